@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs from Debian's packages whatever the build, the tests and the demo need.
+# Idempotent: packages already present are skipped, apt is not touched when nothing is missing.
+set -euo pipefail
+
+PACKAGES=(
+  build-essential cmake pkg-config
+  qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-odbc
+  libsqlite3-dev sqlite3
+  libxlsxwriter-dev
+  unixodbc unixodbc-dev odbcinst tdsodbc libsqliteodbc
+  googletest libgtest-dev libbenchmark-dev
+  fonts-wqy-microhei
+  xvfb xauth
+  python3 python3-openpyxl
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  echo "install-deps: all packages present"
+  exit 0
+fi
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+echo "install-deps: installing ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,10 @@
+#include "demo/DemoData.h"
+
+#include "db/Schema.h"
+
+namespace demo {
+void createDemoDatabase(const QString &path)
+{
+    db::createEmbeddedDatabase(path);
+}
+}

@@ -1,0 +1,181 @@
+#include "db/Connection.h"
+
+#include "db/Dialect.h"
+#include "ui/Dialogs.h"
+
+#include <QAtomicInt>
+#include <QFileInfo>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QVariant>
+
+#include <sqlite3.h>
+
+namespace db {
+
+namespace {
+QAtomicInt connectionSerial;
+
+int errorNumber(const QSqlError &e)
+{
+    bool ok = false;
+    const QString native = e.nativeErrorCode();
+    int n = native.toInt(&ok);
+    if (ok && n != 0)
+        return n;
+    // ODBC gives "SQLSTATE" texts; keep a stable non-zero number for them.
+    return DbError::Unknown;
+}
+
+QString errorText(const QSqlError &e)
+{
+    // The server's own text says what went wrong; the driver's text is only a fallback.
+    if (!e.databaseText().isEmpty())
+        return e.databaseText();
+    return e.driverText().isEmpty() ? e.text() : e.driverText();
+}
+} // namespace
+
+DbError toDbError(const QSqlError &e)
+{
+    return DbError(errorNumber(e), errorText(e));
+}
+
+Connection::Connection()
+    : m_name(QStringLiteral("ops-connection-%1").arg(connectionSerial.fetchAndAddRelaxed(1)))
+{
+}
+
+Connection::~Connection()
+{
+    if (QSqlDatabase::contains(m_name)) {
+        {
+            QSqlDatabase db = QSqlDatabase::database(m_name, false);
+            if (db.isOpen())
+                db.close();
+        }
+        QSqlDatabase::removeDatabase(m_name);
+    }
+}
+
+void Connection::open(const QString &connectionString)
+{
+    close();
+    const DriverSpec spec = mapConnectionString(connectionString);
+    if (!spec.error.isEmpty())
+        throw DbError(DbError::Unknown, spec.error);
+    if (!QSqlDatabase::isDriverAvailable(spec.qtDriver))
+        throw DbError(DbError::Unknown, QStringLiteral("数据库驱动 %1 不可用").arg(spec.qtDriver));
+    if (spec.qtDriver == QLatin1String("QSQLITE")) {
+        // Opening a missing file would create an empty database: refuse instead.
+        const QFileInfo fi(spec.databaseName);
+        if (spec.databaseName.isEmpty() || !fi.isFile())
+            throw DbError(DbError::Unknown, QStringLiteral("数据库文件不存在：") + spec.databaseName);
+    }
+    if (QSqlDatabase::contains(m_name))
+        QSqlDatabase::removeDatabase(m_name);
+    QSqlDatabase db = QSqlDatabase::addDatabase(spec.qtDriver, m_name);
+    db.setDatabaseName(spec.databaseName);
+    db.setConnectOptions(spec.connectOptions);
+    if (!db.open()) {
+        const DbError err = toDbError(db.lastError());
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_name);
+        throw err;
+    }
+    m_backend = spec.backend;
+    m_rewrite = spec.backend == Backend::Sqlite;
+    m_sqlCache.clear();
+    if (spec.qtDriver == QLatin1String("QSQLITE")) {
+        const QVariant v = db.driver()->handle();
+        if (v.isValid() && qstrcmp(v.typeName(), "sqlite3*") == 0) {
+            sqlite3 *h = *static_cast<sqlite3 *const *>(v.constData());
+            if (!h || !registerTsqlFunctions(h))
+                throw DbError(DbError::Unknown, QStringLiteral("无法注册数据库函数"));
+        }
+    }
+}
+
+void Connection::close()
+{
+    if (QSqlDatabase::contains(m_name)) {
+        QSqlDatabase db = QSqlDatabase::database(m_name, false);
+        if (db.isOpen())
+            db.close();
+    }
+}
+
+bool Connection::isOpen() const
+{
+    return QSqlDatabase::contains(m_name) && QSqlDatabase::database(m_name, false).isOpen();
+}
+
+QSqlDatabase Connection::database() const
+{
+    return QSqlDatabase::database(m_name, false);
+}
+
+QString Connection::nativeSql(const QString &tsql)
+{
+    if (!m_rewrite)
+        return tsql;
+    auto it = m_sqlCache.constFind(tsql);
+    if (it != m_sqlCache.constEnd())
+        return *it;
+    const QString s = tsqlToSqlite(tsql);
+    if (m_sqlCache.size() > 4096)
+        m_sqlCache.clear();
+    m_sqlCache.insert(tsql, s);
+    return s;
+}
+
+// ---- process-wide connection ----
+
+namespace {
+QString g_connectionString;
+std::shared_ptr<Connection> g_main;
+}
+
+QString &ConnectionString()
+{
+    return g_connectionString;
+}
+
+std::shared_ptr<Connection> mainConnectionHandle()
+{
+    if (!g_main)
+        g_main = std::make_shared<Connection>();
+    return g_main;
+}
+
+Connection &MainConnection()
+{
+    return *mainConnectionHandle();
+}
+
+bool OpenMainConnection()
+{
+    g_main = std::make_shared<Connection>();
+    try {
+        g_main->open(g_connectionString);
+        return true;
+    } catch (const DbError &e) {
+        ui::dialogs().message(QStringLiteral("错误信息：") + e.description(), QStringLiteral("信息文本"),
+                              ui::Icon::Information);
+        return false;
+    }
+}
+
+bool ConnectToDatabase(const QString &connectionString, const QString &)
+{
+    if (!connectionString.isEmpty())
+        g_connectionString = connectionString;
+    else
+        g_connectionString = buildConnectionString(readDbSettings());
+    if (OpenMainConnection())
+        return true;
+    ui::dialogs().message(QStringLiteral("数据库连接失败!"), QStringLiteral("连接提示"), ui::Icon::Information);
+    return false;
+}
+
+} // namespace db

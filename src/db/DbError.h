@@ -1,0 +1,25 @@
+#pragma once
+#include <QString>
+#include <stdexcept>
+
+namespace db {
+
+// A failed statement or connection: the number and description that the windows show.
+class DbError : public std::runtime_error {
+public:
+    DbError(int number, const QString &description)
+        : std::runtime_error(description.toStdString()), m_number(number), m_description(description) {}
+    int number() const { return m_number; }
+    const QString &description() const { return m_description; }
+
+    // Numbers of the errors raised by this layer itself (ADO's numbers where ADO has one).
+    static constexpr int NotOpen = 3704;                   // operation on a closed connection
+    static constexpr int RowChanged = -2147217864;         // optimistic update found the row changed or gone
+    static constexpr int Unknown = -2147467259;            // generic failure without a native code
+
+private:
+    int m_number;
+    QString m_description;
+};
+
+} // namespace db

@@ -1,0 +1,190 @@
+#include "db/Dialect.h"
+
+#include <sqlite3.h>
+
+#include <cstring>
+#include <string>
+
+namespace db {
+
+namespace {
+
+bool isIdentChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('@') || c == QLatin1Char('#')
+        || c == QLatin1Char('$') || c.unicode() > 127;
+}
+
+} // namespace
+
+QString tsqlToSqlite(const QString &sql)
+{
+    QString out;
+    out.reserve(sql.size() + 16);
+    const int n = sql.size();
+    int i = 0;
+    while (i < n) {
+        const QChar c = sql.at(i);
+        // string literal: copy through, '' stays inside
+        if (c == QLatin1Char('\'')) {
+            int j = i + 1;
+            while (j < n) {
+                if (sql.at(j) == QLatin1Char('\'')) {
+                    if (j + 1 < n && sql.at(j + 1) == QLatin1Char('\'')) {
+                        j += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++j;
+            }
+            out += sql.mid(i, j - i + 1);
+            i = j + 1;
+            continue;
+        }
+        // quoted names "x" and [x]
+        if (c == QLatin1Char('"') || c == QLatin1Char('[')) {
+            const QChar close = c == QLatin1Char('"') ? QLatin1Char('"') : QLatin1Char(']');
+            int j = sql.indexOf(close, i + 1);
+            if (j < 0)
+                j = n - 1;
+            out += sql.mid(i, j - i + 1);
+            i = j + 1;
+            continue;
+        }
+        if (isIdentChar(c)) {
+            int j = i;
+            while (j < n && isIdentChar(sql.at(j)))
+                ++j;
+            const QString word = sql.mid(i, j - i);
+            // N'text' -> 'text'
+            if (word.size() == 1 && (word == QLatin1String("N") || word == QLatin1String("n")) && j < n
+                && sql.at(j) == QLatin1Char('\'')) {
+                i = j;
+                continue;
+            }
+            if (word.compare(QLatin1String("left"), Qt::CaseInsensitive) == 0) {
+                int k = j;
+                while (k < n && sql.at(k).isSpace())
+                    ++k;
+                if (k < n && sql.at(k) == QLatin1Char('(')) {
+                    out += QLatin1String("tsql_left");
+                    i = j;
+                    continue;
+                }
+            }
+            out += word;
+            i = j;
+            continue;
+        }
+        out += c;
+        ++i;
+    }
+    return out;
+}
+
+namespace {
+
+QString argText(sqlite3_value *v)
+{
+    const unsigned char *t = sqlite3_value_text(v);
+    const int bytes = sqlite3_value_bytes(v);
+    return QString::fromUtf8(reinterpret_cast<const char *>(t), bytes);
+}
+
+void resultText(sqlite3_context *ctx, const QString &s)
+{
+    const QByteArray u = s.toUtf8();
+    sqlite3_result_text(ctx, u.constData(), u.size(), SQLITE_TRANSIENT);
+}
+
+// Len(x): characters without trailing blanks, as T-SQL counts them.
+void fnLen(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const unsigned char *t = sqlite3_value_text(argv[0]);
+    int bytes = sqlite3_value_bytes(argv[0]);
+    while (bytes > 0 && t[bytes - 1] == ' ')
+        --bytes;
+    // count UTF-8 characters (lead bytes)
+    sqlite3_int64 count = 0;
+    for (int k = 0; k < bytes; ++k)
+        if ((t[k] & 0xC0) != 0x80)
+            ++count;
+    sqlite3_result_int64(ctx, count);
+}
+
+// Left(x, n)
+void fnLeft(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const sqlite3_int64 want = sqlite3_value_int64(argv[1]);
+    const unsigned char *t = sqlite3_value_text(argv[0]);
+    const int bytes = sqlite3_value_bytes(argv[0]);
+    if (want <= 0) {
+        sqlite3_result_text(ctx, "", 0, SQLITE_STATIC);
+        return;
+    }
+    sqlite3_int64 chars = 0;
+    int k = 0;
+    for (; k < bytes; ++k) {
+        if ((t[k] & 0xC0) != 0x80) {
+            if (chars == want)
+                break;
+            ++chars;
+        }
+    }
+    sqlite3_result_text(ctx, reinterpret_cast<const char *>(t), k, SQLITE_TRANSIENT);
+}
+
+// Convert(Char(n), date, style). Char(n) reaches here already evaluated by SQLite's char()
+// to the one-character text U+000n, which gives the length. Styles 112 (yyyymmdd),
+// 23 / 120 / 121 (ISO) are understood; dates are ISO texts in the embedded database.
+void fnConvert(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    int length = -1;
+    if (sqlite3_value_type(argv[0]) == SQLITE_TEXT) {
+        const QString type = argText(argv[0]);
+        if (type.size() == 1)
+            length = type.at(0).unicode();
+    }
+    QString value = argText(argv[1]);
+    const int style = argc > 2 ? sqlite3_value_int(argv[2]) : 0;
+    if (style == 112) {
+        // yyyy-mm-dd[ T...] -> yyyymmdd
+        if (value.size() >= 10 && value.at(4) == QLatin1Char('-') && value.at(7) == QLatin1Char('-'))
+            value = value.left(4) + value.mid(5, 2) + value.mid(8, 2);
+    } else if (style == 23) {
+        value = value.left(10);
+    } else if (style == 120 || style == 121) {
+        if (value.size() > 10 && value.at(10) == QLatin1Char('T'))
+            value[10] = QLatin1Char(' ');
+    }
+    if (length >= 0 && value.size() > length)
+        value.truncate(length);
+    resultText(ctx, value);
+}
+
+} // namespace
+
+bool registerTsqlFunctions(sqlite3 *h)
+{
+    const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
+    bool ok = sqlite3_create_function_v2(h, "len", 1, flags, nullptr, fnLen, nullptr, nullptr, nullptr) == SQLITE_OK;
+    ok = ok && sqlite3_create_function_v2(h, "tsql_left", 2, flags, nullptr, fnLeft, nullptr, nullptr, nullptr) == SQLITE_OK;
+    ok = ok && sqlite3_create_function_v2(h, "convert", 3, flags, nullptr, fnConvert, nullptr, nullptr, nullptr) == SQLITE_OK;
+    ok = ok && sqlite3_create_function_v2(h, "convert", 2, flags, nullptr, fnConvert, nullptr, nullptr, nullptr) == SQLITE_OK;
+    return ok;
+}
+
+} // namespace db

@@ -1,0 +1,126 @@
+#include "db/Schema.h"
+
+#include "db/Sql.h"
+
+namespace db {
+
+namespace {
+const char *kCodeTables[][3] = {
+    {"运营_项目分类设置", "分类编号", "分类名称"},
+    {"运营_服务性质设置", "性质编号", "服务名称"},
+    {"运营_业主方性质设置", "性质编号", "业主性质"},
+    {"运营_区域设置", "区域编号", "区域名称"},
+    {"运营_园区性质设置", "园区编号", "园区性质"},
+};
+}
+
+QStringList chargeItemSetNames()
+{
+    return {QStringLiteral("物业费"), QStringLiteral("水费"), QStringLiteral("电费"), QStringLiteral("增值服务费"),
+            QStringLiteral("临停停车费"), QStringLiteral("月租停车费"), QStringLiteral("空置费")};
+}
+
+QString chargeItemSetTable(const QString &setName)
+{
+    return QStringLiteral("运营_") + setName + QStringLiteral("集合");
+}
+
+QStringList embeddedSchemaStatements()
+{
+    QStringList s;
+    // A. Organisation
+    s << QStringLiteral("CREATE TABLE 员工档案 (工号 TEXT PRIMARY KEY, 帐号密码 TEXT, 姓名 TEXT, 离职日期 TEXT) STRICT");
+    s << QStringLiteral("CREATE TABLE 岗位员工new (ID INTEGER PRIMARY KEY, 员工代号 TEXT, 岗位代号 TEXT, 主要岗位 INTEGER, 离岗日期 TEXT) STRICT");
+    s << QStringLiteral("CREATE TABLE 岗位信息new (岗位代号 TEXT PRIMARY KEY, 岗位名称 TEXT, 职能部门代号 TEXT, 岗位类别代号 TEXT) STRICT");
+    s << QStringLiteral("CREATE TABLE 职能部门new (职能部门编号 TEXT PRIMARY KEY, 职能部门名称 TEXT, 职能部门类别代号 TEXT, 终止日期 TEXT) STRICT");
+    s << QStringLiteral("CREATE TABLE 岗位类别 (岗位类别编号 TEXT PRIMARY KEY, 岗位类别名称 TEXT) STRICT");
+    s << QStringLiteral("CREATE TABLE 职能部门类别 (部门类别代号 TEXT PRIMARY KEY, 部门类别名称 TEXT) STRICT");
+    s << QStringLiteral("CREATE TABLE 上级部门new (ID INTEGER PRIMARY KEY, 职能部门编号 TEXT, 上级部门编号 TEXT, 起始日期 TEXT) STRICT");
+    // B. Rights
+    s << QStringLiteral("CREATE TABLE 专项审核权限表 (ID INTEGER PRIMARY KEY AUTOINCREMENT, 类型 TEXT, 部门代号 TEXT, 岗位代号 TEXT) STRICT");
+    s << QStringLiteral("CREATE TABLE 岗位权限设置 (id INTEGER PRIMARY KEY AUTOINCREMENT, 组代号 TEXT, 岗位代号 TEXT, 授权 INTEGER) STRICT");
+    s << QStringLiteral("CREATE TABLE GroupPrivilege (ID INTEGER PRIMARY KEY AUTOINCREMENT, GroupID TEXT, FormName TEXT, Popedom INTEGER, Memo TEXT) STRICT");
+    // C. Code tables
+    for (const auto &t : kCodeTables) {
+        s << QStringLiteral("CREATE TABLE %1 (ID INTEGER PRIMARY KEY AUTOINCREMENT, %2 TEXT, %3 TEXT, 备注 TEXT, "
+                            "流水号 INTEGER, CzyDH TEXT, updatedate TEXT) STRICT")
+                 .arg(QString::fromUtf8(t[0]), QString::fromUtf8(t[1]), QString::fromUtf8(t[2]));
+    }
+    // D. Charge items and sets
+    s << QStringLiteral("CREATE TABLE setupsfxm (ID INTEGER PRIMARY KEY AUTOINCREMENT, DH TEXT, XM TEXT, 终止日期 TEXT) STRICT");
+    for (const QString &set : chargeItemSetNames())
+        s << QStringLiteral("CREATE TABLE %1 (ID INTEGER PRIMARY KEY AUTOINCREMENT, DH TEXT, XM TEXT, CzyDH TEXT, updatedate TEXT) STRICT")
+                 .arg(chargeItemSetTable(set));
+    // E. Management projects
+    s << QStringLiteral(
+        "CREATE TABLE 设置管理处 (GYD_ID INTEGER PRIMARY KEY AUTOINCREMENT, GYD_DH TEXT NOT NULL, GYD_Name TEXT, "
+        "GYD_Name_eng TEXT, GYD_fzrName TEXT, GYD_tel TEXT, GYD_wxtel TEXT, 对应部门代号 TEXT, 传真 TEXT, 联系电话1 TEXT, "
+        "联系电话2 TEXT, 管理处基本情况 TEXT, 开始日期 TEXT, 终止日期 TEXT, 办公地址 TEXT, 办公地址_eng TEXT, "
+        "结帐差额基数 REAL, 单位名称 TEXT, 开户银行 TEXT, 银行账号 TEXT, 不动产地址 TEXT, 不动产详细地址 TEXT, "
+        "运营状态 TEXT, 商用物业 INTEGER, 接口调用 INTEGER, czydh TEXT, Updatedate TEXT) STRICT");
+    s << QStringLiteral("CREATE TABLE 房产信息编辑设定 (ID INTEGER PRIMARY KEY AUTOINCREMENT, 管理处 TEXT, 锁定 INTEGER, "
+                        "日期 TEXT, 设置人 TEXT, CzyDH TEXT, UpdateDate TEXT) STRICT");
+    // F. Operations data
+    s << QStringLiteral(
+        "CREATE TABLE 运营_项目信息表 (ID INTEGER PRIMARY KEY AUTOINCREMENT, 管理处代号 TEXT, 管理处名称 TEXT, "
+        "大合同名称 TEXT, 管理处分类 TEXT, 运营状态 TEXT, 项目经理 TEXT, 项目地址 TEXT, 业主姓名 TEXT, 业主性质 TEXT, "
+        "服务性质 TEXT, 园区性质 TEXT, 所属区域 TEXT, 建筑面积 REAL, 已租面积 REAL, 可租面积 REAL, 空置面积 REAL, "
+        "合同开始日期 TEXT, 合同截止日期 TEXT, 合同有效期 TEXT, 物业费单价字符 TEXT, 合同金额 REAL, 客户数量 REAL, "
+        "利润结余 REAL, CzyDH TEXT, updatedate TEXT) STRICT");
+    // G. Contracts, billing, receipts and claims
+    s << QStringLiteral("CREATE TABLE 合同类型 (合同类型编号 TEXT PRIMARY KEY, 合同类型名称 TEXT) STRICT");
+    s << QStringLiteral("CREATE TABLE 合同信息 (合同编号 TEXT PRIMARY KEY, 合同类型 TEXT, 合同状态 TEXT, 区域代号 TEXT, "
+                        "对方单位 TEXT, 合同名称 TEXT, 座落 TEXT, 面积 REAL, 起租日期 TEXT, 终止日期 TEXT) STRICT");
+    s << QStringLiteral("CREATE TABLE WYZJ (ID INTEGER PRIMARY KEY, 合同编号 TEXT, ZJ_CNY TEXT, ZJ_JE REAL, ZJ_LX TEXT, "
+                        "ZJ_SKRQ TEXT) STRICT");
+    s << QStringLiteral("CREATE TABLE 票据 (ID INTEGER PRIMARY KEY AUTOINCREMENT, 管理处 TEXT, 收款日期 TEXT, 作废日期 TEXT, "
+                        "合同编号 TEXT) STRICT");
+    s << QStringLiteral("CREATE TABLE 票据开票数据 (ID INTEGER PRIMARY KEY AUTOINCREMENT, 票据id INTEGER, 收费项目代号 TEXT, "
+                        "金额 REAL, 非日常 INTEGER) STRICT");
+    s << QStringLiteral("CREATE TABLE 报销单表 (报销单ID INTEGER PRIMARY KEY AUTOINCREMENT, 部门代号 TEXT, 报批日期 TEXT, "
+                        "审批通过 INTEGER, 审批日期 TEXT, 作废日期 TEXT, 报销类型 TEXT, 报销单类型 TEXT, 出纳退回 INTEGER) STRICT");
+    s << QStringLiteral("CREATE TABLE 报销单明细 (ID INTEGER PRIMARY KEY AUTOINCREMENT, 报销单ID INTEGER, 金额 REAL) STRICT");
+    // Indexes the reports and editors rely on
+    s << QStringLiteral("CREATE INDEX ix_wyzj_contract_month ON WYZJ (合同编号, ZJ_CNY)");
+    s << QStringLiteral("CREATE INDEX ix_contract_project ON 合同信息 (区域代号)");
+    s << QStringLiteral("CREATE INDEX ix_receipt_project ON 票据 (管理处)");
+    s << QStringLiteral("CREATE INDEX ix_receiptline_receipt ON 票据开票数据 (票据id)");
+    s << QStringLiteral("CREATE INDEX ix_claim_department ON 报销单表 (部门代号)");
+    s << QStringLiteral("CREATE INDEX ix_claimline_claim ON 报销单明细 (报销单ID)");
+    s << QStringLiteral("CREATE INDEX ix_ops_project ON 运营_项目信息表 (管理处代号)");
+    s << QStringLiteral("CREATE INDEX ix_project_code ON 设置管理处 (GYD_DH)");
+    s << QStringLiteral("CREATE INDEX ix_assignment_employee ON 岗位员工new (员工代号)");
+    return s;
+}
+
+void createEmbeddedSchema(Connection &c)
+{
+    for (const QString &stmt : embeddedSchemaStatements())
+        execute(c, stmt);
+}
+
+} // namespace db
+
+#include <QFile>
+
+namespace db {
+
+QString embeddedConnectionString(const QString &path)
+{
+    return QStringLiteral("Provider=SQLite;Data Source='") + path + QStringLiteral("'");
+}
+
+void createEmbeddedDatabase(const QString &path)
+{
+    QFile::remove(path);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        throw DbError(DbError::Unknown, QStringLiteral("无法创建数据库文件：") + path);
+    f.close();
+    Connection c;
+    c.open(embeddedConnectionString(path));
+    execute(c, QStringLiteral("PRAGMA journal_mode=WAL"));
+    createEmbeddedSchema(c);
+}
+
+} // namespace db

@@ -1,0 +1,301 @@
+#include "db/Sql.h"
+
+#include <QSqlQuery>
+#include <QThread>
+
+#include <atomic>
+
+namespace db {
+
+namespace {
+std::atomic<quint64> g_statements{0};
+std::atomic<long long> g_delayUs{0};
+
+void countStatement()
+{
+    g_statements.fetch_add(1, std::memory_order_relaxed);
+    const long long us = g_delayUs.load(std::memory_order_relaxed);
+    if (us > 0)
+        QThread::usleep(static_cast<unsigned long>(us));
+}
+
+QVariant bindable(const QVariant &v, Backend backend)
+{
+    if (v.isNull())
+        return v;
+    if (backend == Backend::Sqlite) {
+        // Dates are ISO texts in the embedded database.
+        if (v.typeId() == QMetaType::QDate)
+            return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+        if (v.typeId() == QMetaType::QDateTime)
+            return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        if (v.typeId() == QMetaType::Bool)
+            return v.toBool() ? 1 : 0;
+    }
+    return v;
+}
+
+void prepareAndBind(QSqlQuery &q, Connection &c, const QString &tsql, const QVariantList &params)
+{
+    if (!c.isOpen())
+        throw DbError(DbError::NotOpen, QStringLiteral("对象关闭时，不允许操作。"));
+    q.setForwardOnly(true);
+    if (!q.prepare(c.nativeSql(tsql)))
+        throw toDbError(q.lastError());
+    for (int i = 0; i < params.size(); ++i)
+        q.bindValue(i, bindable(params.at(i), c.backend()));
+}
+} // namespace
+
+Query::Query(Connection &c, const QString &tsql, const QVariantList &params)
+{
+    run(c, tsql, params);
+}
+
+Query::Query(const QString &tsql, const QVariantList &params)
+{
+    run(MainConnection(), tsql, params);
+}
+
+void Query::run(Connection &c, const QString &tsql, const QVariantList &params)
+{
+    QSqlQuery q(c.database());
+    prepareAndBind(q, c, tsql, params);
+    countStatement();
+    if (!q.exec())
+        throw toDbError(q.lastError());
+    const QSqlRecord rec = q.record();
+    const int n = rec.count();
+    m_names.reserve(n);
+    for (int i = 0; i < n; ++i)
+        m_names << rec.fieldName(i);
+    while (q.next()) {
+        QVariantList row;
+        row.reserve(n);
+        for (int i = 0; i < n; ++i)
+            row << q.value(i);
+        m_rows << row;
+    }
+    if (q.lastError().isValid())
+        throw toDbError(q.lastError());
+}
+
+bool Query::next()
+{
+    if (m_pos < m_rows.size())
+        ++m_pos;
+    return m_pos < m_rows.size();
+}
+
+int Query::indexOf(const QString &column) const
+{
+    for (int i = 0; i < m_names.size(); ++i)
+        if (m_names.at(i).compare(column, Qt::CaseInsensitive) == 0)
+            return i;
+    // "table.column" names a column of the result by its own name
+    const int dot = column.lastIndexOf(QLatin1Char('.'));
+    if (dot >= 0)
+        return indexOf(column.mid(dot + 1));
+    return -1;
+}
+
+const QVariantList &Query::current() const
+{
+    if (m_pos < 0 || m_pos >= m_rows.size())
+        throw DbError(3021, QStringLiteral("BOF 或 EOF 中有一个是“真”，或者当前的记录已被删除，所需的操作要求一个当前的记录。"));
+    return m_rows.at(m_pos);
+}
+
+QVariant Query::value(int i) const
+{
+    const QVariantList &row = current();
+    if (i < 0 || i >= row.size())
+        throw DbError(3265, QStringLiteral("在对应所需名称或序数的集合中，未找到项目。"));
+    return row.at(i);
+}
+
+QVariant Query::value(const QString &column) const
+{
+    const int i = indexOf(column);
+    if (i < 0)
+        throw DbError(3265, QStringLiteral("在对应所需名称或序数的集合中，未找到项目。") + QStringLiteral(" (") + column
+                                + QLatin1Char(')'));
+    return value(i);
+}
+
+QString Query::text(const QString &column) const
+{
+    const QVariant v = value(column);
+    return v.isNull() ? QString() : v.toString();
+}
+
+QString Query::text(int i) const
+{
+    const QVariant v = value(i);
+    return v.isNull() ? QString() : v.toString();
+}
+
+int execute(Connection &c, const QString &tsql, const QVariantList &params)
+{
+    QSqlQuery q(c.database());
+    prepareAndBind(q, c, tsql, params);
+    countStatement();
+    if (!q.exec())
+        throw toDbError(q.lastError());
+    return q.numRowsAffected();
+}
+
+int execute(const QString &tsql, const QVariantList &params)
+{
+    return execute(MainConnection(), tsql, params);
+}
+
+QVariant scalar(Connection &c, const QString &tsql, const QVariantList &params)
+{
+    Query q(c, tsql, params);
+    if (!q.next())
+        return QVariant();
+    return q.value(0);
+}
+
+QVariant insertRow(Connection &c, const QString &table, const QString &identityColumn, const FieldValues &values)
+{
+    QStringList cols;
+    QVariantList params;
+    for (const auto &f : values) {
+        cols << f.first;
+        params << f.second;
+    }
+    const QString colList = cols.join(QStringLiteral(", "));
+    if (c.backend() == Backend::SqlServer) {
+        // OUTPUT gives this statement's own identity, which a trigger cannot spoil.
+        const QString sql = QStringLiteral("Insert Into ") + table + QStringLiteral(" (") + colList
+            + QStringLiteral(") Output Inserted.") + identityColumn + QStringLiteral(" Values (")
+            + placeholders(int(params.size())) + QStringLiteral(")");
+        Query q(c, sql, params);
+        return q.next() ? q.value(0) : QVariant();
+    }
+    const QString sql = QStringLiteral("Insert Into ") + table + QStringLiteral(" (") + colList
+        + QStringLiteral(") Values (") + placeholders(int(params.size())) + QStringLiteral(")");
+    QSqlQuery q(c.database());
+    prepareAndBind(q, c, sql, params);
+    countStatement();
+    if (!q.exec())
+        throw toDbError(q.lastError());
+    return q.lastInsertId();
+}
+
+void updateRow(Connection &c, const QString &table, const QString &keyColumn, const QVariant &key,
+               const QList<FieldChange> &changes)
+{
+    if (changes.isEmpty())
+        return;
+    QStringList sets;
+    QStringList conds;
+    QVariantList params;
+    for (const FieldChange &f : changes) {
+        sets << f.column + QStringLiteral(" = ?");
+        params << f.value;
+    }
+    params << key;
+    for (const FieldChange &f : changes) {
+        if (f.original.isNull()) {
+            conds << f.column + QStringLiteral(" Is Null");
+        } else {
+            conds << f.column + QStringLiteral(" = ?");
+            params << f.original;
+        }
+    }
+    const QString sql = QStringLiteral("Update ") + table + QStringLiteral(" Set ") + sets.join(QStringLiteral(", "))
+        + QStringLiteral(" Where ") + keyColumn + QStringLiteral(" = ? And ") + conds.join(QStringLiteral(" And "));
+    if (execute(c, sql, params) == 0)
+        throw DbError(DbError::RowChanged, QStringLiteral("无法为更新定位行。一些值可能已在最后一次读取后被更改。"));
+}
+
+QString placeholders(int count)
+{
+    if (count <= 0)
+        return QStringLiteral("Null");
+    QString s;
+    s.reserve(count * 3);
+    for (int i = 0; i < count; ++i) {
+        if (i)
+            s += QStringLiteral(", ");
+        s += QLatin1Char('?');
+    }
+    return s;
+}
+
+QVariantList toVariantList(const QStringList &values)
+{
+    QVariantList l;
+    l.reserve(values.size());
+    for (const QString &v : values)
+        l << v;
+    return l;
+}
+
+StatementStats statementStats()
+{
+    StatementStats s;
+    s.statements = g_statements.load();
+    return s;
+}
+
+void resetStatementStats()
+{
+    g_statements.store(0);
+}
+
+void setRoundTripDelay(std::chrono::microseconds delay)
+{
+    g_delayUs.store(delay.count());
+}
+
+std::chrono::microseconds roundTripDelay()
+{
+    return std::chrono::microseconds(g_delayUs.load());
+}
+
+QDate toDate(const QVariant &v)
+{
+    if (v.isNull())
+        return QDate();
+    if (v.typeId() == QMetaType::QDate)
+        return v.toDate();
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime().date();
+    const QString s = v.toString().trimmed();
+    QDate d = QDate::fromString(s.left(10), QStringLiteral("yyyy-MM-dd"));
+    if (!d.isValid())
+        d = QDate::fromString(s.left(10), QStringLiteral("yyyy/MM/dd"));
+    return d;
+}
+
+QDateTime toDateTime(const QVariant &v)
+{
+    if (v.isNull())
+        return QDateTime();
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime();
+    if (v.typeId() == QMetaType::QDate)
+        return v.toDate().startOfDay();
+    QString s = v.toString().trimmed();
+    s.replace(QLatin1Char('T'), QLatin1Char(' '));
+    QDateTime dt = QDateTime::fromString(s.left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (!dt.isValid()) {
+        const QDate d = toDate(v);
+        if (d.isValid())
+            dt = d.startOfDay();
+    }
+    return dt;
+}
+
+QVariant textOrNull(const QString &s, bool trim)
+{
+    if (s.trimmed().isEmpty())
+        return QVariant();
+    return trim ? s.trimmed() : s;
+}
+
+} // namespace db

@@ -1,0 +1,105 @@
+#pragma once
+// Statements on a Connection. Every value is a bound parameter ("?" in the statement text);
+// the texts themselves are T-SQL and are rewritten for the embedded database by the Connection.
+#include "db/Connection.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QPair>
+#include <QSqlError>
+#include <QSqlRecord>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+
+#include <chrono>
+#include <memory>
+
+namespace db {
+
+DbError toDbError(const QSqlError &e);
+
+// A read-only, forward-only result read completely into memory when it is opened, so that a
+// following statement never meets an unread result set (SQL Server) and the connection is free.
+class Query {
+public:
+    Query(Connection &c, const QString &tsql, const QVariantList &params = {});
+    explicit Query(const QString &tsql, const QVariantList &params = {}); // on MainConnection
+
+    // Row cursor: starts before the first row.
+    bool next();
+    bool eof() const { return m_pos >= m_rows.size(); }
+    int size() const { return int(m_rows.size()); }
+    bool isEmpty() const { return m_rows.isEmpty(); }
+    void first() { m_pos = -1; }
+
+    int columnCount() const { return int(m_names.size()); }
+    QString columnName(int i) const { return m_names.value(i); }
+    int indexOf(const QString &column) const; // case-insensitive; -1 when absent
+
+    // Values of the current row. Unknown columns throw DbError (as a recordset does).
+    QVariant value(int i) const;
+    QVariant value(const QString &column) const;
+    bool isNull(const QString &column) const { return value(column).isNull(); }
+    // The value as text; NULL gives an empty text.
+    QString text(const QString &column) const;
+    QString text(int i) const;
+
+    const QVector<QVariantList> &rows() const { return m_rows; }
+
+private:
+    void run(Connection &c, const QString &tsql, const QVariantList &params);
+    const QVariantList &current() const;
+
+    QStringList m_names;
+    QVector<QVariantList> m_rows;
+    int m_pos = -1;
+};
+
+// Runs an Insert, Update or Delete; returns the number of rows touched.
+int execute(Connection &c, const QString &tsql, const QVariantList &params = {});
+int execute(const QString &tsql, const QVariantList &params = {});
+
+// The first column of the first row, or a null QVariant when there is no row.
+QVariant scalar(Connection &c, const QString &tsql, const QVariantList &params = {});
+
+using FieldValues = QList<QPair<QString, QVariant>>;
+
+// Adds a row ("an updatable result set given a new row") and returns the identity the database gave it.
+QVariant insertRow(Connection &c, const QString &table, const QString &identityColumn, const FieldValues &values);
+
+// A change of one column for an optimistic update: the value to write and the value as read.
+struct FieldChange {
+    QString column;
+    QVariant value;
+    QVariant original;
+};
+
+// Updates the row with the given key, but only while every changed column still holds its
+// original value. A row changed or deleted by someone else since it was read is not written and
+// DbError::RowChanged is thrown.
+void updateRow(Connection &c, const QString &table, const QString &keyColumn, const QVariant &key,
+               const QList<FieldChange> &changes);
+
+// "?, ?, ?" for an In (...) condition with one placeholder per value ("Null" for none, which matches nothing).
+QString placeholders(int count);
+QVariantList toVariantList(const QStringList &values);
+
+// ---- statement counting and the round-trip model ----
+struct StatementStats {
+    quint64 statements = 0;
+};
+StatementStats statementStats();
+void resetStatementStats();
+// A fixed delay added to every statement sent, to model the network round trip to a server.
+void setRoundTripDelay(std::chrono::microseconds delay);
+std::chrono::microseconds roundTripDelay();
+
+// ---- values ----
+QDate toDate(const QVariant &v);          // QDate / ISO text; invalid for NULL or unreadable
+QDateTime toDateTime(const QVariant &v);
+// Null QVariant when the text is empty after trimming, else the text (trimmed when asked).
+QVariant textOrNull(const QString &s, bool trim = true);
+
+} // namespace db

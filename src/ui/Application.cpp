@@ -1,0 +1,59 @@
+#include "ui/Application.h"
+
+#include "db/DbError.h"
+#include "ui/Dialogs.h"
+
+#include <QFileInfo>
+#include <QFont>
+
+namespace ui {
+
+namespace {
+QString programName()
+{
+    const QString n = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+    return n.isEmpty() ? QCoreApplication::applicationName() : n;
+}
+} // namespace
+
+void reportUntrappedError(const std::exception &e)
+{
+    if (const auto *d = dynamic_cast<const db::DbError *>(&e)) {
+        dialogs().message(QString::number(d->number()) + QLatin1Char(' ') + d->description(), programName(),
+                          Icon::Information);
+        return;
+    }
+    dialogs().message(QString::number(db::DbError::Unknown) + QLatin1Char(' ') + QString::fromLocal8Bit(e.what()),
+                      programName(), Icon::Information);
+}
+
+void reportUntrappedError()
+{
+    dialogs().message(QString::number(db::DbError::Unknown) + QStringLiteral(" 未知错误"), programName(),
+                      Icon::Information);
+}
+
+Application::Application(int &argc, char **argv) : QApplication(argc, argv) {}
+
+bool Application::notify(QObject *receiver, QEvent *event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception &e) {
+        reportUntrappedError(e);
+    } catch (...) {
+        reportUntrappedError();
+    }
+    return false;
+}
+
+void installFonts()
+{
+    const QString yahei = QStringLiteral("微软雅黑");
+    QFont::insertSubstitutions(yahei, {QStringLiteral("Microsoft YaHei"), QStringLiteral("WenQuanYi Micro Hei"),
+                                       QStringLiteral("Noto Sans CJK SC")});
+    QFont f(yahei, 9);
+    QApplication::setFont(f);
+}
+
+} // namespace ui

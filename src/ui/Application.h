@@ -1,0 +1,45 @@
+#pragma once
+#include <QApplication>
+
+#include <exception>
+#include <type_traits>
+#include <utility>
+
+namespace ui {
+
+// The one place where errors that no window trapped become a message: number + " " + description,
+// information icon, titled with the program's name. The program keeps running.
+void reportUntrappedError(const std::exception &e);
+void reportUntrappedError();
+
+// Wraps a slot so that no exception leaves it into Qt's event loop.
+template <class F>
+auto guarded(F f)
+{
+    return [f = std::move(f)](auto &&...args) mutable {
+        try {
+            // signals may carry more arguments than the slot takes (clicked(bool) to a slot of none)
+            if constexpr (std::is_invocable_v<F &, decltype(args)...>)
+                f(std::forward<decltype(args)>(args)...);
+            else
+                f();
+        } catch (const std::exception &e) {
+            reportUntrappedError(e);
+        } catch (...) {
+            reportUntrappedError();
+        }
+    };
+}
+
+// Application with the last-resort handler: an exception that reaches event delivery is
+// reported and the event loop goes on.
+class Application : public QApplication {
+public:
+    Application(int &argc, char **argv);
+    bool notify(QObject *receiver, QEvent *event) override;
+};
+
+// Asks for 微软雅黑 and falls back to the installed CJK font.
+void installFonts();
+
+} // namespace ui

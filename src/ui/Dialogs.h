@@ -1,0 +1,34 @@
+#pragma once
+// Every message box, question and save dialog of the program goes through this service, so that
+// tests can answer them in advance and the command-line tool can print them instead.
+#include <QString>
+
+namespace ui {
+
+enum class Icon { None, Information, Question, Warning, Critical };
+
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+    // A message box with an OK button. An empty title leaves the title bar without text.
+    virtual void message(const QString &text, const QString &title = QString(), Icon icon = Icon::Information) = 0;
+    // A Yes/No question; true for Yes.
+    virtual bool question(const QString &text, const QString &title = QString(), Icon icon = Icon::Question) = 0;
+    // A save dialog; an empty result means the user cancelled.
+    virtual QString saveFileName(const QString &defaultName, const QString &filter, const QString &title = QString()) = 0;
+};
+
+// The service in use. Until one is installed, a console service prints to stderr and answers No/cancel.
+Dialogs &dialogs();
+// Installs a service (not owned); nullptr restores the console service. Returns the previous one.
+Dialogs *setDialogs(Dialogs *service);
+
+// Prints messages to stderr; questions answer No, save dialogs are cancelled.
+class ConsoleDialogs : public Dialogs {
+public:
+    void message(const QString &text, const QString &title, Icon icon) override;
+    bool question(const QString &text, const QString &title, Icon icon) override;
+    QString saveFileName(const QString &defaultName, const QString &filter, const QString &title) override;
+};
+
+} // namespace ui

@@ -1,0 +1,20 @@
+#include "db/Values.h"
+
+#include <gtest/gtest.h>
+
+TEST(Values, VbValReadsLikeVisualBasic)
+{
+    const struct { const char *text; double value; } cases[] = {
+        {"1,200", 1},  {"1 200", 1200}, {"12户", 12},    {"abc", 0},     {"", 0},        {"  -3.5e2x", -350},
+        {".5", 0.5},   {"&H1F", 31},    {"&O17", 15},    {"1.2.3", 1.2}, {"+7", 7},      {"1e", 1},
+    };
+    for (const auto &c : cases)
+        EXPECT_DOUBLE_EQ(db::vbVal(QString::fromUtf8(c.text)), c.value) << c.text;
+}
+
+TEST(Values, FixedDecimals)
+{
+    EXPECT_EQ(db::format2(850.5), QStringLiteral("850.50"));
+    EXPECT_EQ(db::format2(-0.001), QStringLiteral("0.00"));
+    EXPECT_EQ(db::format4(12), QStringLiteral("12.0000"));
+}

@@ -1,0 +1,40 @@
+#include "ScriptedDialogs.h"
+
+namespace testing_support {
+
+ScriptedDialogs::ScriptedDialogs() : m_previous(ui::setDialogs(this)) {}
+
+ScriptedDialogs::~ScriptedDialogs()
+{
+    ui::setDialogs(m_previous);
+}
+
+void ScriptedDialogs::message(const QString &text, const QString &title, ui::Icon icon)
+{
+    shown.append({Shown::Message, text, title, icon});
+}
+
+bool ScriptedDialogs::question(const QString &text, const QString &title, ui::Icon icon)
+{
+    shown.append({Shown::Question, text, title, icon});
+    return answers.isEmpty() ? false : answers.dequeue();
+}
+
+QString ScriptedDialogs::saveFileName(const QString &defaultName, const QString &filter, const QString &title)
+{
+    shown.append({Shown::Save, defaultName, title, ui::Icon::None});
+    lastSaveDefault = defaultName;
+    lastSaveFilter = filter;
+    return saveNames.isEmpty() ? QString() : saveNames.dequeue();
+}
+
+QStringList ScriptedDialogs::messages() const
+{
+    QStringList l;
+    for (const Shown &s : shown)
+        if (s.kind != Shown::Save)
+            l << s.text;
+    return l;
+}
+
+} // namespace testing_support
