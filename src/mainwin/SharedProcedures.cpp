@@ -1,0 +1,50 @@
+#include "mainwin/SharedProcedures.h"
+
+#include "ui/Dialogs.h"
+#include "ui/FlexGrid.h"
+
+#include <QMainWindow>
+#include <QPointer>
+
+namespace mainwin {
+
+namespace {
+QPointer<QMainWindow> g_mainWindow;
+}
+
+void setMainWindow(QMainWindow *w)
+{
+    g_mainWindow = w;
+}
+
+QMainWindow *mainWindow()
+{
+    return g_mainWindow.data();
+}
+
+void CentreOnMainWindow(QWidget *window)
+{
+    if (!window || !g_mainWindow)
+        return;
+    QWidget *area = g_mainWindow->centralWidget() ? g_mainWindow->centralWidget() : g_mainWindow.data();
+    const QRect client = area->rect();
+    // a top-level dialog is placed in screen coordinates over the client area
+    QPoint origin = area->mapToGlobal(QPoint(0, 0));
+    if (window->parentWidget() && !window->isWindow())
+        origin = area->mapTo(window->parentWidget(), QPoint(0, 0));
+    window->move(origin.x() + (client.width() - window->width()) / 2,
+                 origin.y() + (client.height() - window->height()) / 2);
+}
+
+void ReportProcedureError(int errorNumber, const QString &procedureName)
+{
+    ui::dialogs().message(QString::number(errorNumber) + QLatin1Char(' ') + procedureName, QString(), ui::Icon::None);
+}
+
+void ResetGridRows(ui::FlexGrid *grid)
+{
+    grid->setRows(1);
+    grid->setRows(2);
+}
+
+} // namespace mainwin

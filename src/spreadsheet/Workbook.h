@@ -1,0 +1,62 @@
+#pragma once
+// A one-sheet workbook written straight to an .xlsx file, with the operations the report exports
+// use: cell values, merges, alignments, number formats, column widths, fills, fonts and borders.
+// Rows and columns are numbered from 1. Settings apply to a rectangle of cells and may be given in
+// any order before saveAs(); the file is complete when saveAs() returns.
+#include <QString>
+
+#include <memory>
+#include <stdexcept>
+
+namespace sheet {
+
+class SpreadsheetError : public std::runtime_error {
+public:
+    explicit SpreadsheetError(const QString &message) : std::runtime_error(message.toStdString()), m_message(message) {}
+    const QString &message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+enum class HAlign { General, Left, Center, Right };   // -4108 centre, -4152 right
+
+struct Range {
+    int row1, col1, row2, col2;
+    static Range cell(int r, int c) { return {r, c, r, c}; }
+};
+
+class Workbook {
+public:
+    explicit Workbook(const QString &sheetName = QStringLiteral("Sheet1"));
+    ~Workbook();
+    Workbook(const Workbook &) = delete;
+    Workbook &operator=(const Workbook &) = delete;
+
+    void setSheetName(const QString &name);
+    // A text that reads as a number is stored as a number; a leading apostrophe stores the rest as text.
+    void setCell(int row, int col, const QString &value);
+    void mergeCells(const Range &r);
+    void setHorizontalAlignment(const Range &r, HAlign a);
+    void setNumberFormat(const Range &r, const QString &format);   // "#0.00", "#0.0000"
+    void setColumnWidth(int col, double characters);
+    void setInteriorColor(const Range &r, quint32 bgr);             // &H00BBGGRR as the callers give it
+    void setFontName(const Range &r, const QString &name);
+    void setFontBold(const Range &r, bool bold);
+    void setFontSize(const Range &r, double points);
+    void setBorders(const Range &r);                                // thin continuous line on every edge
+    void setWrapText(const Range &r, bool wrap);
+
+    // Writes the file under targetName(chosenName) and returns that name.
+    // Throws SpreadsheetError when the file cannot be written.
+    QString saveAs(const QString &chosenName);
+
+    // The chosen name cut before the first "." of its file name (folders untouched) plus ".xlsx".
+    static QString targetName(const QString &chosenName);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace sheet

@@ -1,0 +1,239 @@
+#include "ui/FlexGrid.h"
+
+#include "ui/Twips.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QPalette>
+
+namespace ui {
+
+int GridModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_grid.rows();
+}
+
+int GridModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_grid.cols();
+}
+
+QVariant GridModel::data(const QModelIndex &index, int role) const
+{
+    const int r = index.row(), c = index.column();
+    const bool fixed = r < m_grid.fixedRows() || c < m_grid.fixedCols();
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+        return m_grid.text(r, c);
+    case Qt::BackgroundRole: {
+        const QRgb b = m_grid.backColor(r, c);
+        if (b)
+            return QColor::fromRgb(b);
+        if (fixed)
+            return QApplication::palette().color(QPalette::Button);
+        return QVariant();
+    }
+    case Qt::ForegroundRole: {
+        const QRgb f = m_grid.foreColor(r, c);
+        return f ? QVariant(QColor::fromRgb(f)) : QVariant();
+    }
+    case Qt::TextAlignmentRole: {
+        if (fixed && r < m_grid.fixedRows())
+            return int(Qt::AlignCenter);
+        switch (m_grid.colAlignment(c)) {
+        case GridData::AlignLeft: return int(Qt::AlignLeft | Qt::AlignVCenter);
+        case GridData::AlignCenter: return int(Qt::AlignCenter);
+        case GridData::AlignRight: return int(Qt::AlignRight | Qt::AlignVCenter);
+        case GridData::AlignDefault: break;
+        }
+        return int(Qt::AlignLeft | Qt::AlignVCenter);
+    }
+    default:
+        return QVariant();
+    }
+}
+
+void GridModel::reset(const GridData &g)
+{
+    beginResetModel();
+    m_grid = g;
+    endResetModel();
+}
+
+void GridModel::cellChanged(int r, int c)
+{
+    const QModelIndex i = index(r, c);
+    emit dataChanged(i, i);
+}
+
+FlexGrid::FlexGrid(QWidget *parent) : QTableView(parent), m_model(new GridModel(this))
+{
+    setModel(m_model);
+    horizontalHeader()->hide();
+    verticalHeader()->hide();
+    verticalHeader()->setDefaultSectionSize(twips(255));
+    verticalHeader()->setMinimumSectionSize(1);
+    horizontalHeader()->setMinimumSectionSize(0);
+    horizontalHeader()->setDefaultSectionSize(twips(960));
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setWordWrap(false);
+    connect(this, &QTableView::clicked, this, [this](const QModelIndex &i) { emit cellClicked(i.row(), i.column()); });
+    connect(this, &QTableView::doubleClicked, this,
+            [this](const QModelIndex &i) { emit cellDoubleClicked(i.row(), i.column()); });
+}
+
+void FlexGrid::applyLayout()
+{
+    const GridData &g = m_model->grid();
+    clearSpans();
+    for (int c = 0; c < g.cols(); ++c) {
+        const int w = g.colWidth(c);
+        setColumnHidden(c, w == 0);
+        if (w > 0)
+            setColumnWidth(c, twips(w));
+    }
+    for (int r = 0; r < g.rows(); ++r) {
+        const int h = g.rowHeight(r);
+        if (h >= 0)
+            setRowHeight(r, twips(h));
+    }
+    for (const CellSpan &s : g.spans())
+        if (s.rowSpan > 1 || s.colSpan > 1)
+            setSpan(s.row, s.col, s.rowSpan, s.colSpan);
+    setWordWrap(g.wordWrap());
+}
+
+void FlexGrid::setGridData(const GridData &g)
+{
+    m_model->reset(g);
+    applyLayout();
+}
+
+void FlexGrid::setRows(int n)
+{
+    m_model->beginReset();
+    m_model->grid().setRows(n);
+    m_model->endReset();
+    applyLayout();
+}
+
+void FlexGrid::setCols(int n)
+{
+    m_model->beginReset();
+    m_model->grid().setCols(n);
+    m_model->endReset();
+    applyLayout();
+}
+
+void FlexGrid::setFixedRows(int n)
+{
+    m_model->grid().setFixedRows(n);
+    viewport()->update();
+}
+
+void FlexGrid::setFixedCols(int n)
+{
+    m_model->grid().setFixedCols(n);
+    viewport()->update();
+}
+
+void FlexGrid::setTextMatrix(int r, int c, const QString &t)
+{
+    m_model->grid().setText(r, c, t);
+    m_model->cellChanged(r, c);
+}
+
+QColor FlexGrid::cellBackColor(int r, int c) const
+{
+    const QRgb b = m_model->grid().backColor(r, c);
+    return b ? QColor::fromRgb(b) : QColor();
+}
+
+void FlexGrid::setCellBackColor(int r, int c, const QColor &color)
+{
+    m_model->grid().setBackColor(r, c, color.isValid() ? (color.rgb() | 0xff000000u) : 0);
+    m_model->cellChanged(r, c);
+}
+
+QColor FlexGrid::cellForeColor(int r, int c) const
+{
+    const QRgb f = m_model->grid().foreColor(r, c);
+    return f ? QColor::fromRgb(f) : QColor();
+}
+
+void FlexGrid::setCellForeColor(int r, int c, const QColor &color)
+{
+    m_model->grid().setForeColor(r, c, color.isValid() ? (color.rgb() | 0xff000000u) : 0);
+    m_model->cellChanged(r, c);
+}
+
+int FlexGrid::colWidth(int c) const
+{
+    const int w = m_model->grid().colWidth(c);
+    return w >= 0 ? w : toTwips(columnWidth(c));
+}
+
+void FlexGrid::setColWidth(int c, int tw)
+{
+    m_model->grid().setColWidth(c, tw);
+    setColumnHidden(c, tw == 0);
+    if (tw > 0)
+        setColumnWidth(c, twips(tw));
+}
+
+int FlexGrid::rowHeight(int r) const
+{
+    const int h = m_model->grid().rowHeight(r);
+    return h >= 0 ? h : toTwips(QTableView::rowHeight(r));
+}
+
+void FlexGrid::setRowHeight(int r, int tw)
+{
+    m_model->grid().setRowHeight(r, tw);
+    QTableView::setRowHeight(r, twips(tw));
+}
+
+void FlexGrid::setColAlignment(int c, GridData::Align a)
+{
+    m_model->grid().setColAlignment(c, a);
+    viewport()->update();
+}
+
+void FlexGrid::setGridWordWrap(bool on)
+{
+    m_model->grid().setWordWrap(on);
+    setWordWrap(on);
+}
+
+void FlexGrid::mergeCells(int row, int col, int rowSpan, int colSpan)
+{
+    m_model->grid().addSpan(row, col, rowSpan, colSpan);
+    setSpan(row, col, rowSpan, colSpan);
+}
+
+int FlexGrid::row() const
+{
+    const QModelIndex i = currentIndex();
+    return i.isValid() ? i.row() : qMin(fixedRows(), rows() - 1);
+}
+
+int FlexGrid::col() const
+{
+    const QModelIndex i = currentIndex();
+    return i.isValid() ? i.column() : qMin(fixedCols(), cols() - 1);
+}
+
+void FlexGrid::setCurrentCell(int r, int c)
+{
+    setCurrentIndex(m_model->index(r, c));
+}
+
+QRect FlexGrid::cellRect(int r, int c) const
+{
+    return visualRect(m_model->index(r, c));
+}
+
+} // namespace ui

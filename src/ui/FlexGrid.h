@@ -1,0 +1,80 @@
+#pragma once
+// The windows' grid: fixed header rows and columns inside the cell grid, cell texts and colours,
+// merged cells, widths in twips. A model-based view, so large grids show quickly.
+#include "ui/GridData.h"
+
+#include <QAbstractTableModel>
+#include <QColor>
+#include <QTableView>
+
+namespace ui {
+
+class GridModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit GridModel(QObject *parent = nullptr) : QAbstractTableModel(parent) {}
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+
+    GridData &grid() { return m_grid; }
+    const GridData &grid() const { return m_grid; }
+    void reset(const GridData &g);
+    void beginReset() { beginResetModel(); }
+    void endReset() { endResetModel(); }
+    void cellChanged(int r, int c);
+
+private:
+    GridData m_grid;
+};
+
+class FlexGrid : public QTableView {
+    Q_OBJECT
+public:
+    explicit FlexGrid(QWidget *parent = nullptr);
+
+    // The whole grid at once (fast path for reports).
+    void setGridData(const GridData &g);
+    const GridData &gridData() const { return m_model->grid(); }
+
+    int rows() const { return m_model->grid().rows(); }
+    void setRows(int n);
+    int cols() const { return m_model->grid().cols(); }
+    void setCols(int n);
+    int fixedRows() const { return m_model->grid().fixedRows(); }
+    void setFixedRows(int n);
+    int fixedCols() const { return m_model->grid().fixedCols(); }
+    void setFixedCols(int n);
+
+    QString textMatrix(int r, int c) const { return m_model->grid().text(r, c); }
+    void setTextMatrix(int r, int c, const QString &t);
+    QColor cellBackColor(int r, int c) const;
+    void setCellBackColor(int r, int c, const QColor &color); // invalid colour = default
+    QColor cellForeColor(int r, int c) const;
+    void setCellForeColor(int r, int c, const QColor &color);
+
+    int colWidth(int c) const; // twips
+    void setColWidth(int c, int twips);
+    int rowHeight(int r) const; // twips
+    void setRowHeight(int r, int twips);
+    void setColAlignment(int c, GridData::Align a);
+    void setGridWordWrap(bool on);
+    void mergeCells(int row, int col, int rowSpan, int colSpan);
+
+    // Current cell (the cell last clicked or moved to).
+    int row() const;
+    int col() const;
+    void setCurrentCell(int r, int c);
+    // The cell's rectangle in the grid's viewport, in pixels.
+    QRect cellRect(int r, int c) const;
+
+signals:
+    void cellClicked(int row, int col);
+    void cellDoubleClicked(int row, int col);
+
+private:
+    void applyLayout();
+    GridModel *m_model;
+};
+
+} // namespace ui
