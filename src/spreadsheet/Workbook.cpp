@@ -1,0 +1,407 @@
+#include "spreadsheet/Workbook.h"
+
+#include "spreadsheet/CellText.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <xlsxwriter.h>
+
+#include <cmath>
+#include <map>
+#include <set>
+#include <tuple>
+#include <vector>
+
+namespace sheet {
+
+namespace {
+
+constexpr int kMaxRow = LXW_ROW_MAX;
+constexpr int kMaxCol = LXW_COL_MAX;
+constexpr double kMaxColumnWidth = 255;
+constexpr double kMaxFontSize = 409;
+constexpr int kMaxSheetNameLength = 31;
+
+// Everything a cell can carry besides its value. Settings of overlapping ranges land here per
+// cell, so one cell can have a fill, a border, a number format and a font at once.
+struct Style {
+    HAlign align = HAlign::General;
+    QString numFormat;
+    int fillRgb = -1;        // -1: no fill
+    QString fontName;
+    bool bold = false;
+    double fontSize = 0;     // 0: the default size
+    bool border = false;
+    bool wrap = false;
+};
+
+struct Cell {
+    CellContent content;
+    Style style;
+};
+
+// The formatting a cell is written with: its style, completed by what its value implies.
+using FormatKey = std::tuple<int, QString, int, QString, bool, double, bool, bool>;
+
+FormatKey formatKey(const Cell &cell)
+{
+    const Style &s = cell.style;
+    const QString numFormat = s.numFormat.isEmpty() ? cell.content.impliedFormat : s.numFormat;
+    // A text with a line break is shown on several lines, as its author meant.
+    const bool wrap = s.wrap || (cell.content.kind == CellContent::Text && cell.content.text.contains(QLatin1Char('\n')));
+    return FormatKey(int(s.align), numFormat, s.fillRgb, s.fontName, s.bold, s.fontSize, s.border, wrap);
+}
+
+bool isDefault(const FormatKey &k)
+{
+    return k == FormatKey(int(HAlign::General), QString(), -1, QString(), false, 0.0, false, false);
+}
+
+quint64 cellKey(int row, int col)
+{
+    return (quint64(row) << 16) | quint64(col);
+}
+
+Range checkedRange(Range r)
+{
+    if (r.row1 > r.row2)
+        std::swap(r.row1, r.row2);
+    if (r.col1 > r.col2)
+        std::swap(r.col1, r.col2);
+    if (r.row1 < 1 || r.row2 > kMaxRow || r.col1 < 1 || r.col2 > kMaxCol)
+        throw SpreadsheetError(QStringLiteral("单元格区域超出工作表范围：(%1, %2) - (%3, %4)")
+                                   .arg(r.row1).arg(r.col1).arg(r.row2).arg(r.col2));
+    return r;
+}
+
+bool contains(const Range &r, int row, int col)
+{
+    return row >= r.row1 && row <= r.row2 && col >= r.col1 && col <= r.col2;
+}
+
+bool overlaps(const Range &a, const Range &b)
+{
+    return a.row1 <= b.row2 && b.row1 <= a.row2 && a.col1 <= b.col2 && b.col1 <= a.col2;
+}
+
+void checkSheetName(const QString &name)
+{
+    if (name.isEmpty())
+        throw SpreadsheetError(QStringLiteral("工作表名称不能为空"));
+    // Counted in characters, CJK included, as the spreadsheet counts them.
+    if (name.toUcs4().size() > kMaxSheetNameLength)
+        throw SpreadsheetError(QStringLiteral("工作表名称超过31个字符：") + name);
+    for (const QChar ch : QStringLiteral("[]:*?/\\")) {
+        if (name.contains(ch))
+            throw SpreadsheetError(QStringLiteral("工作表名称含有不允许的字符 ") + ch + QStringLiteral("：") + name);
+    }
+    if (name.startsWith(QLatin1Char('\'')) || name.endsWith(QLatin1Char('\'')))
+        throw SpreadsheetError(QStringLiteral("工作表名称不能以单引号开始或结束：") + name);
+}
+
+lxw_format_alignments toLxw(HAlign a)
+{
+    switch (a) {
+    case HAlign::Left: return LXW_ALIGN_LEFT;
+    case HAlign::Center: return LXW_ALIGN_CENTER;
+    case HAlign::Right: return LXW_ALIGN_RIGHT;
+    case HAlign::General: break;
+    }
+    return LXW_ALIGN_NONE;
+}
+
+// One save: owns the libxlsxwriter workbook until it is closed, and turns every error into a
+// SpreadsheetError.
+class Writer {
+public:
+    explicit Writer(const QString &target) : m_target(target)
+    {
+        m_wb = workbook_new(QFile::encodeName(target).constData());
+        if (!m_wb)
+            throw SpreadsheetError(QStringLiteral("无法创建电子表：") + target);
+    }
+    ~Writer()
+    {
+        if (m_wb)
+            lxw_workbook_free(m_wb);   // abandoned after an error: nothing is written
+    }
+    Writer(const Writer &) = delete;
+    Writer &operator=(const Writer &) = delete;
+
+    void addSheet(const QString &name)
+    {
+        const QByteArray utf8 = name.toUtf8();
+        check(workbook_validate_sheet_name(m_wb, utf8.constData()), QStringLiteral("工作表名称 ") + name);
+        m_ws = workbook_add_worksheet(m_wb, utf8.constData());
+        if (!m_ws)
+            throw SpreadsheetError(QStringLiteral("无法添加工作表：") + name);
+    }
+
+    lxw_format *format(const FormatKey &key)
+    {
+        if (isDefault(key))
+            return nullptr;
+        auto it = m_formats.find(key);
+        if (it != m_formats.end())
+            return it->second;
+        lxw_format *f = workbook_add_format(m_wb);
+        if (!f)
+            throw SpreadsheetError(QStringLiteral("无法创建单元格格式"));
+        const auto &[align, numFormat, fillRgb, fontName, bold, fontSize, border, wrap] = key;
+        if (align != int(HAlign::General))
+            format_set_align(f, toLxw(HAlign(align)));
+        if (!numFormat.isEmpty())
+            format_set_num_format(f, numFormat.toUtf8().constData());
+        if (fillRgb >= 0) {
+            format_set_pattern(f, LXW_PATTERN_SOLID);
+            // 0 means "unset" to libxlsxwriter; black has its own value.
+            format_set_bg_color(f, fillRgb == 0 ? lxw_color_t(LXW_COLOR_BLACK) : lxw_color_t(fillRgb));
+        }
+        if (!fontName.isEmpty())
+            format_set_font_name(f, fontName.toUtf8().constData());
+        if (bold)
+            format_set_bold(f);
+        if (fontSize > 0)
+            format_set_font_size(f, fontSize);
+        if (border)
+            format_set_border(f, LXW_BORDER_THIN);
+        if (wrap)
+            format_set_text_wrap(f);
+        m_formats.emplace(key, f);
+        return f;
+    }
+
+    void write(int row, int col, const CellContent &content, lxw_format *f)
+    {
+        const lxw_row_t r = lxw_row_t(row - 1);
+        const lxw_col_t c = lxw_col_t(col - 1);
+        switch (content.kind) {
+        case CellContent::Number:
+            check(worksheet_write_number(m_ws, r, c, content.number, f), cellName(row, col));
+            break;
+        case CellContent::Text:
+            check(worksheet_write_string(m_ws, r, c, content.text.toUtf8().constData(), f), cellName(row, col));
+            break;
+        case CellContent::Empty:
+            if (f)
+                check(worksheet_write_blank(m_ws, r, c, f), cellName(row, col));
+            break;
+        }
+    }
+
+    void merge(const Range &m, lxw_format *f)
+    {
+        check(worksheet_merge_range(m_ws, lxw_row_t(m.row1 - 1), lxw_col_t(m.col1 - 1), lxw_row_t(m.row2 - 1),
+                                    lxw_col_t(m.col2 - 1), "", f),
+              QStringLiteral("合并区域"));
+    }
+
+    void setColumnWidth(int col, double width)
+    {
+        // A width of 0 hides the column; say so explicitly, not every reader infers it.
+        lxw_row_col_options hidden = {};
+        hidden.hidden = 1;
+        check(worksheet_set_column_opt(m_ws, lxw_col_t(col - 1), lxw_col_t(col - 1), width, nullptr,
+                                       width == 0 ? &hidden : nullptr),
+              QStringLiteral("列宽"));
+    }
+
+    void close()
+    {
+        const lxw_error e = workbook_close(m_wb);   // frees the workbook whatever the outcome
+        m_wb = nullptr;
+        if (e == LXW_NO_ERROR)
+            return;
+        // A file that was created but not completed must not look like a finished export.
+        if (e != LXW_ERROR_CREATING_XLSX_FILE)
+            QFile::remove(m_target);
+        throw SpreadsheetError(QStringLiteral("无法保存电子表 ") + m_target + QStringLiteral("：")
+                               + QString::fromUtf8(lxw_strerror(e)));
+    }
+
+private:
+    static QString cellName(int row, int col) { return QStringLiteral("单元格(%1, %2)").arg(row).arg(col); }
+
+    void check(lxw_error e, const QString &what) const
+    {
+        if (e != LXW_NO_ERROR)
+            throw SpreadsheetError(what + QStringLiteral("：") + QString::fromUtf8(lxw_strerror(e)));
+    }
+
+    QString m_target;
+    lxw_workbook *m_wb = nullptr;
+    lxw_worksheet *m_ws = nullptr;
+    std::map<FormatKey, lxw_format *> m_formats;
+};
+
+} // namespace
+
+struct Workbook::Impl {
+    QString sheetName;
+    std::map<quint64, Cell> cells;   // ordered: rows, then columns
+    std::vector<Range> merges;
+    std::map<int, double> widths;
+
+    template <typename F>
+    void apply(const Range &range, F &&change)
+    {
+        const Range r = checkedRange(range);
+        for (int row = r.row1; row <= r.row2; ++row)
+            for (int col = r.col1; col <= r.col2; ++col)
+                change(cells[cellKey(row, col)].style);
+    }
+
+    void write(Writer &w) const;
+};
+
+void Workbook::Impl::write(Writer &w) const
+{
+    w.addSheet(sheetName);
+    for (const auto &[col, width] : widths)
+        w.setColumnWidth(col, width);
+
+    const auto mergeOf = [this](int row, int col) -> const Range * {
+        for (const Range &m : merges)
+            if (contains(m, row, col))
+                return &m;
+        return nullptr;
+    };
+    for (const auto &[key, cell] : cells) {
+        const int row = int(key >> 16), col = int(key & 0xFFFF);
+        if (!mergeOf(row, col))
+            w.write(row, col, cell.content, w.format(formatKey(cell)));
+    }
+    // A merged range shows its top-left value; every cell keeps its own formats, so that borders
+    // and fills cover the whole range.
+    for (const Range &m : merges) {
+        const auto topLeft = cells.find(cellKey(m.row1, m.col1));
+        const Cell first = topLeft == cells.end() ? Cell() : topLeft->second;
+        w.merge(m, w.format(formatKey(first)));
+        for (int row = m.row1; row <= m.row2; ++row) {
+            for (int col = m.col1; col <= m.col2; ++col) {
+                const auto it = cells.find(cellKey(row, col));
+                if (it == cells.end())
+                    continue;
+                Cell cell = it->second;
+                if (row != m.row1 || col != m.col1)
+                    cell.content = CellContent();
+                w.write(row, col, cell.content, w.format(formatKey(cell)));
+            }
+        }
+    }
+}
+
+Workbook::Workbook(const QString &sheetName) : d(std::make_unique<Impl>())
+{
+    setSheetName(sheetName);
+}
+
+Workbook::~Workbook() = default;
+
+void Workbook::setSheetName(const QString &name)
+{
+    checkSheetName(name);
+    d->sheetName = name;
+}
+
+void Workbook::setCell(int row, int col, const QString &value)
+{
+    checkedRange(Range::cell(row, col));
+    d->cells[cellKey(row, col)].content = readCellText(value);
+}
+
+void Workbook::mergeCells(const Range &range)
+{
+    const Range r = checkedRange(range);
+    if (r.row1 == r.row2 && r.col1 == r.col2)
+        return;   // one cell is already "merged"
+    for (const Range &m : d->merges) {
+        if (m.row1 == r.row1 && m.col1 == r.col1 && m.row2 == r.row2 && m.col2 == r.col2)
+            return;
+        if (overlaps(m, r))
+            throw SpreadsheetError(QStringLiteral("合并区域重叠：(%1, %2) - (%3, %4)")
+                                       .arg(r.row1).arg(r.col1).arg(r.row2).arg(r.col2));
+    }
+    d->merges.push_back(r);
+}
+
+void Workbook::setHorizontalAlignment(const Range &r, HAlign a)
+{
+    d->apply(r, [a](Style &s) { s.align = a; });
+}
+
+void Workbook::setNumberFormat(const Range &r, const QString &format)
+{
+    d->apply(r, [&format](Style &s) { s.numFormat = format; });
+}
+
+void Workbook::setColumnWidth(int col, double characters)
+{
+    checkedRange(Range::cell(1, col));
+    if (!(characters >= 0 && characters <= kMaxColumnWidth))
+        throw SpreadsheetError(QStringLiteral("列宽无效：%1").arg(characters));
+    d->widths[col] = characters;
+}
+
+void Workbook::setInteriorColor(const Range &r, quint32 bgr)
+{
+    if (bgr > 0xFFFFFFu)
+        throw SpreadsheetError(QStringLiteral("颜色值无效：&H%1").arg(bgr, 8, 16, QLatin1Char('0')));
+    const int rgb = int(((bgr & 0xFFu) << 16) | (bgr & 0xFF00u) | ((bgr >> 16) & 0xFFu));
+    d->apply(r, [rgb](Style &s) { s.fillRgb = rgb; });
+}
+
+void Workbook::setFontName(const Range &r, const QString &name)
+{
+    d->apply(r, [&name](Style &s) { s.fontName = name; });
+}
+
+void Workbook::setFontBold(const Range &r, bool bold)
+{
+    d->apply(r, [bold](Style &s) { s.bold = bold; });
+}
+
+void Workbook::setFontSize(const Range &r, double points)
+{
+    if (!(points >= 1 && points <= kMaxFontSize))
+        throw SpreadsheetError(QStringLiteral("字号无效：%1").arg(points));
+    d->apply(r, [points](Style &s) { s.fontSize = points; });
+}
+
+void Workbook::setBorders(const Range &r)
+{
+    d->apply(r, [](Style &s) { s.border = true; });
+}
+
+void Workbook::setWrapText(const Range &r, bool wrap)
+{
+    d->apply(r, [wrap](Style &s) { s.wrap = wrap; });
+}
+
+QString Workbook::saveAs(const QString &chosenName)
+{
+    const QString target = targetName(chosenName);
+    if (QFileInfo(target).completeBaseName().isEmpty())
+        throw SpreadsheetError(QStringLiteral("文件名无效：") + chosenName);
+    Writer w(target);
+    d->write(w);
+    w.close();
+    return target;
+}
+
+QString Workbook::targetName(const QString &chosenName)
+{
+    int slash = chosenName.lastIndexOf(QLatin1Char('/'));
+#ifdef Q_OS_WIN
+    slash = std::max(slash, int(chosenName.lastIndexOf(QLatin1Char('\\'))));
+#endif
+    // Only the file name is cut: a dot in a folder name belongs to the folder.
+    QString file = chosenName.mid(slash + 1);
+    const int dot = file.indexOf(QLatin1Char('.'));
+    if (dot >= 0)
+        file.truncate(dot);
+    return chosenName.left(slash + 1) + file + QStringLiteral(".xlsx");
+}
+
+} // namespace sheet
