@@ -1,0 +1,74 @@
+#include "editors/ChargeItemSetStore.h"
+
+#include "db/Schema.h"
+#include "db/Sql.h"
+#include "login/LoginState.h"
+
+#include <QDateTime>
+
+namespace editors {
+
+namespace {
+QStringList entryTexts(db::Query &q)
+{
+    QStringList list;
+    list.reserve(q.size());
+    while (q.next())
+        list << q.text(QStringLiteral("DH")) + QLatin1Char(' ') + q.text(QStringLiteral("XM"));
+    return list;
+}
+
+// The SQL driver binds a null QString as NULL; an empty piece of an entry is an empty text.
+QVariant boundText(const QString &s)
+{
+    return s.isNull() ? QVariant(QStringLiteral("")) : QVariant(s);
+}
+} // namespace
+
+QStringList ChargeItemSetStore::setNames()
+{
+    return db::chargeItemSetNames();
+}
+
+QString ChargeItemSetStore::table(const QString &setName)
+{
+    if (!setNames().contains(setName))
+        throw db::DbError(db::DbError::Unknown, QStringLiteral("未知的收费项目集合：") + setName);
+    return db::chargeItemSetTable(setName);
+}
+
+QStringList ChargeItemSetStore::chargeItems() const
+{
+    db::Query q(QStringLiteral("Select *") + QStringLiteral(" From setupsfxm") + QStringLiteral(" Where 终止日期 is null")
+                + QStringLiteral(" Order by len(dh),dh"));
+    return entryTexts(q);
+}
+
+QStringList ChargeItemSetStore::members(const QString &setName) const
+{
+    db::Query q(QStringLiteral("Select *") + QStringLiteral(" From ") + table(setName)
+                + QStringLiteral(" Order By  Len(DH), DH"));
+    return entryTexts(q);
+}
+
+bool ChargeItemSetStore::addMember(const QString &setName, const QString &code, const QString &name) const
+{
+    const QString t = table(setName);
+    db::Query present(QStringLiteral("Select *") + QStringLiteral(" From ") + t + QStringLiteral(" Where DH = ?"),
+                      {boundText(code)});
+    if (!present.isEmpty())
+        return false;
+    db::insertRow(db::MainConnection(), t, QStringLiteral("ID"),
+                  {{QStringLiteral("DH"), boundText(code)},
+                   {QStringLiteral("XM"), boundText(name)},
+                   {QStringLiteral("CzyDH"), login::loginState().EmployeeNo},
+                   {QStringLiteral("updatedate"), QDateTime::currentDateTime()}});
+    return true;
+}
+
+void ChargeItemSetStore::removeMember(const QString &setName, const QString &code) const
+{
+    db::execute(QStringLiteral("Delete From ") + table(setName) + QStringLiteral(" Where DH = ?"), {boundText(code)});
+}
+
+} // namespace editors

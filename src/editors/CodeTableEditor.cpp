@@ -1,0 +1,309 @@
+#include "editors/CodeTableEditor.h"
+
+#include "db/DbError.h"
+#include "login/LoginState.h"
+#include "mainwin/SharedProcedures.h"
+#include "ui/Application.h"
+#include "ui/Dialogs.h"
+#include "ui/StatusBar.h"
+#include "ui/Twips.h"
+
+#include <QCheckBox>
+#include <QEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+
+namespace editors {
+
+namespace {
+const QString kTitle = QStringLiteral("系统提示");
+const QString kAutoCode = QStringLiteral("<保存时自动生成>");
+const QString kBrowseCaption = QStringLiteral("新增");
+const QString kAddCaption = QStringLiteral("取消新增");
+
+QLabel *makeLabel(QWidget *parent, int index, const QString &text, QRect twipsRect, bool title)
+{
+    auto *l = new QLabel(text, parent);
+    l->setObjectName(QStringLiteral("Label1_%1").arg(index));
+    l->setGeometry(twipsRect);
+    if (title) {
+        QFont f = l->font();
+        f.setPointSizeF(10.5);
+        l->setFont(f);
+        QPalette p = l->palette();
+        p.setColor(QPalette::WindowText, QColor(128, 0, 0));
+        l->setPalette(p);
+    }
+    return l;
+}
+
+QPushButton *makeButton(QWidget *parent, const char *name, const QString &caption, QRect twipsRect, bool enabled)
+{
+    auto *b = new QPushButton(caption, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setGeometry(twipsRect);
+    b->setEnabled(enabled);
+    b->setAutoDefault(false);
+    return b;
+}
+} // namespace
+
+CodeTableEditor::CodeTableEditor(CodeTableKind kind, QWidget *parent)
+    : QDialog(parent), m_kind(kind), m_def(codeTableDefinition(kind)), m_store(m_def)
+{
+    buildControls();
+    ui::guarded([this] { load(); })();
+}
+
+void CodeTableEditor::buildControls()
+{
+    setObjectName(m_def.windowName);
+    setWindowTitle(m_def.caption);
+    setFixedSize(ui::twips(8625), ui::twips(5130));
+
+    makeLabel(this, 4, m_def.caption, ui::twipsRect(4305, 105, 1260, 300), true);
+    makeLabel(this, 0, m_def.listLabel, ui::twipsRect(240, 120, 1260, 300), true);
+    m_list = new QListWidget(this);
+    m_list->setObjectName(QStringLiteral("List1"));
+    m_list->setGeometry(ui::twipsRect(90, 450, 3885, 4140));
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    makeLabel(this, 1, m_def.codeLabel, ui::twipsRect(4305, 585, 720, 255), false);
+    m_code = new QLineEdit(this);
+    m_code->setObjectName(QStringLiteral("Text1"));
+    m_code->setGeometry(ui::twipsRect(4245, 870, 2925, 375));
+    m_code->setText(kAutoCode);
+    m_auto = new QCheckBox(QStringLiteral("自动编号"), this);
+    m_auto->setObjectName(QStringLiteral("Check1"));
+    m_auto->setGeometry(ui::twipsRect(7305, 915, 1110, 285));
+    m_auto->setChecked(true);
+    makeLabel(this, 2, m_def.nameLabel, ui::twipsRect(4290, 1335, 720, 255), false);
+    m_name = new QLineEdit(this);
+    m_name->setObjectName(QStringLiteral("Text2"));
+    m_name->setGeometry(ui::twipsRect(4245, 1590, 4215, 375));
+    makeLabel(this, 3, QStringLiteral("备注"), ui::twipsRect(4335, 2100, 360, 255), false);
+    m_remark = new QPlainTextEdit(this);
+    m_remark->setObjectName(QStringLiteral("Text3"));
+    m_remark->setGeometry(ui::twipsRect(4245, 2385, 4215, 1845));
+    m_remark->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_remark->setTabChangesFocus(true);
+    m_addCancel = makeButton(this, "Command1", kBrowseCaption, ui::twipsRect(4200, 4380, 990, 345), true);
+    m_save = makeButton(this, "Command2", QStringLiteral("保存"), ui::twipsRect(5235, 4365, 990, 345), false);
+    m_delete = makeButton(this, "Command3", QStringLiteral("删除"), ui::twipsRect(6300, 4365, 990, 345), false);
+    m_exit = makeButton(this, "Command4", QStringLiteral("退出"), ui::twipsRect(7545, 4365, 990, 345), true);
+
+    const login::LoginState &ls = login::loginState();
+    auto *status = new ui::OperatorStatusBar(ls.EmployeeName, ls.DeptName, ls.PostName, this);
+    // this window's bar has no post panels: operator, department, date, time
+    for (const char *panel : {"Panel5", "Panel6"})
+        if (auto *l = status->findChild<QLabel *>(QString::fromLatin1(panel)))
+            l->hide();
+    status->setSizeGripEnabled(false);
+    const int barHeight = status->sizeHint().height();
+    status->setGeometry(0, height() - barHeight, width(), barHeight);
+
+    setTabOrder(m_code, m_name);
+    setTabOrder(m_name, m_remark);
+    setTabOrder(m_remark, m_addCancel);
+    setTabOrder(m_addCancel, m_save);
+    setTabOrder(m_save, m_delete);
+    setTabOrder(m_delete, m_exit);
+    setTabOrder(m_exit, m_list);
+    setTabOrder(m_list, m_auto);
+
+    // the switch and the entry display also run when the program changes the tick or the selection
+    connect(m_auto, &QCheckBox::toggled, this, ui::guarded([this] { autoNumberSwitch(); }));
+    connect(m_list, &QListWidget::itemSelectionChanged, this, ui::guarded([this] { ShowSelectedEntry(); }));
+    // a click on the entry already selected shows it again (leaving add mode)
+    m_list->viewport()->installEventFilter(this);
+    connect(m_list, &QListWidget::itemClicked, this, ui::guarded([this] {
+                if (m_pressOnSelected)
+                    ShowSelectedEntry();
+            }));
+    connect(m_addCancel, &QPushButton::clicked, this, ui::guarded([this] { addOrCancel(); }));
+    connect(m_save, &QPushButton::clicked, this, ui::guarded([this] { save(); }));
+    connect(m_delete, &QPushButton::clicked, this, ui::guarded([this] { deleteEntry(); }));
+    connect(m_exit, &QPushButton::clicked, this, ui::guarded([this] { close(); }));
+}
+
+bool CodeTableEditor::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_list->viewport() && event->type() == QEvent::MouseButtonPress) {
+        const QListWidgetItem *item = m_list->itemAt(static_cast<QMouseEvent *>(event)->position().toPoint());
+        m_pressOnSelected = item && item->isSelected();
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void CodeTableEditor::load()
+{
+    mainwin::CentreOnMainWindow(this);
+    iniText();
+    if (m_auto->isChecked())
+        showAutoCode(true);
+    LoadCodeList();
+    if (m_list->count() > 0) {
+        selectEntry(0);
+    } else {
+        m_addCancel->setText(kAddCaption);
+        m_save->setEnabled(true);
+        m_delete->setEnabled(false);
+    }
+}
+
+bool CodeTableEditor::inAddMode() const
+{
+    return m_addCancel->text() == kAddCaption;
+}
+
+void CodeTableEditor::showAutoCode(bool automatic)
+{
+    m_code->setText(automatic ? kAutoCode : QString());
+    m_code->setReadOnly(automatic);
+}
+
+void CodeTableEditor::selectEntry(int row)
+{
+    {
+        const QSignalBlocker block(m_list);
+        m_list->setCurrentRow(row);
+    }
+    ShowSelectedEntry();
+}
+
+void CodeTableEditor::iniText()
+{
+    m_code->clear();
+    m_name->clear();
+    m_remark->clear();
+}
+
+void CodeTableEditor::LoadCodeList()
+{
+    const QSignalBlocker block(m_list);
+    m_list->clear();
+    try {
+        m_list->addItems(m_store.entries());
+    } catch (const db::DbError &e) {
+        ui::dialogs().message(QStringLiteral("错误号: ") + QString::number(e.number()) + QStringLiteral(" 错误描述: ")
+                                  + e.description(),
+                              kTitle, ui::Icon::Information);
+    }
+}
+
+void CodeTableEditor::ShowSelectedEntry()
+{
+    const QList<QListWidgetItem *> selected = m_list->selectedItems();
+    if (m_list->count() == 0 || selected.isEmpty())
+        return;
+    iniText();
+    m_addCancel->setText(kBrowseCaption);
+    const std::optional<CodeTableRow> row = m_store.find(entryCode(selected.first()->text()));
+    if (!row) {
+        // the entry is gone (or its code holds a blank): nothing shown may be saved or deleted,
+        // or the empty code would name another row
+        m_save->setEnabled(false);
+        m_delete->setEnabled(false);
+        throw db::DbError(3021, QStringLiteral("BOF 或 EOF 中有一个是“真”，或者当前的记录已被删除，所需的操作要求一个当前的记录。"));
+    }
+    m_code->setText(row->code);
+    m_code->setReadOnly(true);
+    m_auto->setChecked(true);
+    m_name->setText(row->name);
+    m_remark->setPlainText(row->remark.isNull() ? QString() : row->remark.toString());
+    m_save->setEnabled(true);
+    m_delete->setEnabled(true);
+}
+
+void CodeTableEditor::autoNumberSwitch()
+{
+    if (inAddMode())
+        showAutoCode(m_auto->isChecked());
+}
+
+void CodeTableEditor::addOrCancel()
+{
+    iniText();
+    if (inAddMode()) {
+        m_addCancel->setText(kBrowseCaption);
+        m_save->setEnabled(false);
+        m_delete->setEnabled(false);
+        ShowSelectedEntry();
+        return;
+    }
+    m_addCancel->setText(kAddCaption);
+    showAutoCode(m_auto->isChecked());
+    m_name->clear();
+    m_name->setFocus();
+    m_save->setEnabled(true);
+    m_delete->setEnabled(false);
+}
+
+void CodeTableEditor::save()
+{
+    if (m_name->text().trimmed().isEmpty()) {
+        ui::dialogs().message(QStringLiteral("请输入分类名称！"), kTitle, ui::Icon::Information);
+        m_name->setFocus();
+        return;
+    }
+    if (inAddMode()) {
+        GeneratedCode generated;
+        if (m_auto->isChecked()) {
+            generated = m_store.nextGeneratedCode();
+        } else {
+            generated.code = m_code->text().trimmed();
+            if (m_store.exists(generated.code)) {
+                ui::dialogs().message(QStringLiteral("输入的编号已经存在，请重新输入！"), kTitle, ui::Icon::Information);
+                m_code->setFocus();
+                return;
+            }
+        }
+        m_code->setText(generated.code);
+        const QString remark = m_remark->toPlainText().trimmed();
+        m_store.add(m_code->text().trimmed(), m_name->text().trimmed(),
+                    remark.isEmpty() ? QVariant() : QVariant(remark), generated.serial);
+    } else if (m_list->count() > 0) {
+        m_store.change(m_code->text(), m_name->text().trimmed(), m_remark->toPlainText().trimmed());
+    }
+
+    const QString saved = m_code->text();
+    LoadCodeList();
+    for (int i = 0; i < m_list->count(); ++i)
+        if (entryCode(m_list->item(i)->text()) == saved)
+            selectEntry(i);
+    m_addCancel->setText(kBrowseCaption);
+    m_save->setEnabled(true);
+    m_delete->setEnabled(true);
+}
+
+void CodeTableEditor::deleteEntry()
+{
+    if (m_list->count() == 0)
+        return;
+    if (!ui::dialogs().question(QStringLiteral("确认要删除名称为【") + m_name->text() + QStringLiteral("】的项目分类吗？"),
+                                kTitle, ui::Icon::Question))
+        return;
+    m_store.remove(m_code->text());
+    iniText();
+    LoadCodeList();
+    if (m_list->count() > 0) {
+        selectEntry(0);
+        return;
+    }
+    m_addCancel->setText(kAddCaption);
+    m_save->setEnabled(true);
+    m_delete->setEnabled(false);
+    showAutoCode(true);
+    m_auto->setChecked(true);
+}
+
+CodeTableEditor *createCodeTableEditor(CodeTableKind kind, QWidget *parent)
+{
+    return new CodeTableEditor(kind, parent);
+}
+
+} // namespace editors

@@ -1,0 +1,134 @@
+#include "editors/CodeTableStore.h"
+
+#include "db/Sql.h"
+#include "login/LoginState.h"
+
+#include <QDateTime>
+
+namespace editors {
+
+namespace {
+CodeTableDefinition def(const char *window, const char *caption, const char *table, const char *code,
+                        const char *name, const char *listLabel, const char *codeLabel, const char *nameLabel)
+{
+    return {QString::fromUtf8(window),    QString::fromUtf8(caption),   QString::fromUtf8(table),
+            QString::fromUtf8(code),      QString::fromUtf8(name),      QString::fromUtf8(listLabel),
+            QString::fromUtf8(codeLabel), QString::fromUtf8(nameLabel)};
+}
+
+const QList<CodeTableDefinition> &definitions()
+{
+    // in the order of CodeTableKind
+    static const QList<CodeTableDefinition> defs{
+        def("frm项目分类设置", "项目分类设置", "运营_项目分类设置", "分类编号", "分类名称", "项目分类列表", "分类编号", "分类名称"),
+        def("frm服务性质设置", "服务性质设置", "运营_服务性质设置", "性质编号", "服务名称", "服务性质列表", "服务编号", "服务名称"),
+        def("frm业主性质设置", "业主性质设置", "运营_业主方性质设置", "性质编号", "业主性质", "业主性质列表", "性质编号", "业主性质"),
+        def("frm所属区域设置", "所属区域设置", "运营_区域设置", "区域编号", "区域名称", "所属区域列表", "区域编号", "区域名称"),
+        def("frm园区性质设置", "园区性质设置", "运营_园区性质设置", "园区编号", "园区性质", "园区性质列表", "园区编号", "园区性质"),
+    };
+    return defs;
+}
+
+// A text value as bound: never NULL, since the SQL driver binds a null QString as NULL and an empty
+// code, or a blank remark written by a change, must stay an empty text.
+QVariant boundText(const QString &s)
+{
+    return s.isNull() ? QVariant(QStringLiteral("")) : QVariant(s);
+}
+} // namespace
+
+const CodeTableDefinition &codeTableDefinition(CodeTableKind kind)
+{
+    return definitions().at(int(kind));
+}
+
+QList<CodeTableKind> codeTableKinds()
+{
+    return {CodeTableKind::ProjectCategory, CodeTableKind::ServiceNature, CodeTableKind::OwnerNature,
+            CodeTableKind::Region, CodeTableKind::ParkNature};
+}
+
+QString entryCode(const QString &entryText)
+{
+    const int blank = entryText.indexOf(QLatin1Char(' '));
+    return blank < 0 ? entryText : entryText.left(blank);
+}
+
+CodeTableStore::CodeTableStore(const CodeTableDefinition &definition) : m_def(definition) {}
+
+QStringList CodeTableStore::entries() const
+{
+    db::Query q(QStringLiteral("Select * ") + QStringLiteral(" From ") + m_def.table + QStringLiteral(" ")
+                + QStringLiteral(" Order By Len(") + m_def.codeColumn + QStringLiteral("), ") + m_def.codeColumn);
+    QStringList list;
+    list.reserve(q.size());
+    while (q.next())
+        list << q.text(m_def.codeColumn) + QLatin1Char(' ') + q.text(m_def.nameColumn);
+    return list;
+}
+
+std::optional<CodeTableRow> CodeTableStore::find(const QString &code) const
+{
+    db::Query q(QStringLiteral("Select * ") + QStringLiteral(" From ") + m_def.table + QStringLiteral(" Where ")
+                    + m_def.codeColumn + QStringLiteral(" = ?"),
+                {boundText(code)});
+    if (!q.next())
+        return std::nullopt;
+    return CodeTableRow{q.text(m_def.codeColumn), q.text(m_def.nameColumn), q.value(QStringLiteral("备注"))};
+}
+
+bool CodeTableStore::exists(const QString &code) const
+{
+    db::Query q(QStringLiteral("Select *") + QStringLiteral(" From ") + m_def.table + QStringLiteral(" Where ")
+                    + m_def.codeColumn + QStringLiteral(" = ?"),
+                {boundText(code)});
+    return !q.isEmpty();
+}
+
+GeneratedCode CodeTableStore::nextGeneratedCode() const
+{
+    const QVariant lsh = db::scalar(db::MainConnection(),
+                                    QStringLiteral("SELECT Max(流水号) As LSH") + QStringLiteral(" From ") + m_def.table);
+    GeneratedCode g;
+    g.serial = lsh.isNull() ? 1 : lsh.toLongLong() + 1;
+    g.code = formatSerial(g.serial);
+    // typed codes store 流水号 0, so a typed "005" is only met here, when the series reaches it
+    while (exists(g.code)) {
+        ++g.serial;
+        g.code = formatSerial(g.serial);
+    }
+    return g;
+}
+
+void CodeTableStore::add(const QString &code, const QString &name, const QVariant &remark, qint64 serial) const
+{
+    db::insertRow(db::MainConnection(), m_def.table, QStringLiteral("ID"),
+                  {{m_def.codeColumn, boundText(code)},
+                   {m_def.nameColumn, boundText(name)},
+                   {QStringLiteral("备注"), remark},
+                   {QStringLiteral("流水号"), serial},
+                   {QStringLiteral("CzyDH"), login::loginState().EmployeeNo},
+                   {QStringLiteral("updatedate"), QDateTime::currentDateTime()}});
+}
+
+void CodeTableStore::change(const QString &code, const QString &name, const QString &remark) const
+{
+    db::execute(QStringLiteral("Update ") + m_def.table + QStringLiteral(" Set ") + m_def.nameColumn
+                    + QStringLiteral(" = ?") + QStringLiteral(" , 备注 =?") + QStringLiteral(" Where ")
+                    + m_def.codeColumn + QStringLiteral(" = ?"),
+                {boundText(name), boundText(remark), boundText(code)});
+}
+
+void CodeTableStore::remove(const QString &code) const
+{
+    db::execute(QStringLiteral("Delete From ") + m_def.table + QStringLiteral(" Where ") + m_def.codeColumn
+                    + QStringLiteral(" = ?"),
+                {boundText(code)});
+}
+
+QString CodeTableStore::formatSerial(qint64 n)
+{
+    return QStringLiteral("%1").arg(n, 3, 10, QLatin1Char('0'));
+}
+
+} // namespace editors
