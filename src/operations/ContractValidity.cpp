@@ -20,11 +20,11 @@ Validity ContractValidity(const QDate &endDate, const QDate &today)
 
 QRgb validityColor(const QString &text)
 {
-    if (text == QLatin1String("已到期"))
+    if (text == QStringLiteral("已到期"))
         return kExpired;
-    if (text == QLatin1String("3个月内到期"))
+    if (text == QStringLiteral("3个月内到期"))
         return kSoon;
-    if (text == QLatin1String("未到期"))
+    if (text == QStringLiteral("未到期"))
         return kRunning;
     return 0;
 }

@@ -1,0 +1,400 @@
+#include "operations/OperationsEntryWindow.h"
+
+#include "db/Values.h"
+#include "login/LoginState.h"
+#include "mainwin/SharedProcedures.h"
+#include "operations/ContractValidity.h"
+#include "ui/Application.h"
+#include "ui/Dialogs.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QSignalBlocker>
+
+#include <cmath>
+
+namespace operations {
+
+namespace {
+
+const QString kNewContract = QStringLiteral("新增大合同");
+const QString kCancelNew = QStringLiteral("取消新增");
+const QString kTitle = QStringLiteral("系统提示");
+
+void inform(const QString &text)
+{
+    ui::dialogs().message(text, kTitle, ui::Icon::Information);
+}
+
+QString textOf(const QVariant &v)
+{
+    return v.isNull() ? QString() : v.toString();
+}
+
+QString fixedOrEmpty(const QVariant &v, int decimals)
+{
+    if (v.isNull())
+        return QString();
+    return decimals == 4 ? db::format4(v.toDouble()) : db::format2(v.toDouble());
+}
+
+// A typed number rounded to its fixed decimals; Null when blank. A text that is no number goes
+// to the database as it is, which refuses it and so fails the save.
+QVariant fixedNumber(const QString &typed, int decimals)
+{
+    const QString t = typed.trimmed();
+    if (t.isEmpty())
+        return QVariant();
+    bool ok = false;
+    const double v = QLocale::c().toDouble(t, &ok);
+    if (!ok || !std::isfinite(v))
+        return typed;
+    return (decimals == 4 ? db::format4(v) : db::format2(v)).toDouble();
+}
+
+// The first list entry that contains the stored code (the stored text up to its first space).
+// A Null or empty value leaves the list unselected; a code no entry contains keeps the selection.
+void selectStoredCode(QComboBox *list, const QVariant &stored)
+{
+    const QString code = textOf(stored).section(QLatin1Char(' '), 0, 0);
+    if (code.isEmpty()) {
+        list->setCurrentIndex(-1);
+        return;
+    }
+    for (int i = 0; i < list->count(); ++i) {
+        if (list->itemText(i).contains(code)) {
+            list->setCurrentIndex(i);
+            return;
+        }
+    }
+}
+
+} // namespace
+
+OperationsEntryWindow::OperationsEntryWindow(QWidget *parent) : QDialog(parent)
+{
+    buildControls();
+    OnLoad();
+}
+
+template <class F> void OperationsEntryWindow::reportingErrors(F step)
+{
+    try {
+        step();
+    } catch (const std::exception &e) {
+        ui::reportUntrappedError(e);
+    }
+}
+
+void OperationsEntryWindow::OnLoad()
+{
+    mainwin::CentreOnMainWindow(this);
+    {
+        const QSignalBlocker b1(m_start), b2(m_end);
+        m_start->setDate(QDate::currentDate());
+        m_end->setDate(QDate::currentDate());
+    }
+    m_combo[1]->addItems({QStringLiteral("在管"), QStringLiteral("撤管")});
+    m_combo[1]->setCurrentIndex(-1);
+    ClearEntryFields();
+    reportingErrors([this] { FindOperatorProject(login::loginState().DeptCode); });
+    reportingErrors([this] { FillCodeLists(); });
+    reportingErrors([this] { LoadContractList(); });
+}
+
+void OperationsEntryWindow::ClearEntryFields()
+{
+    for (QLineEdit *t : m_text) {
+        t->clear();
+        t->setReadOnly(false);
+    }
+    m_text[ProjectName]->setReadOnly(true);
+    m_text[Validity]->setReadOnly(true);
+}
+
+void OperationsEntryWindow::FindOperatorProject(const QString &deptCode)
+{
+    m_text[ProjectName]->clear();
+    const std::optional<OperatorProject> p = m_store.findOperatorProject(deptCode);
+    if (!p)
+        return;
+    m_text[ProjectName]->setText(p->name);
+    m_projectCode = p->code;
+    // an empty or unknown status leaves the list unselected rather than on a wrong entry
+    const QString status = p->status.isNull() ? QStringLiteral("在管") : p->status.toString();
+    m_combo[1]->setCurrentIndex(m_combo[1]->findText(status));
+}
+
+void OperationsEntryWindow::FillCodeLists()
+{
+    const std::pair<CodeList, QComboBox *> lists[] = {{CodeList::ProjectClass, m_combo[0]},
+                                                      {CodeList::OwnerKind, m_combo[2]},
+                                                      {CodeList::ServiceKind, m_combo[3]},
+                                                      {CodeList::ParkKind, m_combo[4]},
+                                                      {CodeList::Region, m_combo[5]}};
+    for (const auto &[list, combo] : lists) {
+        const QStringList entries = m_store.codeListEntries(list);
+        combo->clear();
+        combo->addItems(entries);
+        combo->setCurrentIndex(-1);
+        if (combo->count() > 0)
+            combo->setCurrentIndex(0);
+    }
+}
+
+void OperationsEntryWindow::LoadContractList()
+{
+    const QVector<ContractEntry> contracts = m_store.contractList(m_projectCode);
+    if (contracts.isEmpty()) {
+        m_toggle->setText(kCancelNew);
+        return;
+    }
+    {
+        const QSignalBlocker block(m_combo[6]);
+        m_combo[6]->clear();
+        for (const ContractEntry &c : contracts)
+            m_combo[6]->addItem(c.name, c.id);
+    }
+    selectContractEntry(0);
+}
+
+void OperationsEntryWindow::selectContractEntry(int index)
+{
+    {
+        const QSignalBlocker block(m_combo[6]);
+        m_combo[6]->setCurrentIndex(index);
+    }
+    if (m_combo[6]->currentIndex() >= 0)
+        LoadContract();
+}
+
+void OperationsEntryWindow::LoadContract()
+{
+    const qint64 id = m_combo[6]->currentData().toLongLong();
+    const std::optional<ContractRow> row = m_store.contract(m_projectCode, id);
+    if (!row) {
+        m_toggle->setText(kCancelNew);
+        return;
+    }
+    m_loaded = row;
+    const ContractRow &r = *row;
+    const char *listColumns[] = {"管理处分类", "运营状态", "业主性质", "服务性质", "园区性质", "所属区域"};
+    for (int i = 0; i < 6; ++i)
+        selectStoredCode(m_combo[i], r.value(QString::fromUtf8(listColumns[i])));
+
+    m_text[Manager]->setText(textOf(r.value(QStringLiteral("项目经理"))));
+    m_text[Address]->setText(textOf(r.value(QStringLiteral("项目地址"))));
+    m_text[OwnerName]->setText(textOf(r.value(QStringLiteral("业主姓名"))));
+    m_text[BuildingArea]->setText(fixedOrEmpty(r.value(QStringLiteral("建筑面积")), 4));
+    m_text[LetArea]->setText(fixedOrEmpty(r.value(QStringLiteral("已租面积")), 4));
+    m_text[LettableArea]->setText(fixedOrEmpty(r.value(QStringLiteral("可租面积")), 4));
+    m_text[VacantArea]->setText(fixedOrEmpty(r.value(QStringLiteral("空置面积")), 4));
+    {
+        // shown as stored: loading is no edit, so the pickers' checks stay silent
+        const QSignalBlocker b1(m_start), b2(m_end);
+        const QDate start = db::toDate(r.value(QStringLiteral("合同开始日期")));
+        if (start.isValid())
+            m_start->setDate(start);
+        const QDate end = db::toDate(r.value(QStringLiteral("合同截止日期")));
+        m_end->setDate(end.isValid() ? end : m_start->date());
+    }
+    m_text[ContractName]->setText(textOf(r.value(QStringLiteral("大合同名称"))));
+    const QString validity = textOf(r.value(QStringLiteral("合同有效期")));
+    if (validityColor(validity) != 0)
+        showValidity(validity, validityColor(validity));
+    m_text[UnitPrices]->setText(textOf(r.value(QStringLiteral("物业费单价字符"))));
+    m_text[Amount]->setText(fixedOrEmpty(r.value(QStringLiteral("合同金额")), 2));
+    const QVariant customers = r.value(QStringLiteral("客户数量"));
+    m_text[Customers]->setText(customers.isNull() ? QString() : QString::number(customers.toDouble(), 'g', 15));
+    m_text[Profit]->setText(fixedOrEmpty(r.value(QStringLiteral("利润结余")), 2));
+}
+
+void OperationsEntryWindow::ToggleNewContract()
+{
+    ClearEntryFields();
+    FindOperatorProject(login::loginState().DeptCode);
+    FillCodeLists();
+    QComboBox *contracts = m_combo[6];
+    if (m_toggle->text() == kNewContract) {
+        m_toggle->setText(kCancelNew);
+        {
+            const QSignalBlocker block(contracts);
+            contracts->addItem(kNewContract, 0);
+        }
+        selectContractEntry(contracts->count() - 1);
+        contracts->setEnabled(false);
+        return;
+    }
+    m_toggle->setText(kNewContract);
+    if (contracts->count() == 0) {
+        // a project without master contracts stays in new mode
+        contracts->setEnabled(false);
+        m_toggle->setText(kCancelNew);
+        return;
+    }
+    {
+        const QSignalBlocker block(contracts);
+        if (contracts->currentIndex() >= 0)
+            contracts->removeItem(contracts->currentIndex());
+    }
+    if (contracts->count() > 0)
+        selectContractEntry(0);
+    contracts->setEnabled(true);
+}
+
+void OperationsEntryWindow::SaveClicked()
+{
+    const QString projectName = m_text[ProjectName]->text();
+    if (projectName.isEmpty()) {
+        inform(QStringLiteral("操作员无对应管理项目，不能保存运营数据！"));
+        return;
+    }
+    if (!ui::dialogs().question(QStringLiteral("您确定要保存项目【") + projectName + QStringLiteral("】的运营数据吗？"),
+                                kTitle, ui::Icon::Question))
+        return;
+    if (m_end->date() < m_start->date()) {
+        inform(QStringLiteral("合同截止日期不能早于合同开始日期，请重新设置！"));
+        m_end->setFocus();
+        return;
+    }
+    const operations::Validity v = ContractValidity(m_end->date());
+    showValidity(v.text, v.color);
+    for (int i = 0; i < kFieldCount; ++i) {
+        if (i == Profit || !m_text[i]->text().isEmpty())
+            continue;
+        inform(QStringLiteral("必填数据，请输入！"));
+        m_text[i]->setFocus();
+        return;
+    }
+    if (m_text[ContractName]->text().trimmed().isEmpty()) {
+        inform(QStringLiteral("大合同名称必须输入！"));
+        m_text[ContractName]->setFocus();
+        return;
+    }
+    SaveContract();
+}
+
+db::FieldValues OperationsEntryWindow::fieldValues() const
+{
+    const QVariantList values{
+        m_text[ContractName]->text().trimmed(),
+        m_combo[0]->currentText(),
+        m_combo[1]->currentText(),
+        db::textOrNull(m_text[Manager]->text()),
+        db::textOrNull(m_text[Address]->text()),
+        db::textOrNull(m_text[OwnerName]->text()),
+        m_combo[2]->currentText(),
+        m_combo[3]->currentText(),
+        m_combo[4]->currentText(),
+        m_combo[5]->currentText(),
+        fixedNumber(m_text[BuildingArea]->text(), 4),
+        fixedNumber(m_text[LetArea]->text(), 4),
+        fixedNumber(m_text[LettableArea]->text(), 4),
+        fixedNumber(m_text[VacantArea]->text(), 4),
+        m_start->date(),
+        m_end->date(),
+        m_text[Validity]->text(),
+        db::textOrNull(m_text[UnitPrices]->text(), false),
+        fixedNumber(m_text[Amount]->text(), 2),
+        db::vbVal(m_text[Customers]->text()),
+        fixedNumber(m_text[Profit]->text(), 2),
+        login::loginState().EmployeeNo,
+        QDateTime::currentDateTime(),
+    };
+    const QStringList &columns = OperationsEntryStore::savedColumns();
+    db::FieldValues fields;
+    for (int i = 0; i < columns.size(); ++i)
+        fields.append({columns.at(i), values.at(i)});
+    return fields;
+}
+
+void OperationsEntryWindow::SaveContract()
+{
+    qint64 id = 0; // ID 0 is never found, so the save adds a row
+    if (!newMode())
+        id = m_combo[6]->currentIndex() >= 0 ? m_combo[6]->currentData().toLongLong() : 0;
+    else
+        m_toggle->setText(kNewContract);
+    try {
+        m_store.saveContract(m_projectCode, m_text[ProjectName]->text(), id, fieldValues(),
+                             m_combo[1]->currentText(), m_loaded);
+    } catch (const std::exception &e) {
+        const auto *dbe = dynamic_cast<const db::DbError *>(&e);
+        const int number = dbe ? dbe->number() : db::DbError::Unknown;
+        const QString description = dbe ? dbe->description() : QString::fromLocal8Bit(e.what());
+        ui::dialogs().message(QStringLiteral("项目经营数据保存失败，请重新保存！") + QLatin1Char('\n')
+                                  + QStringLiteral("错误代码：") + QString::number(number)
+                                  + QStringLiteral(" 错误描述：") + description,
+                              QString(), ui::Icon::None);
+        if (number == db::DbError::RowChanged) {
+            // the operator has been told; saving again deliberately writes over the newer row
+            reportingErrors([this, id] { m_loaded = m_store.contract(m_projectCode, id); });
+        }
+        return;
+    }
+    // the data is stored: a failure to show it again is reported but is no failed save
+    reportingErrors([this] {
+        const QString name = m_text[ContractName]->text().trimmed();
+        LoadContractList();
+        const int index = m_combo[6]->findText(name);
+        if (index >= 0)
+            selectContractEntry(index);
+        m_combo[6]->setEnabled(true);
+    });
+    inform(QStringLiteral("项目经营数据已保存！"));
+}
+
+void OperationsEntryWindow::startDateChanged()
+{
+    if (m_start->date() > m_end->date()) {
+        inform(QStringLiteral("合同开始日期不能晚于合同截止日期，请重新设置！"));
+        m_start->setFocus();
+    }
+}
+
+void OperationsEntryWindow::endDateChanged()
+{
+    if (m_end->date() < m_start->date()) {
+        inform(QStringLiteral("合同截止日期不能早于合同开始日期，请重新设置！"));
+        m_end->setFocus();
+        return;
+    }
+    const operations::Validity v = ContractValidity(m_end->date());
+    showValidity(v.text, v.color);
+}
+
+bool OperationsEntryWindow::newMode() const
+{
+    return m_toggle->text() != kNewContract;
+}
+
+void OperationsEntryWindow::showValidity(const QString &text, QRgb color)
+{
+    QLineEdit *field = m_text[Validity];
+    field->setText(text);
+    QPalette p = field->palette();
+    p.setColor(QPalette::Base, QColor(color));
+    field->setPalette(p);
+}
+
+bool OperationsEntryWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            for (int i = 0; i < Profit; ++i) {
+                if (watched == m_text[i]) {
+                    m_text[i + 1]->setFocus();
+                    return true;
+                }
+            }
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+} // namespace operations

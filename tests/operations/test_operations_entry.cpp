@@ -1,0 +1,474 @@
+#include "operations/OperationsEntryWindow.h"
+
+#include "db/DbError.h"
+#include "login/LoginState.h"
+#include "operations/ContractValidity.h"
+#include "ScriptedDialogs.h"
+#include "PrintQt.h"
+#include "TestDb.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QSignalBlocker>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using operations::OperationsEntryWindow;
+using testing_support::ScriptedDialogs;
+using testing_support::Shown;
+using testing_support::TestDb;
+
+namespace {
+
+const QString kSaved = QStringLiteral("项目经营数据已保存！");
+const QString kFailed = QStringLiteral("项目经营数据保存失败，请重新保存！\n错误代码：");
+
+class OperationsEntry : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        login::LoginState &s = login::loginState();
+        s.clear();
+        s.EmployeeNo = QStringLiteral("E001");
+        s.EmployeeName = QStringLiteral("张三");
+        s.DeptCode = QStringLiteral("D01");
+        s.DeptName = QStringLiteral("一部");
+        s.PostName = QStringLiteral("主管");
+        db.exec(QStringLiteral("Insert Into 设置管理处 (GYD_DH, GYD_Name, 对应部门代号, 运营状态) "
+                               "Values ('P01', '阳光花园', 'D01', '在管'), ('P02', '别处', 'D02', '在管')"));
+        // codes 1, 2, 10 listed by length then code; entry 1 contains the code 2 in its name
+        db.exec(QStringLiteral("Insert Into 运营_项目分类设置 (分类编号, 分类名称) "
+                               "Values ('10', '写字楼'), ('2', '商业'), ('1', '住宅2区')"));
+        db.exec(QStringLiteral("Insert Into 运营_业主方性质设置 (性质编号, 业主性质) Values ('1', '国有'), ('2', '私营')"));
+        db.exec(QStringLiteral("Insert Into 运营_服务性质设置 (性质编号, 服务名称) Values ('1', '全委')"));
+        db.exec(QStringLiteral("Insert Into 运营_园区性质设置 (园区编号, 园区性质) Values ('1', '住宅园区')"));
+        db.exec(QStringLiteral("Insert Into 运营_区域设置 (区域编号, 区域名称) Values ('1', '华东')"));
+    }
+
+    // A stored contract of project P01 with the given classification, owner kind and validity.
+    qint64 addContract(const QString &name, const QVariant &projectClass, const QVariant &ownerKind = QVariant(),
+                       const QVariant &validity = QVariant())
+    {
+        db.exec(QStringLiteral("Insert Into 运营_项目信息表 (管理处代号, 管理处名称, 大合同名称, 管理处分类, 运营状态, "
+                               "业主性质, 项目经理, 项目地址, 业主姓名, 建筑面积, 已租面积, 可租面积, 空置面积, 合同开始日期, "
+                               "合同截止日期, 合同有效期, 物业费单价字符, 合同金额, 客户数量) "
+                               "Values ('P01', '阳光花园', ?, ?, '在管', ?, '李经理', '人民路1号', '王业主', 1234.5, 800, "
+                               "900, 100, '2024-01-01', '2026-12-31', ?, '2.5', 88000, 30)"),
+                {name, projectClass, ownerKind, validity});
+        return db::scalar(db::MainConnection(), QStringLiteral("Select Max(ID) From 运营_项目信息表")).toLongLong();
+    }
+
+    static int rowCount()
+    {
+        return db::scalar(db::MainConnection(), QStringLiteral("Select Count(*) From 运营_项目信息表")).toInt();
+    }
+    static QString projectStatus()
+    {
+        return db::scalar(db::MainConnection(),
+                          QStringLiteral("Select 运营状态 From 设置管理处 Where GYD_DH = 'P01'")).toString();
+    }
+
+    TestDb db;
+    ScriptedDialogs dialogs;
+};
+
+QLineEdit *field(QWidget &w, int index)
+{
+    QLineEdit *e = w.findChild<QLineEdit *>(QStringLiteral("Text1_%1").arg(index));
+    EXPECT_NE(e, nullptr) << index;
+    return e;
+}
+QComboBox *list(QWidget &w, int number)
+{
+    return w.findChild<QComboBox *>(QStringLiteral("Combo%1").arg(number));
+}
+QPushButton *button(QWidget &w, const char *name)
+{
+    return w.findChild<QPushButton *>(QString::fromLatin1(name));
+}
+QDateEdit *picker(QWidget &w, int number)
+{
+    return w.findChild<QDateEdit *>(QStringLiteral("DTPicker%1").arg(number));
+}
+QStringList items(QComboBox *c)
+{
+    QStringList l;
+    for (int i = 0; i < c->count(); ++i)
+        l << c->itemText(i);
+    return l;
+}
+
+// Every field a save requires, with 12户 customers and no profit.
+void fillRequired(QWidget &w, const QString &contractName)
+{
+    field(w, 1)->setText(QStringLiteral("李经理"));
+    field(w, 2)->setText(QStringLiteral("人民路1号"));
+    field(w, 3)->setText(QStringLiteral("王业主"));
+    field(w, 4)->setText(QStringLiteral("1234.56789"));
+    field(w, 5)->setText(QStringLiteral("800"));
+    field(w, 6)->setText(QStringLiteral("1,000"));
+    field(w, 7)->setText(QStringLiteral(" 200 "));
+    field(w, 9)->setText(QStringLiteral(" 2.5,3.0 "));
+    field(w, 10)->setText(QStringLiteral("50000.126"));
+    field(w, 11)->setText(QStringLiteral("12户"));
+    field(w, 12)->clear();
+    field(w, 13)->setText(contractName);
+}
+
+void save(ScriptedDialogs &d, QWidget &w)
+{
+    d.answers.enqueue(true);
+    button(w, "Command2")->click();
+}
+
+} // namespace
+
+TEST_F(OperationsEntry, OperatorWithoutProjectIsRefusedBeforeTheQuestion)
+{
+    login::loginState().DeptCode = QStringLiteral("D99");
+    OperationsEntryWindow w;
+    EXPECT_EQ(w.objectName(), QStringLiteral("frm运营信息录入"));
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("项目运营信息录入"));
+    EXPECT_TRUE(field(w, 0)->text().isEmpty());
+    EXPECT_TRUE(w.currentProjectCode().isEmpty());
+    EXPECT_EQ(button(w, "Command4")->text(), QStringLiteral("取消新增"));
+    EXPECT_EQ(list(w, 7)->count(), 0);
+
+    fillRequired(w, QStringLiteral("一期"));
+    save(dialogs, w);
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_EQ(dialogs.shown[0].kind, Shown::Message);
+    EXPECT_EQ(dialogs.shown[0].text, QStringLiteral("操作员无对应管理项目，不能保存运营数据！"));
+    EXPECT_EQ(dialogs.shown[0].title, QStringLiteral("系统提示"));
+    EXPECT_EQ(dialogs.answers.size(), 1); // never asked
+    EXPECT_EQ(rowCount(), 0);
+}
+
+TEST_F(OperationsEntry, LoadFillsProjectListsAndStatusBar)
+{
+    OperationsEntryWindow w;
+    EXPECT_EQ(field(w, 0)->text(), QStringLiteral("阳光花园"));
+    EXPECT_TRUE(field(w, 0)->isReadOnly());
+    EXPECT_TRUE(field(w, 8)->isReadOnly());
+    EXPECT_FALSE(field(w, 1)->isReadOnly());
+    EXPECT_EQ(field(w, 0)->palette().color(QPalette::Base), QColor(224, 224, 224));
+    EXPECT_EQ(w.currentProjectCode(), QStringLiteral("P01"));
+    EXPECT_EQ(items(list(w, 1)),
+              (QStringList{QStringLiteral("1 住宅2区"), QStringLiteral("2 商业"), QStringLiteral("10 写字楼")}));
+    EXPECT_EQ(list(w, 1)->currentIndex(), 0);
+    EXPECT_EQ(items(list(w, 2)), (QStringList{QStringLiteral("在管"), QStringLiteral("撤管")}));
+    EXPECT_EQ(list(w, 2)->currentText(), QStringLiteral("在管"));
+    EXPECT_EQ(items(list(w, 3)), (QStringList{QStringLiteral("1 国有"), QStringLiteral("2 私营")}));
+    EXPECT_EQ(list(w, 6)->currentText(), QStringLiteral("1 华东"));
+    EXPECT_EQ(picker(w, 1)->date(), QDate::currentDate());
+    EXPECT_EQ(picker(w, 2)->displayFormat(), QStringLiteral("yyyy-MM-dd"));
+    auto *status = w.findChild<QWidget *>(QStringLiteral("StatusBar1"));
+    ASSERT_NE(status, nullptr);
+    auto *name = status->findChild<QLabel *>(QStringLiteral("Panel2"));
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->text(), QStringLiteral("张三"));
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+}
+
+TEST_F(OperationsEntry, ProjectWithoutContractsStaysNewAndFirstSaveCreatesAndListsIt)
+{
+    OperationsEntryWindow w;
+    QPushButton *toggle = button(w, "Command4");
+    EXPECT_EQ(toggle->text(), QStringLiteral("取消新增"));
+    toggle->click(); // leaving new mode is refused without contracts
+    EXPECT_EQ(toggle->text(), QStringLiteral("取消新增"));
+    EXPECT_FALSE(list(w, 7)->isEnabled());
+    EXPECT_EQ(list(w, 7)->count(), 0);
+
+    fillRequired(w, QStringLiteral("  一期合同 "));
+    list(w, 2)->setCurrentIndex(1); // 撤管
+    save(dialogs, w);
+    ASSERT_EQ(dialogs.lastText(), kSaved) << dialogs.messages().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(dialogs.shown[0].text, QStringLiteral("您确定要保存项目【阳光花园】的运营数据吗？"));
+    EXPECT_EQ(dialogs.shown[0].icon, ui::Icon::Question);
+
+    ASSERT_EQ(rowCount(), 1);
+    EXPECT_EQ(projectStatus(), QStringLiteral("撤管"));
+    EXPECT_EQ(items(list(w, 7)), QStringList{QStringLiteral("一期合同")});
+    EXPECT_EQ(list(w, 7)->currentIndex(), 0);
+    EXPECT_TRUE(list(w, 7)->isEnabled());
+    EXPECT_EQ(toggle->text(), QStringLiteral("新增大合同"));
+    EXPECT_EQ(field(w, 4)->text(), QStringLiteral("1234.5679")); // shown again from the stored row
+}
+
+TEST_F(OperationsEntry, SavedValuesFollowTheirColumnRules)
+{
+    OperationsEntryWindow w;
+    fillRequired(w, QStringLiteral("一期合同"));
+    list(w, 1)->setCurrentIndex(1);
+    picker(w, 1)->setDate(QDate(2024, 1, 1));
+    picker(w, 2)->setDate(QDate::currentDate().addYears(2));
+    save(dialogs, w);
+    ASSERT_EQ(dialogs.lastText(), kSaved) << dialogs.messages().join(QLatin1Char('|')).toStdString();
+
+    db::Query q(QStringLiteral("Select * From 运营_项目信息表"));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.text("管理处代号"), QStringLiteral("P01"));
+    EXPECT_EQ(q.text("管理处名称"), QStringLiteral("阳光花园"));
+    EXPECT_EQ(q.text("大合同名称"), QStringLiteral("一期合同"));
+    EXPECT_EQ(q.text("管理处分类"), QStringLiteral("2 商业"));
+    EXPECT_EQ(q.text("运营状态"), QStringLiteral("在管"));
+    EXPECT_EQ(q.text("所属区域"), QStringLiteral("1 华东"));
+    EXPECT_DOUBLE_EQ(q.value("客户数量").toDouble(), 12.0); // 12户
+    EXPECT_TRUE(q.isNull("利润结余"));                     // blank profit
+    EXPECT_DOUBLE_EQ(q.value("建筑面积").toDouble(), 1234.5679);
+    EXPECT_DOUBLE_EQ(q.value("可租面积").toDouble(), 1000.0);
+    EXPECT_DOUBLE_EQ(q.value("空置面积").toDouble(), 200.0);
+    EXPECT_DOUBLE_EQ(q.value("合同金额").toDouble(), 50000.13);
+    EXPECT_EQ(q.text("物业费单价字符"), QStringLiteral(" 2.5,3.0 ")); // untrimmed
+    EXPECT_EQ(q.text("合同开始日期"), QStringLiteral("2024-01-01"));
+    EXPECT_EQ(q.text("合同有效期"), QStringLiteral("未到期"));
+    EXPECT_EQ(q.text("CzyDH"), QStringLiteral("E001"));
+    EXPECT_EQ(db::toDateTime(q.value("updatedate")).date(), QDate::currentDate());
+    EXPECT_EQ(field(w, 8)->palette().color(QPalette::Base), QColor(128, 255, 128));
+}
+
+TEST_F(OperationsEntry, FailedSaveInNewModeThenSecondSaveAddsOneRow)
+{
+    OperationsEntryWindow w;
+    fillRequired(w, QStringLiteral("一期合同"));
+    field(w, 4)->setText(QStringLiteral("一千"));
+    save(dialogs, w);
+    EXPECT_TRUE(dialogs.lastText().startsWith(kFailed)) << dialogs.lastText().toStdString();
+    EXPECT_TRUE(dialogs.shown.last().title.isEmpty());
+    EXPECT_EQ(rowCount(), 0);
+
+    field(w, 4)->setText(QStringLiteral("1000"));
+    save(dialogs, w);
+    EXPECT_EQ(dialogs.lastText(), kSaved);
+    EXPECT_EQ(rowCount(), 1);
+    EXPECT_EQ(items(list(w, 7)), QStringList{QStringLiteral("一期合同")});
+}
+
+TEST_F(OperationsEntry, NonNumericAreaFailsAndLeavesStoredDataAsItWas)
+{
+    addContract(QStringLiteral("一期"), QStringLiteral("1 住宅2区"));
+    OperationsEntryWindow w;
+    EXPECT_EQ(field(w, 4)->text(), QStringLiteral("1234.5000"));
+    field(w, 4)->setText(QStringLiteral("12a"));
+    field(w, 1)->setText(QStringLiteral("新经理"));
+    list(w, 2)->setCurrentIndex(1);
+    save(dialogs, w);
+    EXPECT_TRUE(dialogs.lastText().startsWith(kFailed)) << dialogs.lastText().toStdString();
+
+    EXPECT_EQ(rowCount(), 1);
+    db::Query q(QStringLiteral("Select 项目经理, 建筑面积 From 运营_项目信息表"));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.text("项目经理"), QStringLiteral("李经理"));
+    EXPECT_DOUBLE_EQ(q.value("建筑面积").toDouble(), 1234.5);
+    EXPECT_EQ(projectStatus(), QStringLiteral("在管"));
+}
+
+TEST_F(OperationsEntry, FailingStatusUpdateUndoesTheRowWrite)
+{
+    addContract(QStringLiteral("一期"), QStringLiteral("1 住宅2区"));
+    db.exec(QStringLiteral("Create Trigger refuse_status Before Update On 设置管理处 "
+                           "Begin Select Raise(Abort, 'status refused'); End"));
+    OperationsEntryWindow w;
+    field(w, 1)->setText(QStringLiteral("新经理"));
+    save(dialogs, w);
+    EXPECT_TRUE(dialogs.lastText().startsWith(kFailed)) << dialogs.lastText().toStdString();
+    EXPECT_TRUE(dialogs.lastText().contains(QStringLiteral("status refused")));
+    EXPECT_EQ(db::scalar(db::MainConnection(), QStringLiteral("Select 项目经理 From 运营_项目信息表")).toString(),
+              QStringLiteral("李经理"));
+
+    // the same in new mode: no row is left behind
+    button(w, "Command4")->click();
+    fillRequired(w, QStringLiteral("二期"));
+    save(dialogs, w);
+    EXPECT_TRUE(dialogs.lastText().startsWith(kFailed));
+    EXPECT_EQ(rowCount(), 1);
+}
+
+TEST_F(OperationsEntry, StoredCodeIsFoundAsSubstringFromTheTop)
+{
+    const qint64 first = addContract(QStringLiteral("一期"), QStringLiteral("2 商业"), QStringLiteral("2 私营"),
+                                     QStringLiteral("已到期"));
+    addContract(QStringLiteral("二期"), QStringLiteral("9 其他"), QVariant());
+    OperationsEntryWindow w;
+    QComboBox *contracts = list(w, 7);
+    EXPECT_EQ(items(contracts), (QStringList{QStringLiteral("一期"), QStringLiteral("二期")}));
+    EXPECT_EQ(contracts->currentData().toLongLong(), first);
+    EXPECT_EQ(list(w, 1)->currentText(), QStringLiteral("1 住宅2区"));
+    EXPECT_EQ(list(w, 3)->currentText(), QStringLiteral("2 私营"));
+    EXPECT_EQ(field(w, 8)->text(), QStringLiteral("已到期")); // shown as stored, not worked out again
+    EXPECT_EQ(field(w, 8)->palette().color(QPalette::Base), QColor(255, 128, 128));
+    EXPECT_EQ(field(w, 13)->text(), QStringLiteral("一期"));
+    EXPECT_EQ(field(w, 10)->text(), QStringLiteral("88000.00"));
+    EXPECT_EQ(field(w, 11)->text(), QStringLiteral("30"));
+    EXPECT_EQ(picker(w, 2)->date(), QDate(2026, 12, 31));
+
+    list(w, 1)->setCurrentIndex(2);
+    contracts->setCurrentIndex(1); // no entry contains 9; a Null owner kind unselects
+    EXPECT_EQ(field(w, 13)->text(), QStringLiteral("二期"));
+    EXPECT_EQ(list(w, 1)->currentText(), QStringLiteral("10 写字楼"));
+    EXPECT_EQ(list(w, 3)->currentIndex(), -1);
+    EXPECT_EQ(field(w, 8)->text(), QStringLiteral("已到期")); // Null validity keeps the field
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+}
+
+TEST_F(OperationsEntry, ConcurrentChangeIsRefused)
+{
+    const qint64 id = addContract(QStringLiteral("一期"), QStringLiteral("1 住宅2区"));
+    OperationsEntryWindow w;
+    db.exec(QStringLiteral("Update 运营_项目信息表 Set 项目经理 = '别人' Where ID = ?"), {id});
+    field(w, 2)->setText(QStringLiteral("新地址"));
+    save(dialogs, w);
+    EXPECT_EQ(dialogs.lastText(), kFailed + QString::number(db::DbError::RowChanged) + QStringLiteral(" 错误描述：")
+                                      + QStringLiteral("无法为更新定位行。一些值可能已在最后一次读取后被更改。"));
+    db::Query q(QStringLiteral("Select 项目经理, 项目地址 From 运营_项目信息表"));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.text("项目经理"), QStringLiteral("别人"));
+    EXPECT_EQ(q.text("项目地址"), QStringLiteral("人民路1号"));
+
+    // saving again after the refusal is a deliberate overwrite of that row
+    save(dialogs, w);
+    EXPECT_EQ(dialogs.lastText(), kSaved);
+    EXPECT_EQ(rowCount(), 1);
+    db::Query after(QStringLiteral("Select 项目经理, 项目地址 From 运营_项目信息表"));
+    ASSERT_TRUE(after.next());
+    EXPECT_EQ(after.text("项目经理"), QStringLiteral("李经理"));
+    EXPECT_EQ(after.text("项目地址"), QStringLiteral("新地址"));
+}
+
+TEST_F(OperationsEntry, NewModeTogglesPlaceholderAndBack)
+{
+    addContract(QStringLiteral("一期"), QStringLiteral("1 住宅2区"));
+    addContract(QStringLiteral("二期"), QStringLiteral("2 商业"));
+    OperationsEntryWindow w;
+    QComboBox *contracts = list(w, 7);
+    QPushButton *toggle = button(w, "Command4");
+    contracts->setCurrentIndex(1);
+    EXPECT_EQ(toggle->text(), QStringLiteral("新增大合同"));
+
+    toggle->click();
+    EXPECT_EQ(toggle->text(), QStringLiteral("取消新增"));
+    EXPECT_EQ(contracts->currentText(), QStringLiteral("新增大合同"));
+    EXPECT_EQ(contracts->currentData().toLongLong(), 0);
+    EXPECT_FALSE(contracts->isEnabled());
+    EXPECT_TRUE(field(w, 13)->text().isEmpty());
+    EXPECT_EQ(field(w, 0)->text(), QStringLiteral("阳光花园"));
+    EXPECT_EQ(list(w, 1)->currentIndex(), 0);
+
+    toggle->click();
+    EXPECT_EQ(toggle->text(), QStringLiteral("新增大合同"));
+    EXPECT_EQ(items(contracts), (QStringList{QStringLiteral("一期"), QStringLiteral("二期")}));
+    EXPECT_EQ(contracts->currentIndex(), 0);
+    EXPECT_TRUE(contracts->isEnabled());
+    EXPECT_EQ(field(w, 13)->text(), QStringLiteral("一期"));
+
+    // a save in new mode adds a row beside the others and shows it
+    toggle->click();
+    fillRequired(w, QStringLiteral("三期"));
+    save(dialogs, w);
+    EXPECT_EQ(dialogs.lastText(), kSaved);
+    EXPECT_EQ(rowCount(), 3);
+    EXPECT_EQ(contracts->currentText(), QStringLiteral("三期"));
+    EXPECT_EQ(contracts->count(), 3);
+}
+
+TEST_F(OperationsEntry, SaveChecksRunInOrder)
+{
+    OperationsEntryWindow w;
+    w.show();
+    fillRequired(w, QStringLiteral("一期"));
+
+    dialogs.answers.enqueue(false); // No ends the click silently
+    button(w, "Command2")->click();
+    EXPECT_EQ(dialogs.shown.size(), 1);
+
+    struct Case {
+        std::function<void()> change;
+        QString message;
+        QWidget *focus;
+    };
+    picker(w, 1)->setDate(QDate(2024, 6, 1));
+    picker(w, 2)->setDate(QDate(2024, 12, 1));
+    dialogs.clear();
+    const QList<Case> cases{
+        {[&] { QSignalBlocker b(picker(w, 2)); picker(w, 2)->setDate(QDate(2024, 5, 1)); },
+         QStringLiteral("合同截止日期不能早于合同开始日期，请重新设置！"), picker(w, 2)},
+        {[&] { QSignalBlocker b(picker(w, 2)); picker(w, 2)->setDate(QDate(2024, 12, 1)); field(w, 3)->clear(); },
+         QStringLiteral("必填数据，请输入！"), field(w, 3)},
+        {[&] { field(w, 3)->setText(QStringLiteral(" ")); field(w, 11)->clear(); },
+         QStringLiteral("必填数据，请输入！"), field(w, 11)},
+        {[&] { field(w, 11)->setText(QStringLiteral("5")); field(w, 13)->setText(QStringLiteral("   ")); },
+         QStringLiteral("大合同名称必须输入！"), field(w, 13)},
+    };
+    for (const Case &c : cases) {
+        c.change();
+        dialogs.clear();
+        save(dialogs, w);
+        ASSERT_EQ(dialogs.shown.size(), 2) << c.message.toStdString();
+        EXPECT_EQ(dialogs.shown[1].text, c.message);
+        EXPECT_EQ(dialogs.shown[1].title, QStringLiteral("系统提示"));
+        EXPECT_EQ(w.focusWidget(), c.focus) << c.message.toStdString();
+    }
+    EXPECT_EQ(field(w, 8)->text(), QStringLiteral("已到期")); // worked out before the field checks
+    EXPECT_EQ(rowCount(), 0);
+}
+
+TEST_F(OperationsEntry, DatePickersCheckTheirOrderAndShowValidity)
+{
+    OperationsEntryWindow w;
+    QDateEdit *start = picker(w, 1);
+    QDateEdit *end = picker(w, 2);
+    const QDate today = QDate::currentDate();
+
+    end->setDate(today.addMonths(1));
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+    EXPECT_EQ(field(w, 8)->text(), QStringLiteral("3个月内到期"));
+    EXPECT_EQ(field(w, 8)->palette().color(QPalette::Base), QColor(255, 255, 128));
+
+    end->setDate(today.addMonths(3));
+    EXPECT_EQ(field(w, 8)->text(), QStringLiteral("未到期"));
+
+    start->setDate(today.addMonths(4));
+    EXPECT_EQ(dialogs.lastText(), QStringLiteral("合同开始日期不能晚于合同截止日期，请重新设置！"));
+    EXPECT_EQ(start->date(), today.addMonths(4)); // not reverted
+
+    dialogs.clear();
+    end->setDate(today.addMonths(2));
+    EXPECT_EQ(dialogs.lastText(), QStringLiteral("合同截止日期不能早于合同开始日期，请重新设置！"));
+    EXPECT_EQ(field(w, 8)->text(), QStringLiteral("未到期")); // left as it was
+}
+
+TEST_F(OperationsEntry, EnterMovesToTheNextFieldBelowTwelve)
+{
+    OperationsEntryWindow w;
+    w.show();
+    for (int i : {1, 7, 11, 12}) {
+        field(w, i)->setFocus();
+        QKeyEvent press(QEvent::KeyPress, i == 7 ? Qt::Key_Enter : Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+        QApplication::sendEvent(field(w, i), &press);
+        EXPECT_EQ(w.focusWidget(), field(w, i == 12 ? 12 : i + 1)) << i;
+    }
+    EXPECT_TRUE(w.isVisible()); // Enter presses no button
+    EXPECT_EQ(rowCount(), 0);
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+}
+
+TEST_F(OperationsEntry, LoadErrorsAreReportedNotFatal)
+{
+    addContract(QStringLiteral("一期"), QStringLiteral("1 住宅2区"));
+    db.exec(QStringLiteral("Drop Table 运营_项目分类设置"));
+    OperationsEntryWindow w;
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_TRUE(dialogs.shown[0].text.contains(QStringLiteral("运营_项目分类设置")))
+        << dialogs.shown[0].text.toStdString();
+    EXPECT_EQ(field(w, 0)->text(), QStringLiteral("阳光花园"));
+    EXPECT_EQ(list(w, 7)->currentText(), QStringLiteral("一期")); // the contracts still load
+    EXPECT_EQ(field(w, 13)->text(), QStringLiteral("一期"));
+}
