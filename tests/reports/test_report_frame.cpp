@@ -1,0 +1,277 @@
+#include "ReportFixtures.h"
+#include "ScriptedDialogs.h"
+#include "TestDb.h"
+
+#include "reports/ProjectTree.h"
+#include "reports/ReportFrame.h"
+#include "ui/FlexGrid.h"
+#include "ui/StatusBar.h"
+#include "ui/Twips.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+using namespace report_tests;
+using testing_support::ScriptedDialogs;
+using testing_support::TestDb;
+
+namespace {
+
+// A minimal report on the frame: records what the frame hands it.
+class ProbeReport final : public reports::ReportFrame {
+public:
+    explicit ProbeReport(QWidget *parent = nullptr)
+        : ReportFrame({QStringLiteral("frmProbe"), QStringLiteral("探针"), QStringLiteral("探针横幅"),
+                       QStringLiteral("探 针"), reports::listDepartmentClause(), QStringLiteral("请稍等"), 390},
+                      parent)
+    {
+        load();
+    }
+    QList<QStringList> runs;
+    QStringList exports;
+    bool failExport = false;
+    int setUps = 0;
+
+protected:
+    void setUpGrid() override
+    {
+        ++setUps;
+        ui::GridData g(1, 3);
+        g.setFixedCols(1);
+        g.setText(0, 1, QStringLiteral("项目"));
+        grid()->setGridData(g);
+    }
+    void runReport(const QStringList &codes) override
+    {
+        runs << codes;
+        ui::GridData g = grid()->gridData();
+        g.setText(g.addRow(), 1, codes.join(QLatin1Char(',')));
+        grid()->setGridData(g);
+    }
+    QString defaultExportName() const override { return QStringLiteral("探针表"); }
+    void exportReport(const QString &fileName) override
+    {
+        exports << fileName;
+        if (failExport)
+            throw std::runtime_error("disk full");
+    }
+};
+
+// Three projects of department D1 (one ended), one of D2.
+struct FrameFixture : ::testing::Test {
+    TestDb db;
+    ScriptedDialogs dialogs;
+    void SetUp() override
+    {
+        addProject(db, QStringLiteral("10"), QStringLiteral("十号"), QStringLiteral("D1"), QStringLiteral("在管"));
+        addProject(db, QStringLiteral("2"), QStringLiteral("二号"), QStringLiteral("D1"), QString());
+        addProject(db, QStringLiteral("3"), QStringLiteral("三号"), QStringLiteral("D2"), QStringLiteral("在管"));
+        addProject(db, QStringLiteral("4"), QStringLiteral("四号"), QStringLiteral("D1"), QStringLiteral("在管"),
+                   QStringLiteral("2020-01-01"));
+        addProject(db, QStringLiteral("5"), QStringLiteral("五号"), QStringLiteral("D1"), QStringLiteral("撤管"));
+    }
+    static QStringList nodeSummary(const ProbeReport &w)
+    {
+        QStringList out;
+        for (int i = 1; i <= w.nodeCount(); ++i) {
+            QTreeWidgetItem *n = w.node(i);
+            out << reports::ReportFrame::nodeKey(n) + QLatin1Char('@') + reports::ReportFrame::nodeKey(n->parent()) +
+                       QLatin1Char(':') + n->text(0);
+        }
+        return out;
+    }
+    // What a user's click on a node's check box does.
+    static void userCheck(QTreeWidgetItem *n, bool on) { n->setCheckState(0, on ? Qt::Checked : Qt::Unchecked); }
+};
+
+} // namespace
+
+TEST_F(FrameFixture, TreeShowsOnlyTheDepartmentWithoutSpecialAuditAndEverythingCurrentWithIt)
+{
+    logIn(QStringLiteral("D1"), false);
+    ProbeReport own;
+    EXPECT_EQ(nodeSummary(own), (QStringList{QStringLiteral("Z@:在管"), QStringLiteral("C@:撤管"), QStringLiteral("G2@C:2 二号"),
+                                             QStringLiteral("G5@C:5 五号"), QStringLiteral("G10@Z:10 十号")}));
+
+    logIn(QStringLiteral("D1"), true);
+    ProbeReport all;
+    EXPECT_EQ(nodeSummary(all),
+              (QStringList{QStringLiteral("Z@:在管"), QStringLiteral("C@:撤管"), QStringLiteral("G2@C:2 二号"),
+                           QStringLiteral("G3@Z:3 三号"), QStringLiteral("G5@C:5 五号"), QStringLiteral("G10@Z:10 十号")}));
+    EXPECT_EQ(all.setUps, 1);
+}
+
+TEST_F(FrameFixture, DepartmentWithoutProjectsShowsTheRootsAndEveryRunAsksForATick)
+{
+    logIn(QStringLiteral("D9"), false);
+    ProbeReport w;
+    EXPECT_EQ(nodeSummary(w), (QStringList{QStringLiteral("Z@:在管"), QStringLiteral("C@:撤管")}));
+    w.findChild<QCheckBox *>(QStringLiteral("Check1"))->setChecked(true);
+    QTest::mouseClick(w.findChild<QPushButton *>(QStringLiteral("Command5")), Qt::LeftButton);
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_EQ(dialogs.shown.at(0).text, QStringLiteral("请至少勾选一个管理处！"));
+    EXPECT_EQ(dialogs.shown.at(0).title, QStringLiteral("系统提示"));
+    EXPECT_EQ(dialogs.shown.at(0).icon, ui::Icon::Information);
+    EXPECT_TRUE(w.runs.isEmpty());
+}
+
+TEST_F(FrameFixture, CheckingARootChecksItsProjectsAndUncheckingOneLeavesTheRoot)
+{
+    logIn(QStringLiteral("D1"), true);
+    ProbeReport w;
+    QTreeWidgetItem *managed = w.nodeByKey(QStringLiteral("Z"));
+    userCheck(managed, true);
+    EXPECT_EQ(w.checkedProjectCodes(), (QStringList{QStringLiteral("3"), QStringLiteral("10")}));
+    EXPECT_EQ(w.nodeByKey(QStringLiteral("C"))->checkState(0), Qt::Unchecked);
+
+    userCheck(w.nodeByKey(QStringLiteral("G3")), false);
+    EXPECT_EQ(managed->checkState(0), Qt::Checked);
+    EXPECT_EQ(w.checkedProjectCodes(), QStringList{QStringLiteral("10")});
+
+    // a project ticked by itself joins in node order, not in the order of ticking
+    userCheck(w.nodeByKey(QStringLiteral("G2")), true);
+    w.runClicked();
+    ASSERT_EQ(w.runs.size(), 1);
+    EXPECT_EQ(w.runs.at(0), (QStringList{QStringLiteral("2"), QStringLiteral("10")}));
+    EXPECT_EQ(w.CheckedProjectList(), w.runs.at(0));
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+}
+
+TEST_F(FrameFixture, SelectAllChecksAndClearsEveryNode)
+{
+    logIn(QStringLiteral("D1"), true);
+    ProbeReport w;
+    auto *check1 = w.findChild<QCheckBox *>(QStringLiteral("Check1"));
+    userCheck(w.nodeByKey(QStringLiteral("G5")), true);
+    check1->setChecked(true);
+    for (int i = 1; i <= w.nodeCount(); ++i)
+        EXPECT_EQ(w.node(i)->checkState(0), Qt::Checked) << i;
+    EXPECT_EQ(w.checkedProjectCodes().size(), 4);
+    check1->setChecked(false);
+    for (int i = 1; i <= w.nodeCount(); ++i)
+        EXPECT_EQ(w.node(i)->checkState(0), Qt::Unchecked) << i;
+    EXPECT_TRUE(w.checkedProjectCodes().isEmpty());
+}
+
+TEST_F(FrameFixture, CodeContainingGStaysWholeAndQuotesAreData)
+{
+    addProject(db, QStringLiteral("AG1G"), QStringLiteral("带G的"), QStringLiteral("D1"), QStringLiteral("在管"));
+    addProject(db, QStringLiteral("O'K"), QStringLiteral("引号"), QStringLiteral("D1"), QStringLiteral("在管"));
+    EXPECT_EQ(reports::codeFromKey(QStringLiteral("GAG1G")), QStringLiteral("AG1G"));
+    logIn(QStringLiteral("D1"), false);
+    ProbeReport w;
+    userCheck(w.nodeByKey(QStringLiteral("GAG1G")), true);
+    userCheck(w.nodeByKey(QStringLiteral("GO'K")), true);
+    EXPECT_EQ(w.checkedProjectCodes(), (QStringList{QStringLiteral("O'K"), QStringLiteral("AG1G")}));
+}
+
+TEST_F(FrameFixture, DeptCodeIsBoundNotPasted)
+{
+    // a department code that would widen the condition if it were pasted into the statement
+    logIn(QStringLiteral("D1' Or '1'='1"), false);
+    ProbeReport w;
+    EXPECT_EQ(w.nodeCount(), 2);
+}
+
+TEST_F(FrameFixture, ExportDoesNothingOnHeaderOnlyAndCancelsWithTheNotice)
+{
+    logIn(QStringLiteral("D1"), true);
+    ProbeReport w;
+    auto *command7 = w.findChild<QPushButton *>(QStringLiteral("Command7"));
+    QTest::mouseClick(command7, Qt::LeftButton);
+    EXPECT_TRUE(dialogs.shown.isEmpty());   // no save dialog, no message
+
+    userCheck(w.nodeByKey(QStringLiteral("G10")), true);
+    w.runClicked();
+    QTest::mouseClick(command7, Qt::LeftButton);   // the dialog is cancelled
+    ASSERT_EQ(dialogs.shown.size(), 2);
+    EXPECT_EQ(dialogs.shown.at(0).kind, testing_support::Shown::Save);
+    EXPECT_EQ(dialogs.lastSaveDefault, QStringLiteral("探针表"));
+    EXPECT_EQ(dialogs.lastSaveFilter, QStringLiteral("电子表|*.xls;*.xlsx"));
+    EXPECT_EQ(dialogs.shown.at(1).text, QStringLiteral("您取消了导出操作！"));
+    EXPECT_EQ(dialogs.shown.at(1).title, QStringLiteral("系统提示"));
+    EXPECT_TRUE(w.exports.isEmpty());
+
+    dialogs.clear();
+    dialogs.saveNames << QStringLiteral("/tmp/x.xlsx");
+    w.exportClicked();
+    EXPECT_EQ(w.exports, QStringList{QStringLiteral("/tmp/x.xlsx")});
+    EXPECT_EQ(dialogs.messages(), QStringList());
+
+    dialogs.clear();
+    dialogs.saveNames << QStringLiteral("/tmp/y.xlsx");
+    w.failExport = true;
+    w.exportProgress().start(5);   // an export that failed half-way leaves no bar behind
+    w.exportClicked();
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("您取消了导出操作！")});
+    EXPECT_FALSE(w.progressBar()->isVisible());
+}
+
+TEST_F(FrameFixture, StatusBarShowsTheLogin)
+{
+    logIn(QStringLiteral("D1"), false);
+    ProbeReport w;
+    auto *bar = w.findChild<ui::OperatorStatusBar *>(QStringLiteral("StatusBar1"));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->panelText(1), QStringLiteral("操作员"));
+    EXPECT_EQ(bar->panelText(2), QStringLiteral("张三"));
+    EXPECT_EQ(bar->panelText(4), QStringLiteral("运营部"));
+    EXPECT_EQ(bar->panelText(6), QStringLiteral("主管"));
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("探针"));
+    EXPECT_EQ(w.findChild<QLabel *>(QStringLiteral("Label3"))->text(), QStringLiteral("探 针"));
+}
+
+TEST_F(FrameFixture, ResizeRulesPlaceThePartsAndSkipImpossibleSizes)
+{
+    logIn(QStringLiteral("D1"), false);
+    ProbeReport w;
+    w.show();
+    w.resize(ui::twips(15000), ui::twips(9000));
+    auto *p2 = w.findChild<QWidget *>(QStringLiteral("Picture2"));
+    auto *p3 = w.findChild<QWidget *>(QStringLiteral("Picture3"));
+    auto *grid = w.findChild<QWidget *>(QStringLiteral("MSFlexGrid1"));
+    auto *label3 = w.findChild<QWidget *>(QStringLiteral("Label3"));
+    auto *command1 = w.findChild<QWidget *>(QStringLiteral("Command1"));
+    auto *command7 = w.findChild<QWidget *>(QStringLiteral("Command7"));
+    const QRect expectedP2 = ui::twipsRect(4830, 630, 15000 - 4830 - 30, 9000 - 630 - 705 - 330);
+    EXPECT_NEAR(p2->x(), expectedP2.x(), 1);
+    EXPECT_NEAR(p2->y(), expectedP2.y(), 1);
+    EXPECT_NEAR(p2->width(), expectedP2.width(), 1);
+    EXPECT_NEAR(p2->height(), expectedP2.height(), 1);
+    EXPECT_EQ(p3->x(), p2->x());
+    EXPECT_NEAR(p3->y(), p2->y() + p2->height(), 1);
+    EXPECT_NEAR(grid->width(), p2->width() - 3 * grid->x(), 1);
+    EXPECT_NEAR(label3->x(), (p2->width() - label3->width()) / 2, 1);
+    EXPECT_EQ(command1->x() + command1->width(), p3->width() - command7->x());
+
+    // too small for the grid rules: those are skipped, the window survives
+    const QSize before = p2->size();
+    w.resize(ui::twips(3000), ui::twips(1200));
+    EXPECT_EQ(p2->size(), before);
+    w.resize(ui::twips(12000), ui::twips(8000));
+    EXPECT_NEAR(p2->width(), ui::twips(12000 - 4830 - 30), 1);
+}
+
+TEST_F(FrameFixture, WaitPanelIsCentredAndShownInFront)
+{
+    logIn(QStringLiteral("D1"), false);
+    ProbeReport w;
+    w.resize(900, 600);
+    w.show();
+    w.showWaitPanel();
+    QWidget *p4 = w.waitPanel();
+    EXPECT_TRUE(p4->isVisible());
+    EXPECT_NEAR(p4->x(), (900 - p4->width()) / 2, 1);
+    EXPECT_NEAR(p4->y(), (600 - p4->height()) / 2, 1);
+    EXPECT_EQ(w.findChild<QLabel *>(QStringLiteral("Label4"))->text(), QStringLiteral("请稍等"));
+    w.hideWaitPanel();
+    EXPECT_FALSE(p4->isVisible());
+}
