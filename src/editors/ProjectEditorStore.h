@@ -1,0 +1,104 @@
+#pragma once
+// The statements of the management project editor and the values its save writes.
+// No widgets here: the window hands in the texts of its fields.
+#include "db/Sql.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QHash>
+#include <QString>
+#include <QVariant>
+#include <QVector>
+#include <optional>
+
+namespace editors {
+
+// One row of 设置管理处 as read ("Select *"); columns are found without regard to case.
+class ProjectRow {
+public:
+    ProjectRow() = default;
+    static ProjectRow current(const db::Query &q); // the query's current row
+    QVariant value(const QString &column) const { return m_values.value(column.toLower()); }
+    QString text(const QString &column) const; // Null gives an empty text
+    QVariant id() const { return value(QStringLiteral("GYD_ID")); }
+    bool isEmpty() const { return m_values.isEmpty(); }
+
+private:
+    QHash<QString, QVariant> m_values;
+};
+
+// A department for the picker tree; parentCode is empty when the department has no parent row.
+struct Department {
+    QString code;
+    QString name;
+    QString parentCode;
+};
+
+// What the form holds when 保存 is pressed.
+struct ProjectForm {
+    QString field[20];      // Text9 0..19
+    int projectType = -1;   // Combo1 position; -1 when nothing is selected
+    bool statusSelected = true;
+    QString status;         // Combo2 text
+};
+
+// A failed check of a save: the message and the control that gets the focus
+// (a Text9 index, or kFocusCombo1).
+struct SaveCheckFailure {
+    QString message;
+    int focusField;
+};
+constexpr int kFocusCombo1 = -1;
+
+// The lock row of a project: state 0 unlocked, 1 locked, 2 no row (rowId 0).
+struct LockState {
+    qint64 rowId = 0;
+    int state = 2;
+};
+
+namespace projectvalues {
+// Visual Basic's Trim: spaces only, not tabs or line breaks.
+QString trimSpaces(const QString &s);
+bool isBlank(const QString &s);
+// Null when the text is exactly empty, otherwise the text trimmed of spaces.
+QVariant textOrNull(const QString &s);
+// Null when the text is exactly empty, otherwise the text as typed.
+QVariant untrimmedOrNull(const QString &s);
+// 对应部门代号 from the department field ("code name" or a bare code).
+QVariant departmentCode(const QString &field);
+// 开户银行 and 银行账号 from the bank and account fields.
+QPair<QVariant, QVariant> bankColumns(const QString &bankField, const QString &accountField);
+// The two bank fields shown for a stored project.
+QPair<QString, QString> bankFields(const QVariant &bankColumn, const QVariant &accountColumn);
+// Year-month-day without leading zeros: 2024-8-5.
+QString startDateText(const QDate &d);
+// The first failing check of a save, if any.
+std::optional<SaveCheckFailure> checkForSave(const ProjectForm &form);
+// Every column a save writes, in both modes (GYD_DH trimmed only for a new project).
+db::FieldValues saveValues(const ProjectForm &form, bool newProject, const QDateTime &now, const QString &employeeNo,
+                           const QVariant &keptStatus = QVariant());
+} // namespace projectvalues
+
+namespace projectstore {
+// Projects that have not ended, in code order.
+QVector<ProjectRow> currentProjects();
+// The project with the given GYD_ID; empty when there is none.
+ProjectRow project(const QVariant &id);
+// Whether a project (ended ones included) has this code; exceptId leaves one row out.
+bool codeExists(const QString &code, const QVariant &exceptId = QVariant());
+QVariant insertProject(const db::FieldValues &values);
+// Writes the values over the row, refused (DbError::RowChanged) when the row no longer holds `original`.
+void updateProject(const QVariant &id, const db::FieldValues &values, const ProjectRow &original);
+int deleteProject(const QVariant &id);
+// Name of a department; empty when there is none. Throws DbError.
+QString departmentName(const QString &code);
+// Departments in force in code order, with their latest parent.
+QVector<Department> departments();
+LockState lockState(const QString &projectCode);
+void insertLock(const QString &projectCode, bool locked, const QDateTime &now, const QString &employeeName,
+                const QString &employeeNo);
+void updateLock(qint64 rowId, int state, const QString &employeeNo, const QDateTime &now);
+int setInterfaceFlag(const QString &projectCode, int state);
+} // namespace projectstore
+
+} // namespace editors
