@@ -1,0 +1,29 @@
+#pragma once
+// Grid header layouts given as a layout text: columns separated by "|", each header preceded by
+// "<" (data left-aligned) or ">" (data right-aligned); blanks after a header widen its column; the
+// text ends with "|", which adds a last empty column that stays hidden. Headers are centred.
+#include "ui/GridData.h"
+
+#include <QFont>
+#include <functional>
+
+namespace reports {
+
+// Width of a text in the report font, in twips.
+using TextWidth = std::function<int(const QString &)>;
+// Measures with the given font (needs a QGuiApplication).
+TextWidth fontTextWidth(const QFont &font);
+// The report windows' font: "微软雅黑" 9 pt.
+QFont reportFont();
+
+// One header row, one fixed column, the header texts (without the widening blanks), alignments and
+// widths: each column as wide as its header with its blanks plus the cell margin; the last column 0.
+ui::GridData gridFromLayout(const QString &layout, const TextWidth &width);
+
+// Widens every visible column of the row whose text (plus the cell margin) no longer fits.
+void growColumnsToFit(ui::GridData &grid, int row, const TextWidth &width);
+
+// Margin added to a text's width to give the column width.
+constexpr int kCellMarginTwips = 90;
+
+} // namespace reports

@@ -1,0 +1,121 @@
+#include "reports/ProjectListExport.h"
+
+#include "reports/ProjectListEngine.h"
+#include "spreadsheet/Workbook.h"
+
+namespace reports {
+
+namespace {
+
+const QString kFont = QStringLiteral("微软雅黑");
+constexpr quint32 kHeaderFill = 0x00FFC0C0;   // red 192, green 192, blue 255
+
+quint32 toBgr(QRgb c)
+{
+    return (quint32(qBlue(c)) << 16) | (quint32(qGreen(c)) << 8) | quint32(qRed(c));
+}
+
+// A text formatted with a number format as the spreadsheet's Format does: numbers get the fixed
+// decimals, any other text is written unchanged.
+QString formatted(const QString &text, int decimals)
+{
+    bool ok = false;
+    const double v = text.trimmed().toDouble(&ok);
+    if (!ok)
+        return text;
+    QString s = QString::number(v, 'f', decimals);
+    if (s.startsWith(QLatin1Char('-')) && s.mid(1).remove(QLatin1Char('0')) == QLatin1String("."))
+        s.remove(0, 1);   // no "-0.00"
+    return s;
+}
+
+} // namespace
+
+QString companyHeading()
+{
+    return QStringLiteral(" 制表单位：青岚湾物业");
+}
+
+QString projectListExportedMessage()
+{
+    return QStringLiteral("运营信息统计表导出成功！");
+}
+
+QString ExportProjectListSheet(const ui::GridData &grid, const QString &chosenName, const QDate &today,
+                               ExportProgress *progress)
+{
+    const int lastCol = grid.cols() - 1;   // sheet columns 1..lastCol hold grid columns 0..lastCol-1
+    const int rows = grid.rows();
+    sheet::Workbook wb(QStringLiteral("项目运营信息表"));
+
+    wb.mergeCells({1, 1, 1, lastCol});
+    wb.setHorizontalAlignment({1, 1, 1, lastCol}, sheet::HAlign::Center);
+    wb.setCell(1, 1, QStringLiteral("项 目 运 营 信 息 统 计 表"));
+    wb.mergeCells({2, 1, 2, 3});
+    wb.setCell(2, 1, companyHeading());
+    wb.mergeCells({3, 1, 3, 3});
+    wb.setCell(3, 1, QStringLiteral(" 制表日期：") + today.toString(QStringLiteral("yyyy-MM-dd")));
+
+    wb.setHorizontalAlignment({4, 1, 4, lastCol}, sheet::HAlign::Center);
+    for (int c = 0; c < lastCol; ++c) {
+        wb.setColumnWidth(c + 1, qMax(0, grid.colWidth(c)) / 110.0);
+        wb.setCell(4, c + 1, grid.text(0, c));
+    }
+    wb.setInteriorColor({4, 1, 4, lastCol}, kHeaderFill);
+
+    if (progress)
+        progress->start(rows);
+    for (int r = 1; r < rows; ++r) {
+        if (progress)
+            progress->step(r);
+        if (grid.text(r, ListCol::Name).isEmpty())
+            continue;
+        const int sr = r + 4;
+        for (int c = 0; c < lastCol; ++c) {
+            const QString &text = grid.text(r, c);
+            const sheet::Range cell = sheet::Range::cell(sr, c + 1);
+            switch (c) {
+            case ListCol::BuildingArea:
+            case ListCol::LettableArea:
+            case ListCol::LetArea:
+            case ListCol::VacantArea:
+                wb.setNumberFormat(cell, QStringLiteral("#0.0000"));
+                wb.setCell(sr, c + 1, formatted(text, 4));
+                wb.setHorizontalAlignment(cell, sheet::HAlign::Right);
+                break;
+            case ListCol::Amount:
+            case ListCol::UnitPrice:
+            case ListCol::Profit:
+                wb.setNumberFormat(cell, QStringLiteral("#0.00"));
+                wb.setCell(sr, c + 1, formatted(text, 2));
+                wb.setHorizontalAlignment(cell, sheet::HAlign::Right);
+                break;
+            case ListCol::Start:
+            case ListCol::End:
+                wb.setCell(sr, c + 1, text.isEmpty() ? text : QLatin1Char('\'') + text);
+                break;
+            case ListCol::Validity:
+                wb.setCell(sr, c + 1, text);
+                if (const QRgb back = grid.backColor(r, c))
+                    wb.setInteriorColor(cell, toBgr(back));
+                break;
+            default:
+                wb.setCell(sr, c + 1, text);
+            }
+        }
+    }
+    // the totals row is the grid's last row
+    wb.setInteriorColor({rows + 3, 1, rows + 3, lastCol}, kHeaderFill);
+    wb.setFontName({1, 1, 1, lastCol}, kFont);
+    wb.setFontBold({1, 1, 1, lastCol}, true);
+    wb.setFontName({2, 1, rows + 4, lastCol}, kFont);
+    wb.setFontSize({2, 1, rows + 4, lastCol}, 9);
+    wb.setBorders({4, 1, rows + 3, lastCol});
+
+    const QString written = wb.saveAs(chosenName);
+    if (progress)
+        progress->finish();
+    return written;
+}
+
+} // namespace reports

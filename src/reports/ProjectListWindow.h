@@ -1,0 +1,37 @@
+#pragma once
+// 在管项目一览表: the list of the ticked projects' operations data, with validity colours and totals.
+#include "reports/ProjectListEngine.h"
+#include "reports/ReportFrame.h"
+
+#include <QDate>
+#include <functional>
+
+namespace reports {
+
+class ProjectListWindow final : public ReportFrame {
+    Q_OBJECT
+public:
+    explicit ProjectListWindow(QWidget *parent = nullptr);
+
+    // Fills the grid with the list of the given projects (what 统计 runs).
+    void FillProjectListGrid(const QStringList &projectCodes);
+    // Writes the grid to a workbook and shows the success message; throws when writing fails.
+    void ExportProjectListSheet(const QString &fileName);
+
+    // The date validity and the sheet use; today unless set (tests fix it).
+    void setTodayProvider(std::function<QDate()> today) { m_today = std::move(today); }
+
+protected:
+    void setUpGrid() override;
+    void runReport(const QStringList &projectCodes) override { FillProjectListGrid(projectCodes); }
+    QString defaultExportName() const override { return QStringLiteral("项目运营信息统计表"); }
+    void exportReport(const QString &fileName) override { ExportProjectListSheet(fileName); }
+
+private:
+    void selectClickedRow(int row);
+    ProjectListEngine engine() const;
+
+    std::function<QDate()> m_today = [] { return QDate::currentDate(); };
+};
+
+} // namespace reports
