@@ -4,6 +4,7 @@
 #include "ui/Dialogs.h"
 
 #include <QAtomicInt>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -134,6 +135,19 @@ QString Connection::nativeSql(const QString &tsql)
 namespace {
 QString g_connectionString;
 std::shared_ptr<Connection> g_main;
+
+// Qt's registry of SQL connections is gone by the time static objects die at exit, so the shared
+// connection is released when the application object is destroyed, while the registry still exists.
+void releaseMainConnection()
+{
+    g_main.reset();
+}
+
+void releaseAtApplicationEnd()
+{
+    static const bool registered = (qAddPostRoutine(releaseMainConnection), true);
+    (void)registered;
+}
 }
 
 QString &ConnectionString()
@@ -143,8 +157,10 @@ QString &ConnectionString()
 
 std::shared_ptr<Connection> mainConnectionHandle()
 {
-    if (!g_main)
+    if (!g_main) {
+        releaseAtApplicationEnd();
         g_main = std::make_shared<Connection>();
+    }
     return g_main;
 }
 
@@ -155,6 +171,7 @@ Connection &MainConnection()
 
 bool OpenMainConnection()
 {
+    releaseAtApplicationEnd();
     g_main = std::make_shared<Connection>();
     try {
         g_main->open(g_connectionString);
