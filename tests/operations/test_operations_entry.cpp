@@ -177,6 +177,19 @@ TEST_F(OperationsEntry, LoadFillsProjectListsAndStatusBar)
     EXPECT_TRUE(dialogs.shown.isEmpty());
 }
 
+TEST_F(OperationsEntry, ProjectStatusNullShowsRunningUnknownLeavesListUnselected)
+{
+    const struct {
+        QVariant stored;
+        int index;
+    } cases[] = {{QVariant(), 0}, {QStringLiteral("撤管"), 1}, {QStringLiteral("暂停"), -1}, {QStringLiteral(""), -1}};
+    for (const auto &c : cases) {
+        db.exec(QStringLiteral("Update 设置管理处 Set 运营状态 = ? Where GYD_DH = 'P01'"), {c.stored});
+        OperationsEntryWindow w;
+        EXPECT_EQ(list(w, 2)->currentIndex(), c.index) << c.stored.toString().toStdString();
+    }
+}
+
 TEST_F(OperationsEntry, ProjectWithoutContractsStaysNewAndFirstSaveCreatesAndListsIt)
 {
     OperationsEntryWindow w;
