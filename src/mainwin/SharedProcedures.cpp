@@ -10,6 +10,7 @@ namespace mainwin {
 
 namespace {
 QPointer<QMainWindow> g_mainWindow;
+QPointer<QWidget> g_clientArea;
 }
 
 void setMainWindow(QMainWindow *w)
@@ -22,11 +23,18 @@ QMainWindow *mainWindow()
     return g_mainWindow.data();
 }
 
+void setMainClientArea(QWidget *area)
+{
+    g_clientArea = area;
+}
+
 void CentreOnMainWindow(QWidget *window)
 {
     if (!window || !g_mainWindow)
         return;
-    QWidget *area = g_mainWindow->centralWidget() ? g_mainWindow->centralWidget() : g_mainWindow.data();
+    QWidget *area = g_clientArea ? g_clientArea.data()
+        : g_mainWindow->centralWidget() ? g_mainWindow->centralWidget()
+                                        : g_mainWindow.data();
     const QRect client = area->rect();
     // a top-level dialog is placed in screen coordinates over the client area
     QPoint origin = area->mapToGlobal(QPoint(0, 0));

@@ -11,6 +11,9 @@ namespace mainwin {
 // The main window whose client area windows are centred on (set by the main window when it loads).
 void setMainWindow(QMainWindow *w);
 QMainWindow *mainWindow();
+// The main window's inner area below the menu and the banner (where the child windows live); when none
+// is set, the main window's central widget counts.
+void setMainClientArea(QWidget *area);
 
 // left = (client width - window width) / 2, top = (client height - window height) / 2, in the main
 // window's inner area below the menu and banner. Does nothing without a main window.

@@ -1,0 +1,104 @@
+#include "login/Credentials.h"
+
+#include <QCryptographicHash>
+#include <QMessageAuthenticationCode>
+#include <QSettings>
+
+namespace login {
+
+namespace {
+const char *kApp = "物业管理Tessel2011";
+const char *kScheme = "pbkdf2-sha256";
+
+// The shipped default: the original name and a hash of the original password (never its clear text).
+const char *kDefaultName = "wq";
+const char *kDefaultHash = "pbkdf2-sha256$60000$4f1c9a27d3b86e05a2c47719e0d35b8c$"
+                           "e471c751c24c578b61fd18de4156a5eb25a6e31237219cb3d1f172dc73a12390";
+
+bool constantTimeEquals(const QByteArray &a, const QByteArray &b)
+{
+    if (a.size() != b.size())
+        return false;
+    unsigned char diff = 0;
+    for (int i = 0; i < a.size(); ++i)
+        diff |= static_cast<unsigned char>(a.at(i) ^ b.at(i));
+    return diff == 0;
+}
+} // namespace
+
+QByteArray pbkdf2Sha256(const QByteArray &password, const QByteArray &salt, int iterations, int keyLength)
+{
+    const int hLen = 32;
+    QByteArray out;
+    QMessageAuthenticationCode mac(QCryptographicHash::Sha256, password);
+    for (quint32 block = 1; out.size() < keyLength; ++block) {
+        QByteArray index(4, '\0');
+        index[0] = char((block >> 24) & 0xff);
+        index[1] = char((block >> 16) & 0xff);
+        index[2] = char((block >> 8) & 0xff);
+        index[3] = char(block & 0xff);
+        mac.reset();
+        mac.addData(salt);
+        mac.addData(index);
+        QByteArray u = mac.result();
+        QByteArray t = u;
+        for (int i = 1; i < iterations; ++i) {
+            mac.reset();
+            mac.addData(u);
+            u = mac.result();
+            for (int k = 0; k < hLen; ++k)
+                t[k] = char(t.at(k) ^ u.at(k));
+        }
+        out += t;
+    }
+    return out.left(keyLength);
+}
+
+QString makePasswordHash(const QString &password, const QByteArray &salt, int iterations)
+{
+    const QByteArray key = pbkdf2Sha256(password.toUtf8(), salt, iterations, 32);
+    return QString::fromLatin1(kScheme) + QLatin1Char('$') + QString::number(iterations) + QLatin1Char('$')
+        + QString::fromLatin1(salt.toHex()) + QLatin1Char('$') + QString::fromLatin1(key.toHex());
+}
+
+bool passwordMatchesHash(const QString &password, const QString &stored)
+{
+    const QStringList parts = stored.split(QLatin1Char('$'));
+    if (parts.size() != 4 || parts.at(0) != QLatin1String(kScheme))
+        return false;
+    bool ok = false;
+    const int iterations = parts.at(1).toInt(&ok);
+    // a bound on the work keeps a damaged setting from hanging the login
+    if (!ok || iterations < 1 || iterations > 10000000)
+        return false;
+    const QByteArray salt = QByteArray::fromHex(parts.at(2).toLatin1());
+    const QByteArray expected = QByteArray::fromHex(parts.at(3).toLatin1());
+    if (salt.isEmpty() || expected.size() < 16)
+        return false;
+    const QByteArray key = pbkdf2Sha256(password.toUtf8(), salt, iterations, int(expected.size()));
+    return constantTimeEquals(key, expected);
+}
+
+SuperUserSettings readSuperUserSettings()
+{
+    QSettings s(QSettings::IniFormat, QSettings::UserScope, QString::fromUtf8(kApp), QString::fromUtf8(kApp));
+    s.beginGroup(QStringLiteral("Login"));
+    SuperUserSettings r;
+    r.name = s.value(QStringLiteral("SuperUserName"), QString::fromLatin1(kDefaultName)).toString();
+    r.passwordHash = s.value(QStringLiteral("SuperUserPasswordHash"), QString::fromLatin1(kDefaultHash)).toString();
+    return r;
+}
+
+bool isSuperUser(const QString &user, const QString &password)
+{
+    const SuperUserSettings s = readSuperUserSettings();
+    // the name first: the hash is only worked out for the super user's own name
+    return !s.name.isEmpty() && user == s.name && passwordMatchesHash(password, s.passwordHash);
+}
+
+QString superUserMarker()
+{
+    return QStringLiteral("超级用户");
+}
+
+} // namespace login

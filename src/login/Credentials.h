@@ -1,0 +1,31 @@
+#pragma once
+// The built-in super user. Its name and password live in the per-user settings (section "Login"); the
+// password only as a salted PBKDF2 hash. Without settings the defaults give the original login.
+#include <QByteArray>
+#include <QString>
+
+namespace login {
+
+// PBKDF2 with HMAC-SHA256 (RFC 8018).
+QByteArray pbkdf2Sha256(const QByteArray &password, const QByteArray &salt, int iterations, int keyLength);
+
+// "pbkdf2-sha256$<iterations>$<salt hex>$<hash hex>" for a password and salt.
+QString makePasswordHash(const QString &password, const QByteArray &salt, int iterations);
+// True when the password (compared exactly: case-sensitive, untrimmed) gives the stored hash.
+// A malformed stored text matches nothing.
+bool passwordMatchesHash(const QString &password, const QString &stored);
+
+struct SuperUserSettings {
+    QString name;          // compared exactly with the typed user name
+    QString passwordHash;  // in the form of makePasswordHash
+};
+// Section "Login", keys "SuperUserName" and "SuperUserPasswordHash" of the application's settings.
+SuperUserSettings readSuperUserSettings();
+
+// True when the typed name and password are those of the built-in super user.
+bool isSuperUser(const QString &user, const QString &password);
+
+// The EmployeeNo the super user logs in with.
+QString superUserMarker();
+
+} // namespace login

@@ -1,0 +1,89 @@
+#include "login/LoginArt.h"
+
+#include "ui/Twips.h"
+
+#include <QFont>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace login {
+
+QPixmap loginBackground(const QSize &size)
+{
+    QPixmap pm(size);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient g(0, 0, 0, size.height());
+    g.setColorAt(0.0, QColor(28, 84, 150));
+    g.setColorAt(0.32, QColor(58, 128, 196));
+    g.setColorAt(0.33, QColor(236, 242, 250));
+    g.setColorAt(1.0, QColor(206, 222, 240));
+    p.fillRect(pm.rect(), g);
+
+    // a few light roof lines in the header: the company manages buildings
+    p.setPen(QPen(QColor(255, 255, 255, 60), 2));
+    for (int i = 0; i < 4; ++i) {
+        const int x = size.width() - 150 + i * 34;
+        p.drawLine(x, 60, x + 17, 34);
+        p.drawLine(x + 17, 34, x + 34, 60);
+    }
+
+    QFont title(QStringLiteral("微软雅黑"));
+    title.setPixelSize(22);
+    title.setBold(true);
+    p.setFont(title);
+    p.setPen(Qt::white);
+    p.drawText(QRect(18, 12, size.width() - 36, 34), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("运营管理"));
+    QFont sub(QStringLiteral("微软雅黑"));
+    sub.setPixelSize(11);
+    p.setFont(sub);
+    p.setPen(QColor(225, 235, 250));
+    p.drawText(QRect(20, 44, size.width() - 40, 18), Qt::AlignLeft | Qt::AlignVCenter,
+               QStringLiteral("物业项目运营管理系统"));
+
+    // captions of the two text boxes, right-aligned in front of them
+    QFont label(QStringLiteral("微软雅黑"));
+    label.setPixelSize(13);
+    p.setFont(label);
+    p.setPen(QColor(30, 50, 80));
+    const QRect user = ui::twipsRect(2070, 1050, 1755, 254);
+    const QRect pass = ui::twipsRect(2070, 1440, 1755, 254);
+    p.drawText(QRect(0, user.top() - 3, user.left() - 8, user.height() + 6), Qt::AlignRight | Qt::AlignVCenter,
+               QStringLiteral("用户名："));
+    p.drawText(QRect(0, pass.top() - 3, pass.left() - 8, pass.height() + 6), Qt::AlignRight | Qt::AlignVCenter,
+               QStringLiteral("密  码："));
+    // a thin frame around the borderless text boxes
+    p.setPen(QColor(150, 170, 200));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(user.adjusted(-2, -2, 1, 1));
+    p.drawRect(pass.adjusted(-2, -2, 1, 1));
+
+    p.setPen(QPen(QColor(28, 84, 150), 2));
+    p.drawRect(pm.rect().adjusted(1, 1, -1, -1));
+    return pm;
+}
+
+QPixmap loginButtonPicture(const QString &text, const QSize &size, bool primary)
+{
+    QPixmap pm(size);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient g(0, 0, 0, size.height());
+    g.setColorAt(0, primary ? QColor(70, 140, 210) : QColor(245, 247, 250));
+    g.setColorAt(1, primary ? QColor(30, 90, 160) : QColor(200, 208, 220));
+    QPainterPath path;
+    path.addRoundedRect(QRectF(0.5, 0.5, size.width() - 1, size.height() - 1), 4, 4);
+    p.fillPath(path, g);
+    p.setPen(primary ? QColor(20, 60, 120) : QColor(130, 140, 160));
+    p.drawPath(path);
+    QFont f(QStringLiteral("微软雅黑"));
+    f.setPixelSize(12);
+    p.setFont(f);
+    p.setPen(primary ? Qt::white : QColor(30, 40, 60));
+    p.drawText(pm.rect(), Qt::AlignCenter, text);
+    return pm;
+}
+
+} // namespace login
