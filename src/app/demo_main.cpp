@@ -4,6 +4,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 
 #include <cstdio>
 
@@ -15,18 +16,40 @@ int main(int argc, char **argv)
     p.setApplicationDescription(QStringLiteral("Creates the embedded demo database of the operations client."));
     p.addHelpOption();
     p.addOption({QStringLiteral("out"), QStringLiteral("Database file to create (replaced if present)."), QStringLiteral("file")});
+    p.addOption({QStringLiteral("scale"),
+                 QStringLiteral("Size: demo (default), small (10 projects), medium (100 projects, ~2,000 customers) or "
+                                "large (300 projects, ~10,000 customers, ~2.5 million billing lines)."),
+                 QStringLiteral("size"), QStringLiteral("demo")});
+    p.addOption({QStringLiteral("seed"), QStringLiteral("Random seed (default: the fixed demo seed)."), QStringLiteral("n")});
     p.process(app);
     const QString out = p.value(QStringLiteral("out"));
     if (out.isEmpty()) {
         std::fprintf(stderr, "ops-demo-data: --out FILE is required\n");
         return 2;
     }
+    std::optional<demo::DemoSpec> spec = demo::DemoSpec::named(p.value(QStringLiteral("scale")));
+    if (!spec) {
+        std::fprintf(stderr, "ops-demo-data: --scale must be demo, small, medium or large\n");
+        return 2;
+    }
+    if (p.isSet(QStringLiteral("seed"))) {
+        bool ok = false;
+        spec->seed = p.value(QStringLiteral("seed")).toULongLong(&ok);
+        if (!ok) {
+            std::fprintf(stderr, "ops-demo-data: --seed must be a whole number\n");
+            return 2;
+        }
+    }
+    QElapsedTimer timer;
+    timer.start();
     try {
-        demo::createDemoDatabase(out);
+        const demo::TableCounts counts = demo::createDemoDatabase(out, *spec);
+        for (const auto &[table, rows] : counts)
+            std::printf("%10lld  %s\n", static_cast<long long>(rows), table.toLocal8Bit().constData());
     } catch (const db::DbError &e) {
         std::fprintf(stderr, "ops-demo-data: %d %s\n", e.number(), e.description().toLocal8Bit().constData());
         return 1;
     }
-    std::printf("demo database written to %s\n", out.toLocal8Bit().constData());
+    std::printf("demo database written to %s in %.1f s\n", out.toLocal8Bit().constData(), timer.elapsed() / 1000.0);
     return 0;
 }
