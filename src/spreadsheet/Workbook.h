@@ -35,11 +35,16 @@ public:
 
     void setSheetName(const QString &name);
     // A text that reads as a number is stored as a number; a leading apostrophe stores the rest as text.
+    // What "reads as a number" means is in spreadsheet/CellText.h. "" leaves the cell empty; a text with a
+    // line break is shown wrapped.
     void setCell(int row, int col, const QString &value);
+    // The merged cell shows the top-left value (values set in its other cells are dropped); every cell
+    // of the range keeps its own formats. Merging the same range again does nothing; a range that
+    // overlaps another merged range throws SpreadsheetError.
     void mergeCells(const Range &r);
     void setHorizontalAlignment(const Range &r, HAlign a);
     void setNumberFormat(const Range &r, const QString &format);   // "#0.00", "#0.0000"
-    void setColumnWidth(int col, double characters);
+    void setColumnWidth(int col, double characters);                // 0 to 255; 0 hides the column
     void setInteriorColor(const Range &r, quint32 bgr);             // &H00BBGGRR as the callers give it
     void setFontName(const Range &r, const QString &name);
     void setFontBold(const Range &r, bool bold);
@@ -47,8 +52,10 @@ public:
     void setBorders(const Range &r);                                // thin continuous line on every edge
     void setWrapText(const Range &r, bool wrap);
 
-    // Writes the file under targetName(chosenName) and returns that name.
-    // Throws SpreadsheetError when the file cannot be written.
+    // Writes the file under targetName(chosenName) and returns that name; an existing file is replaced.
+    // Throws SpreadsheetError when the file cannot be written (no partial file is left behind) or the
+    // name has nothing before its first dot. Cells, ranges and settings outside the sheet's limits
+    // throw SpreadsheetError when they are given.
     QString saveAs(const QString &chosenName);
 
     // The chosen name cut before the first "." of its file name (folders untouched) plus ".xlsx".
