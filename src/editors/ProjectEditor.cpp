@@ -47,8 +47,8 @@ const char *const kFieldLabels[ProjectEditor::kFieldCount] = {
 
 // Layout of the field area: rows of 405 twips from the top of the area the tree covers.
 constexpr int kTop = 1560, kRow = 405, kH = 300;
-constexpr int kLabelL = 120, kFieldL = 1365, kLabelR = 4560, kFieldR = 5805, kLabelW = 1215;
-constexpr int kFieldWL = 3000, kFieldWR = 3090, kFullW = kFieldR + kFieldWR - kFieldL;
+constexpr int kLabelL = 120, kFieldL = 1440, kLabelR = 4560, kFieldR = 5880, kLabelW = 1290;
+constexpr int kFieldWL = 2925, kFieldWR = 3015, kFullW = kFieldR + kFieldWR - kFieldL;
 
 int rowTop(int row)
 {
@@ -151,6 +151,8 @@ void ProjectEditor::buildControls()
     Grid6->setObjectName(QStringLiteral("Grid6"));
     Grid6->setGeometry(ui::twipsRect(9135, 1440, kFormWidth - 9135 - 120, 7290));
     Grid6->setSelectionBehavior(QAbstractItemView::SelectRows);
+    // columns are sized to their text; a cut-off last character reads better than an ellipsis
+    Grid6->setTextElideMode(Qt::ElideNone);
     Grid6->setCols(12);
     Grid6->setFixedCols(1);
     const QStringList headers = QStringLiteral("序|代号|名称|地址|对应部门|负责人|业务电话|维修电话|传真|联系电话一|联系电话二|")
@@ -499,6 +501,7 @@ void ProjectEditor::BuildDepartmentTree()
         byKey.insert(n.key, item);
         m_treeNodes.append(item);
     }
+    TreeView1->expandAll();
 }
 
 void ProjectEditor::setEditButtonsEnabled(bool on)

@@ -64,7 +64,8 @@ bool isBlank(const QString &s);
 QVariant textOrNull(const QString &s);
 // Null when the text is exactly empty, otherwise the text as typed.
 QVariant untrimmedOrNull(const QString &s);
-// 对应部门代号 from the department field ("code name" or a bare code).
+// 对应部门代号 from the department field ("code name" or a bare code): Null when the field is
+// exactly empty, otherwise its first word.
 QVariant departmentCode(const QString &field);
 // 开户银行 and 银行账号 from the bank and account fields.
 QPair<QVariant, QVariant> bankColumns(const QString &bankField, const QString &accountField);

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -68,8 +69,9 @@ protected:
     // Clicks a list row as the operator does.
     void clickRow(int row)
     {
-        grid()->setCurrentCell(row, 1);
-        emit grid()->cellClicked(row, 1);
+        ui::FlexGrid *g = grid();
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, Qt::NoModifier, g->cellRect(row, 2).center());
+        ASSERT_EQ(g->row(), row);
     }
 
     // Fills every required field of a valid project.

@@ -192,3 +192,32 @@ TEST_F(ProjectEditorTest, TreeSelectsTheExactNodeAndPicks)
     EXPECT_TRUE(tree->isHidden());
     EXPECT_TRUE(button("Command3D20")->isEnabled());
 }
+
+TEST_F(ProjectEditorTest, LoadAndShowErrorsAreReportedNotFatal)
+{
+    addProject(QStringLiteral("A"), QStringLiteral("甲"));
+    addProject(QStringLiteral("B"), QStringLiteral("乙"));
+    db.exec(QStringLiteral("Drop Table 职能部门new"));
+    open();
+    // the department name of each listed project, then the tree
+    const QStringList shown = dialogs.messages();
+    ASSERT_GE(shown.size(), 3);
+    EXPECT_TRUE(shown.at(0).startsWith(QStringLiteral("错误号："))) << shown.at(0).toStdString();
+    EXPECT_TRUE(shown.at(0).contains(QStringLiteral("\r\n错误描述：")));
+    EXPECT_EQ(dialogs.shown.at(0).title, QStringLiteral("提示"));
+    EXPECT_EQ(grid()->rows(), 3);
+    EXPECT_EQ(child<QTreeWidget>(QStringLiteral("TreeView1"))->topLevelItemCount(), 0);
+
+    dialogs.clear();
+    db.exec(QStringLiteral("Drop Table 设置管理处"));
+    clickRow(2);
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_FALSE(dialogs.shown.at(0).text.isEmpty());
+    EXPECT_TRUE(w->fieldText(0).isEmpty());
+
+    dialogs.clear();
+    w.reset();
+    open();
+    ASSERT_EQ(dialogs.shown.size(), 2); // the list query and the tree
+    EXPECT_EQ(grid()->rows(), 1);
+}
