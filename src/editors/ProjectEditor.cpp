@@ -168,16 +168,16 @@ void ProjectEditor::buildControls()
     TreeView1->setExpandsOnDoubleClick(false);
     TreeView1->hide();
 
-    struct ButtonSpec {
+    struct ButtonDef {
         QPushButton **button;
         const char *name;
         const char *caption;
     };
-    const ButtonSpec buttons[] = {{&Command1, "Command1", "新增"},       {&Command3D20, "Command3D20", "保存"},
+    const ButtonDef buttons[] = {{&Command1, "Command1", "新增"},       {&Command3D20, "Command3D20", "保存"},
                                   {&Command3D22, "Command3D22", "删除"}, {&Command3D8, "Command3D8", "输出至Excel"},
                                   {&Command2, "Command2", "退出"}};
     int left = 9135;
-    for (const ButtonSpec &b : buttons) {
+    for (const ButtonDef &b : buttons) {
         *b.button = new QPushButton(QString::fromUtf8(b.caption), this);
         (*b.button)->setObjectName(QString::fromUtf8(b.name));
         (*b.button)->setGeometry(ui::twipsRect(left, 8880, 1275, 420));
@@ -274,18 +274,9 @@ void ProjectEditor::BMSZCL()
     for (const ProjectRow &p : projects) {
         const int r = g.addRow();
         g.setText(r, 0, QString::number(r));
-        g.setText(r, 1, p.text(QStringLiteral("GYD_DH")));
-        g.setText(r, 2, p.text(QStringLiteral("Gyd_name")));
-        g.setText(r, 3, p.text(QStringLiteral("办公地址")));
-        const QVariant dept = p.value(QStringLiteral("对应部门代号"));
-        g.setText(r, 4, dept.isNull() ? QString() : DepartmentName(dept.toString()));
-        g.setText(r, 5, p.text(QStringLiteral("GYD_fzrName")));
-        g.setText(r, 6, p.text(QStringLiteral("GYD_TEL")));
-        g.setText(r, 7, p.text(QStringLiteral("GYD_WXTEL")));
-        g.setText(r, 8, p.text(QStringLiteral("传真")));
-        g.setText(r, 9, p.text(QStringLiteral("联系电话1")));
-        g.setText(r, 10, p.text(QStringLiteral("联系电话2")));
-        g.setText(r, 11, p.text(QStringLiteral("GYD_ID")));
+        const QStringList texts = listTexts(p);
+        for (int c = 1; c <= kIdColumn; ++c)
+            g.setText(r, c, texts.at(c - 1));
     }
     m_movingRow = true;
     Grid6->setGridData(g);
@@ -299,20 +290,27 @@ void ProjectEditor::BMSZCL()
     }
 }
 
-void ProjectEditor::fillListRow(int row, const ProjectRow &p)
+QStringList ProjectEditor::listTexts(const ProjectRow &p)
 {
     const QVariant dept = p.value(QStringLiteral("对应部门代号"));
-    Grid6->setTextMatrix(row, 1, p.text(QStringLiteral("GYD_DH")));
-    Grid6->setTextMatrix(row, 2, p.text(QStringLiteral("Gyd_name")));
-    Grid6->setTextMatrix(row, 3, p.text(QStringLiteral("办公地址")));
-    Grid6->setTextMatrix(row, 4, dept.isNull() ? QString() : DepartmentName(dept.toString()));
-    Grid6->setTextMatrix(row, 5, p.text(QStringLiteral("GYD_fzrName")));
-    Grid6->setTextMatrix(row, 6, p.text(QStringLiteral("GYD_TEL")));
-    Grid6->setTextMatrix(row, 7, p.text(QStringLiteral("GYD_WXTEL")));
-    Grid6->setTextMatrix(row, 8, p.text(QStringLiteral("传真")));
-    Grid6->setTextMatrix(row, 9, p.text(QStringLiteral("联系电话1")));
-    Grid6->setTextMatrix(row, 10, p.text(QStringLiteral("联系电话2")));
-    Grid6->setTextMatrix(row, kIdColumn, p.text(QStringLiteral("GYD_ID")));
+    return {p.text(QStringLiteral("GYD_DH")),
+            p.text(QStringLiteral("Gyd_name")),
+            p.text(QStringLiteral("办公地址")),
+            dept.isNull() ? QString() : DepartmentName(dept.toString()),
+            p.text(QStringLiteral("GYD_fzrName")),
+            p.text(QStringLiteral("GYD_TEL")),
+            p.text(QStringLiteral("GYD_WXTEL")),
+            p.text(QStringLiteral("传真")),
+            p.text(QStringLiteral("联系电话1")),
+            p.text(QStringLiteral("联系电话2")),
+            p.text(QStringLiteral("GYD_ID"))};
+}
+
+void ProjectEditor::fillListRow(int row, const ProjectRow &p)
+{
+    const QStringList texts = listTexts(p);
+    for (int c = 1; c <= kIdColumn; ++c)
+        Grid6->setTextMatrix(row, c, texts.at(c - 1));
     applyColumnWidthRule(row);
 }
 

@@ -78,6 +78,7 @@ private:
     void gridCurrentRowChanged(int row, int previous);
 
     // List helpers
+    QStringList listTexts(const ProjectRow &p); // columns 1 to 11
     void fillListRow(int row, const ProjectRow &p);
     void applyColumnWidthRule(int row);
     void selectListRow(int row);
