@@ -14,32 +14,37 @@ QPixmap loginBackground(const QSize &size)
     QPixmap pm(size);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient g(0, 0, 0, size.height());
+    // a blue header above the version label (blue text on a light ground below it)
+    const int header = ui::twips(540);
+    QLinearGradient g(0, 0, 0, header);
     g.setColorAt(0.0, QColor(28, 84, 150));
-    g.setColorAt(0.32, QColor(58, 128, 196));
-    g.setColorAt(0.33, QColor(236, 242, 250));
-    g.setColorAt(1.0, QColor(206, 222, 240));
-    p.fillRect(pm.rect(), g);
+    g.setColorAt(1.0, QColor(58, 128, 196));
+    p.fillRect(QRect(0, 0, size.width(), header), g);
+    QLinearGradient body(0, header, 0, size.height());
+    body.setColorAt(0.0, QColor(238, 244, 251));
+    body.setColorAt(1.0, QColor(206, 222, 240));
+    p.fillRect(QRect(0, header, size.width(), size.height() - header), body);
+    p.fillRect(QRect(0, header, size.width(), 2), QColor(240, 170, 60));
 
-    // a few light roof lines in the header: the company manages buildings
-    p.setPen(QPen(QColor(255, 255, 255, 60), 2));
+    // a few light roofs in the header: the company manages buildings
+    p.setPen(QPen(QColor(255, 255, 255, 70), 2));
     for (int i = 0; i < 4; ++i) {
-        const int x = size.width() - 150 + i * 34;
-        p.drawLine(x, 60, x + 17, 34);
-        p.drawLine(x + 17, 34, x + 34, 60);
+        const int x = size.width() - 150 + i * 30;
+        p.drawLine(x, header - 6, x + 15, 8);
+        p.drawLine(x + 15, 8, x + 30, header - 6);
     }
 
     QFont title(QStringLiteral("微软雅黑"));
-    title.setPixelSize(22);
+    title.setPixelSize(20);
     title.setBold(true);
     p.setFont(title);
     p.setPen(Qt::white);
-    p.drawText(QRect(18, 12, size.width() - 36, 34), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("运营管理"));
+    p.drawText(QRect(16, 0, size.width() - 32, header), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("运营管理"));
     QFont sub(QStringLiteral("微软雅黑"));
-    sub.setPixelSize(11);
+    sub.setPixelSize(12);
     p.setFont(sub);
-    p.setPen(QColor(225, 235, 250));
-    p.drawText(QRect(20, 44, size.width() - 40, 18), Qt::AlignLeft | Qt::AlignVCenter,
+    p.setPen(QColor(40, 70, 120));
+    p.drawText(QRect(18, header + 6, size.width() - 120, 18), Qt::AlignLeft | Qt::AlignVCenter,
                QStringLiteral("物业项目运营管理系统"));
 
     // captions of the two text boxes, right-aligned in front of them
@@ -84,6 +89,27 @@ QPixmap loginButtonPicture(const QString &text, const QSize &size, bool primary)
     p.setPen(primary ? Qt::white : QColor(30, 40, 60));
     p.drawText(pm.rect(), Qt::AlignCenter, text);
     return pm;
+}
+
+QCursor loginCursor()
+{
+    QPixmap pm(24, 24);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath arrow;
+    arrow.moveTo(1, 1);
+    arrow.lineTo(1, 18);
+    arrow.lineTo(5.5, 14);
+    arrow.lineTo(9, 21);
+    arrow.lineTo(12, 19.5);
+    arrow.lineTo(8.5, 13);
+    arrow.lineTo(14, 13);
+    arrow.closeSubpath();
+    p.fillPath(arrow, QColor(34, 96, 164));
+    p.setPen(QPen(Qt::white, 1.2));
+    p.drawPath(arrow);
+    return QCursor(pm, 1, 1);
 }
 
 } // namespace login

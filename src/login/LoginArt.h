@@ -1,5 +1,6 @@
 #pragma once
 // The login window's pictures, drawn by the program itself: background and the two button images.
+#include <QCursor>
 #include <QPixmap>
 #include <QSize>
 
@@ -7,5 +8,7 @@ namespace login {
 
 QPixmap loginBackground(const QSize &size);
 QPixmap loginButtonPicture(const QString &text, const QSize &size, bool primary);
+// The window's own mouse pointer: a blue arrow.
+QCursor loginCursor();
 
 } // namespace login

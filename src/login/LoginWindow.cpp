@@ -10,6 +10,7 @@
 #include "ui/Twips.h"
 
 #include <QCloseEvent>
+#include <QFocusEvent>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -55,6 +56,7 @@ LoginWindow::LoginWindow(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::Fra
     setWindowTitle(QStringLiteral("运营管理"));
     setFixedSize(ui::twips(5115), ui::twips(3420));
     m_background = loginBackground(size());
+    setCursor(loginCursor());
 
     m_user = new QLineEdit(this);
     m_user->setObjectName(QStringLiteral("TxtUser"));
@@ -85,7 +87,6 @@ LoginWindow::LoginWindow(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::Fra
     for (QPushButton *b : {m_ok, m_cancel}) {
         b->setIconSize(b->size());
         b->setStyleSheet(buttonStyle);
-        b->setAutoDefault(false);
         b->setCursor(Qt::PointingHandCursor);
     }
 
@@ -309,7 +310,10 @@ void LoginWindow::closeEvent(QCloseEvent *event)
 bool LoginWindow::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::FocusIn) {
-        if (watched == m_user || watched == m_password) {
+        // the focus moving into the box, not the window becoming active again
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        const bool moved = reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason;
+        if (moved && (watched == m_user || watched == m_password)) {
             auto *edit = static_cast<QLineEdit *>(watched);
             // after the mouse press that gave the focus has placed the cursor
             QTimer::singleShot(0, edit, [edit] { edit->selectAll(); });

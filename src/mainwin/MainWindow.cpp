@@ -23,6 +23,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QScreen>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -77,6 +78,9 @@ MainWindow::~MainWindow() = default;
 
 void MainWindow::showAndRaise()
 {
+    // the whole screen also where no window manager carries out the maximising
+    if (QScreen *s = screen())
+        setGeometry(s->availableGeometry());
     showMaximized();
     raise();
     activateWindow();

@@ -202,6 +202,10 @@ TEST_F(LoginWindowTest, FocusAndKeys)
     QTest::keyClick(password(), Qt::Key_Enter);
     EXPECT_EQ(QApplication::focusWidget(), child<QPushButton>("cmdOK"));
     EXPECT_TRUE(dlg.shown.isEmpty()); // Enter moved on, it pressed nothing
+    QTest::keyClick(child<QPushButton>("cmdOK"), Qt::Key_Return); // on the button it presses it
+    ASSERT_EQ(dlg.shown.size(), 1);
+    EXPECT_EQ(dlg.shown[0].text, QStringLiteral("用户名不能为空!"));
+    dlg.clear();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), child<QPushButton>("cmdCancel"));
 
