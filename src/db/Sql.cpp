@@ -267,8 +267,13 @@ QDate toDate(const QVariant &v)
         return v.toDateTime().date();
     const QString s = v.toString().trimmed();
     QDate d = QDate::fromString(s.left(10), QStringLiteral("yyyy-MM-dd"));
-    if (!d.isValid())
-        d = QDate::fromString(s.left(10), QStringLiteral("yyyy/MM/dd"));
+    if (!d.isValid()) {
+        // dates written without leading zeros ("2024-8-5") or with slashes
+        const QString day = s.section(QLatin1Char(' '), 0, 0).section(QLatin1Char('T'), 0, 0);
+        d = QDate::fromString(day, QStringLiteral("yyyy-M-d"));
+        if (!d.isValid())
+            d = QDate::fromString(day, QStringLiteral("yyyy/M/d"));
+    }
     return d;
 }
 

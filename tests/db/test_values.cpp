@@ -1,3 +1,4 @@
+#include "db/Sql.h"
 #include "db/Values.h"
 
 #include <gtest/gtest.h>
@@ -17,4 +18,13 @@ TEST(Values, FixedDecimals)
     EXPECT_EQ(db::format2(850.5), QStringLiteral("850.50"));
     EXPECT_EQ(db::format2(-0.001), QStringLiteral("0.00"));
     EXPECT_EQ(db::format4(12), QStringLiteral("12.0000"));
+}
+
+TEST(Values, DatesReadInEveryStoredForm)
+{
+    const QDate d(2024, 8, 5);
+    for (const char *text : {"2024-08-05", "2024-8-5", "2024-08-05 13:01:02", "2024-8-5 0:00:00", "2024/8/5", "2024-08-05T13:01:02"})
+        EXPECT_EQ(db::toDate(QString::fromUtf8(text)), d) << text;
+    EXPECT_FALSE(db::toDate(QVariant()).isValid());
+    EXPECT_FALSE(db::toDate(QStringLiteral("不是日期")).isValid());
 }
