@@ -272,6 +272,8 @@ QStringList ReportFrame::checkedProjectCodes() const
 
 void ReportFrame::runClicked()
 {
+    if (!runInputsAccepted())
+        return;
     m_checkedProjectList.clear();
     m_checkedProjectList = checkedProjectCodes();
     if (m_checkedProjectList.isEmpty()) {

@@ -125,6 +125,9 @@ protected:
     void load();
 
     virtual void setUpGrid() = 0;
+    // Checks of the window's own inputs (a period), made before the ticked projects are collected;
+    // false ends the run there.
+    virtual bool runInputsAccepted() { return true; }
     virtual void runReport(const QStringList &projectCodes) = 0;
     virtual QString defaultExportName() const = 0;
     virtual void exportReport(const QString &fileName) = 0;

@@ -98,7 +98,7 @@ void FlexGrid::applyLayout()
     for (int r = 0; r < g.rows(); ++r) {
         const int h = g.rowHeight(r);
         if (h >= 0)
-            setRowHeight(r, twips(h));
+            QTableView::setRowHeight(r, twips(h));   // pixels; FlexGrid::setRowHeight takes twips
     }
     for (const CellSpan &s : g.spans())
         if (s.rowSpan > 1 || s.colSpan > 1)

@@ -1,0 +1,239 @@
+#include "reports/LedgerEngine.h"
+
+#include "db/Sql.h"
+#include "db/Values.h"
+#include "reports/LedgerStatements.h"
+
+namespace reports {
+
+namespace {
+
+struct Header {
+    const char *text;
+    int width;   // twips
+};
+// "\r\n" breaks a header into its two lines.
+const Header kHeaders[LedgerCol::Count] = {
+    {"序", 500},
+    {"项目分类", 1200},
+    {"项目经理", 1200},
+    {"项目名称", 2800},
+    {"物业费\r\n收缴率(年)", 1400},
+    {"已租赁面积\r\n应收物业费", 1400},
+    {"实收物业费", 1400},
+    {"实收水费", 1400},
+    {"实收电费", 1400},
+    {"增值服务费\r\n收入(实收)", 1400},
+    {"实收停车费\r\n(临停)", 1400},
+    {"实收停车费\r\n(月租)", 1400},
+    {"实收空置费", 1400},
+    {"实际成本", 1400},
+    {"大合同名称", 3000},
+    {"", 0},   // the project code, hidden
+};
+constexpr int kHeaderHeight = 600;
+
+// Where each figure comes from: the billing-line sum of a charge-item set, optionally only its
+// received lines, and for the received fees other than the property fee also the receipt lines.
+struct FigureSource {
+    int col;
+    const char *alias;
+    const char *setName;
+    bool receivedOnly;
+    bool withReceipts;
+};
+const FigureSource kFigures[] = {
+    {LedgerCol::PropertyBilled, "应收物业费", "物业费", false, false},
+    {LedgerCol::PropertyReceived, "实收物业费", "物业费", true, false},
+    {LedgerCol::Water, "实收水费", "水费", true, true},
+    {LedgerCol::Electricity, "实收电费", "电费", true, true},
+    {LedgerCol::ValueAdded, "实收增值服务费", "增值服务费", true, true},
+    {LedgerCol::TempParking, "实收临停车费", "临停停车费", true, true},
+    {LedgerCol::MonthlyParking, "实收月租车费", "月租停车费", true, true},
+    {LedgerCol::Vacancy, "实收空置费", "空置费", true, true},
+};
+
+QString u(const char *s) { return QString::fromUtf8(s); }
+
+// The name part of a stored "code name" entry; a text without a blank is shown whole.
+QString entryName(const QString &stored)
+{
+    const QStringList parts = stored.split(QLatin1Char(' '));
+    return parts.size() > 1 ? parts.at(1) : stored;
+}
+
+void appendListed(QString &list, const QString &value)
+{
+    if (value.isEmpty())
+        return;   // a NULL column adds nothing rather than an empty entry
+    if (!list.isEmpty())
+        list += QLatin1Char(',');
+    list += value;
+}
+
+// The first column of a one-value result; null when there is no row or the value is NULL.
+QVariant singleValue(db::Connection &c, const QString &sql, const QVariantList &params, const QString &column)
+{
+    db::Query q(c, sql, params);
+    return q.next() ? q.value(column) : QVariant();
+}
+
+void fillCost(db::Connection &c, const LedgerPeriod &p, const QString &projectCode, ui::GridData &g, int row)
+{
+    db::Query project(c, ledger_sql::projectDepartment(), {projectCode});
+    const QString department = project.next() ? project.text(QStringLiteral("对应部门代号")) : QString();
+    // Without a department there is nobody whose claims could be the project's cost.
+    if (department.isEmpty())
+        return;
+    db::Query cost(c, ledger_sql::departmentCost(), {department, p.fromKey(), p.toKey()});
+    if (!cost.next())
+        return;   // no matching claim lines: the cell stays empty
+    g.setText(row, LedgerCol::Cost, db::format2(cost.value(QStringLiteral("实际成本")).toDouble()));
+}
+
+} // namespace
+
+QString ledgerEndBeforeStartMessage()
+{
+    return QStringLiteral("项目运营台账截止月份不能小于开始月份！");
+}
+
+QString ledgerNoOperationsDataMessage()
+{
+    return QStringLiteral("无项目运营信息，无法统计台账！") + QStringLiteral("\r\n") + QStringLiteral("\r\n") +
+           QStringLiteral("请先去录入项目运营信息数据！");
+}
+
+QString ledgerCompletedMessage()
+{
+    return QStringLiteral("台账统计完成！");
+}
+
+ui::GridData ledgerHeaderGrid()
+{
+    ui::GridData g(1, LedgerCol::Count);
+    g.setFixedRows(1);
+    g.setFixedCols(1);
+    g.setWordWrap(true);
+    for (int c = 0; c < LedgerCol::Count; ++c) {
+        g.setText(0, c, u(kHeaders[c].text));
+        g.setColWidth(c, kHeaders[c].width);
+    }
+    for (int c = LedgerCol::PropertyBilled; c <= LedgerCol::Cost; ++c)
+        g.setColAlignment(c, ui::GridData::AlignRight);
+    g.setRowHeight(0, kHeaderHeight);
+    return g;
+}
+
+ProjectOperationsInfo ReadProjectOperationsInfo(db::Connection &c, const QString &projectCode)
+{
+    ProjectOperationsInfo info;
+    db::Query q(c, ledger_sql::operationsInfo(), {projectCode});
+    while (q.next()) {
+        appendListed(info.categories, entryName(q.text(QStringLiteral("管理处分类"))));
+        appendListed(info.managers, q.text(QStringLiteral("项目经理")));
+        appendListed(info.masterContracts, q.text(QStringLiteral("大合同名称")));
+    }
+    return info;
+}
+
+void StatementLedgerFigures::fill(db::Connection &c, const LedgerPeriod &period, ui::GridData &grid)
+{
+    for (int r = 1; r < grid.rows(); ++r)
+        FillLedgerFigures(c, period, grid.text(r, LedgerCol::Code), grid, r);
+}
+
+void StatementLedgerFigures::FillLedgerFigures(db::Connection &c, const LedgerPeriod &p, const QString &projectCode,
+                                               ui::GridData &g, int row)
+{
+    if (db::Query(c, ledger_sql::contracts(), {projectCode}).isEmpty())
+        return;
+    const QVariantList params{projectCode, p.fromKey(), p.toKey()};
+    for (const FigureSource &f : kFigures) {
+        const QString alias = u(f.alias), setName = u(f.setName);
+        const QVariant billed = singleValue(c, ledger_sql::billingSum(alias, setName, f.receivedOnly), params, alias);
+        g.setText(row, f.col, billed.isNull() ? QString() : db::format2(billed.toDouble()));
+        if (!f.withReceipts)
+            continue;
+        const QVariant received = singleValue(c, ledger_sql::receiptSum(alias, setName), params, alias);
+        // the receipt sum is taken as shown ("0.00") before it is added
+        const double receipts = received.isNull() ? 0 : db::cellNumber(db::format2(received.toDouble()));
+        g.setText(row, f.col, db::format2(db::cellNumber(g.text(row, f.col)) + receipts));
+    }
+    fillCost(c, p, projectCode, g, row);
+}
+
+void writeCollectionRates(ui::GridData &g)
+{
+    for (int r = 1; r < g.rows(); ++r) {
+        const double billed = db::cellNumber(g.text(r, LedgerCol::PropertyBilled));
+        if (billed != 0) {
+            const double received = db::cellNumber(g.text(r, LedgerCol::PropertyReceived));
+            g.setText(r, LedgerCol::Rate, db::format2(received / billed * 100) + QLatin1Char('%'));
+        }
+    }
+}
+
+void writeTotalsRow(ui::GridData &g)
+{
+    double sums[LedgerCol::Vacancy + 1] = {};
+    for (int r = 1; r < g.rows(); ++r)
+        for (int c = LedgerCol::PropertyBilled; c <= LedgerCol::Vacancy; ++c)
+            sums[c] += db::cellNumber(g.text(r, c));
+    const int t = g.addRow();
+    g.setText(t, LedgerCol::Categories, QStringLiteral("合计"));
+    for (int c = LedgerCol::PropertyBilled; c <= LedgerCol::Vacancy; ++c)
+        g.setText(t, c, db::format2(sums[c]));
+}
+
+LedgerEngine::LedgerEngine(std::shared_ptr<LedgerFigures> figures)
+    : m_figures(figures ? std::move(figures) : std::make_shared<StatementLedgerFigures>())
+{
+}
+
+LedgerRun LedgerEngine::run(db::Connection &c, const QStringList &projectCodes, const LedgerPeriod &period,
+                            const RowsListed &rowsListed) const
+{
+    LedgerRun result;
+    result.grid = ledgerHeaderGrid();
+    if (period.endBeforeStart()) {
+        result.outcome = LedgerOutcome::EndBeforeStart;
+        result.messages << ledgerEndBeforeStartMessage();
+        return result;
+    }
+    ui::GridData &g = result.grid;
+    try {
+        db::Query q(c, ledger_sql::projectRows(int(projectCodes.size())), db::toVariantList(projectCodes));
+        while (q.next()) {
+            const QString code = q.text(QStringLiteral("管理处代号"));
+            const ProjectOperationsInfo info = ReadProjectOperationsInfo(c, code);
+            const int r = g.addRow();
+            g.setText(r, LedgerCol::Serial, QString::number(r));
+            g.setText(r, LedgerCol::Categories, info.categories);
+            g.setText(r, LedgerCol::Managers, info.managers);
+            g.setText(r, LedgerCol::MasterContracts, info.masterContracts);
+            g.setText(r, LedgerCol::Name, q.text(QStringLiteral("管理处名称")) + QLatin1Char('(') +
+                                              q.text(QStringLiteral("运营状态")) + QLatin1Char(')'));
+            g.setText(r, LedgerCol::Code, code);
+        }
+        if (g.rows() == 1) {
+            result.outcome = LedgerOutcome::NoOperationsData;
+            result.messages << ledgerNoOperationsDataMessage();
+            return result;
+        }
+        if (rowsListed)
+            rowsListed(g);
+        m_figures->fill(c, period, g);
+    } catch (const db::DbError &e) {
+        result.outcome = LedgerOutcome::Failed;
+        result.error = e;
+        return result;
+    }
+    writeCollectionRates(g);
+    writeTotalsRow(g);
+    result.outcome = LedgerOutcome::Completed;
+    result.messages << ledgerCompletedMessage();
+    return result;
+}
+
+} // namespace reports

@@ -1,0 +1,100 @@
+#include "reports/LedgerExport.h"
+
+#include "reports/ProjectListExport.h"
+#include "spreadsheet/Workbook.h"
+
+namespace reports {
+
+namespace {
+
+const QString kFont = QStringLiteral("微软雅黑");
+constexpr quint32 kHeaderFill = 0x00FFC0C0;   // red 192, green 192, blue 255
+const QString kMoneyFormat = QStringLiteral("#0.00");
+
+// A cell text formatted "#0.00" as the spreadsheet's Format does: a number gets two decimals, any
+// other text (the contract names) is written unchanged, an empty text stays empty.
+QString money(const QString &text)
+{
+    bool ok = false;
+    const double v = text.trimmed().toDouble(&ok);
+    if (!ok)
+        return text;
+    const QString s = QString::number(v, 'f', 2);
+    return s == QLatin1String("-0.00") ? QStringLiteral("0.00") : s;
+}
+
+} // namespace
+
+QString ledgerPeriodText(const LedgerPeriod &p)
+{
+    return QStringLiteral(" 台账年月：") + p.yearText() + QStringLiteral("年") + p.fromMonth + QStringLiteral("月至") +
+           p.toMonth + QStringLiteral("月");
+}
+
+QString ledgerExportedMessage()
+{
+    return QStringLiteral("运营台账分析表导出成功！");
+}
+
+QString ExportLedgerSheet(const ui::GridData &grid, const QString &chosenName, const LedgerPeriod &period,
+                          const QDate &today, ExportProgress *progress)
+{
+    const int lastCol = grid.cols() - 1;   // sheet columns 1..lastCol hold grid columns 0..lastCol-1
+    const int rows = grid.rows();
+    sheet::Workbook wb(QStringLiteral("项目运营分析台账"));
+
+    wb.mergeCells({1, 1, 1, lastCol});
+    wb.setHorizontalAlignment({1, 1, 1, lastCol}, sheet::HAlign::Center);
+    wb.setCell(1, 1, QStringLiteral("项 目 运 营 分 析 台 账"));
+    wb.mergeCells({2, 1, 2, 3});
+    wb.setCell(2, 1, companyHeading());
+    wb.mergeCells({3, 1, 3, 3});
+    wb.setCell(3, 1, ledgerPeriodText(period));
+    wb.mergeCells({3, lastCol - 2, 3, lastCol});
+    wb.setHorizontalAlignment({3, lastCol - 2, 3, lastCol}, sheet::HAlign::Right);
+    wb.setCell(3, lastCol - 2, QStringLiteral("制表日期：") + today.toString(QStringLiteral("yyyy-MM-dd")) +
+                                   QLatin1Char(' '));
+
+    wb.setHorizontalAlignment({4, 1, 4, lastCol}, sheet::HAlign::Center);
+    for (int c = 0; c < lastCol; ++c) {
+        wb.setColumnWidth(c + 1, qMax(0, grid.colWidth(c)) / 110.0);
+        wb.setCell(4, c + 1, grid.text(0, c));
+    }
+    wb.setInteriorColor({4, 1, 4, lastCol}, kHeaderFill);
+
+    if (progress)
+        progress->start(rows);
+    for (int r = 1; r < rows; ++r) {
+        if (progress)
+            progress->step(r);
+        // data rows carry their number, the totals row its "合计"; a row with neither is blank
+        if (grid.text(r, LedgerCol::Serial).isEmpty() && grid.text(r, LedgerCol::Categories).isEmpty())
+            continue;
+        const int sr = r + 4;
+        for (int c = 0; c < lastCol; ++c) {
+            const QString &text = grid.text(r, c);
+            if (c < LedgerCol::PropertyBilled) {
+                wb.setCell(sr, c + 1, text);
+                continue;
+            }
+            const sheet::Range cell = sheet::Range::cell(sr, c + 1);
+            wb.setNumberFormat(cell, kMoneyFormat);
+            wb.setCell(sr, c + 1, money(text));
+            wb.setHorizontalAlignment(cell, sheet::HAlign::Right);
+        }
+    }
+    // the totals row is the grid's last row
+    wb.setInteriorColor({rows + 3, 1, rows + 3, lastCol}, kHeaderFill);
+    wb.setFontName({1, 1, 1, lastCol}, kFont);
+    wb.setFontBold({1, 1, 1, lastCol}, true);
+    wb.setFontName({2, 1, rows + 4, lastCol}, kFont);
+    wb.setFontSize({2, 1, rows + 4, lastCol}, 9);
+    wb.setBorders({4, 1, rows + 3, lastCol});
+
+    const QString written = wb.saveAs(chosenName);
+    if (progress)
+        progress->finish();
+    return written;
+}
+
+} // namespace reports
