@@ -216,6 +216,14 @@ TEST_F(MainWindowTest, MenuItemsOpenRegisteredWindows)
     EXPECT_TRUE(wasModal);
     EXPECT_EQ(w.mdiArea()->subWindowList().size(), 1);
     EXPECT_EQ(hooks.ends, 0);
+
+    // the hidden about item: the program's own window, not modal, made once
+    item(w, "关于软件")->trigger();
+    item(w, "关于软件")->trigger();
+    const auto abouts = w.findChildren<QDialog *>(QStringLiteral("frmAbout"));
+    ASSERT_EQ(abouts.size(), 1);
+    EXPECT_TRUE(abouts[0]->isVisible());
+    EXPECT_FALSE(abouts[0]->isModal());
 }
 
 TEST_F(MainWindowTest, CloseQuestionNoKeepsEverythingOpen)
