@@ -87,13 +87,17 @@ TEST(Workbook, WritesValuesMergesAndFormatsThatAReaderSees)
     wb.setCell(6, 1, QStringLiteral("物业费\r\n收缴率(年)"));
     wb.setCell(6, 2, QStringLiteral("long text"));
     wb.setWrapText(Range::cell(6, 2), true);
+    // a merged range whose cells differ: only the right part is bordered
+    wb.mergeCells({7, 1, 7, 3});
+    wb.setCell(7, 1, QStringLiteral("12.5"));
+    wb.setBorders({7, 2, 7, 3});
 
     const QString saved = wb.saveAs(dir.filePath(QStringLiteral("ledger.xls")));
     EXPECT_EQ(saved, dir.filePath(QStringLiteral("ledger.xlsx")));
     const QJsonObject s = readBack(saved);
 
     EXPECT_EQ(strings(s.value(QStringLiteral("sheets"))), QStringList{QStringLiteral("项目运营分析台账")});
-    EXPECT_EQ(strings(s.value(QStringLiteral("merges"))), (QStringList{QStringLiteral("A1:E1"), QStringLiteral("A5:B5")}));
+    EXPECT_EQ(strings(s.value(QStringLiteral("merges"))), (QStringList{QStringLiteral("A1:E1"), QStringLiteral("A5:B5"), QStringLiteral("A7:C7")}));
 
     const QJsonObject a1 = cell(s, "A1");
     EXPECT_EQ(a1.value(QStringLiteral("value")).toString(), QStringLiteral("项 目 运 营 分 析 台 账"));
@@ -139,6 +143,10 @@ TEST(Workbook, WritesValuesMergesAndFormatsThatAReaderSees)
     for (const char *name : {"B4", "C4", "A5", "B5", "C5"})
         EXPECT_EQ(strings(cell(s, name).value(QStringLiteral("border"))), kThinAround) << name;
     EXPECT_NE(strings(cell(s, "A3").value(QStringLiteral("border"))), kThinAround);
+    EXPECT_EQ(cell(s, "A7").value(QStringLiteral("value")).toDouble(), 12.5);
+    EXPECT_NE(strings(cell(s, "A7").value(QStringLiteral("border"))), kThinAround);
+    EXPECT_EQ(strings(cell(s, "B7").value(QStringLiteral("border"))), kThinAround);
+    EXPECT_EQ(strings(cell(s, "C7").value(QStringLiteral("border"))), kThinAround);
     EXPECT_EQ(cell(s, "A2").value(QStringLiteral("font")).toObject().value(QStringLiteral("size")).toDouble(), 9.0);
     EXPECT_EQ(cell(s, "A6").value(QStringLiteral("font")).toObject().value(QStringLiteral("size")).toDouble(), 11.0);
 
