@@ -4,6 +4,8 @@
 #include "db/Values.h"
 #include "reports/LedgerStatements.h"
 
+#include <QRegularExpression>
+
 namespace reports {
 
 namespace {
@@ -92,6 +94,31 @@ void fillCost(db::Connection &c, const LedgerPeriod &p, const QString &projectCo
 }
 
 } // namespace
+
+std::optional<LedgerPeriod> parseLedgerPeriod(const QString &year, const QString &fromMonth, const QString &toMonth,
+                                              QString *error)
+{
+    static const QRegularExpression yearText(QStringLiteral("^[0-9]{4}$"));
+    static const QRegularExpression monthText(QStringLiteral("^[0-9]{1,2}$"));
+    auto fail = [error](const QString &why) {
+        if (error)
+            *error = why;
+        return std::nullopt;
+    };
+    const QString y = year.trimmed();
+    if (!yearText.match(y).hasMatch() || y.toInt() < 1000)
+        return fail(QStringLiteral("年份无效（应为四位数字）：") + year);
+    LedgerPeriod p;
+    p.year = y.toInt();
+    for (const auto &[text, month] : {std::pair{&fromMonth, &p.fromMonth}, std::pair{&toMonth, &p.toMonth}}) {
+        const QString m = text->trimmed();
+        const int n = m.toInt();
+        if (!monthText.match(m).hasMatch() || n < 1 || n > 12)
+            return fail(QStringLiteral("月份无效（应为 01 至 12）：") + *text);
+        *month = QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
+    }
+    return p;
+}
 
 QString ledgerEndBeforeStartMessage()
 {

@@ -37,6 +37,12 @@ struct LedgerPeriod {
     bool endBeforeStart() const { return toMonth < fromMonth; }
 };
 
+// A period from typed texts (the command-line tool): a four-digit year and months 1 to 12, written
+// "3" or "03". Empty, with the reason in `error`, when a text is no such value. An end month before
+// the start month is left to the run, which refuses it with its message.
+std::optional<LedgerPeriod> parseLedgerPeriod(const QString &year, const QString &fromMonth, const QString &toMonth,
+                                              QString *error);
+
 // Texts of the run's messages (all shown with the title "系统提示").
 QString ledgerEndBeforeStartMessage();
 QString ledgerNoOperationsDataMessage();

@@ -339,3 +339,35 @@ TEST(LedgerRun, DatabaseErrorKeepsWhatWasComputed)
     EXPECT_EQ(run.grid.text(2, Col::PropertyBilled), QString());
     EXPECT_EQ(run.grid.text(2, Col::Name), QStringLiteral("P2(在管)"));
 }
+
+TEST(LedgerPeriod, TypedTextsBecomeAPeriodOrARefusal)
+{
+    const struct {
+        const char *year, *from, *to;
+        const char *fromKey, *toKey;   // nullptr: refused
+    } cases[] = {
+        {"2024", "01", "06", "202401", "202406"},
+        {"2024", "3", " 12 ", "202403", "202412"},
+        {"2024", "05", "04", "202405", "202404"},   // refused later by the run, with its message
+        {"24", "01", "02", nullptr, nullptr},
+        {"２０２４", "01", "02", nullptr, nullptr},
+        {"2024", "00", "02", nullptr, nullptr},
+        {"2024", "01", "13", nullptr, nullptr},
+        {"2024", "1a", "02", nullptr, nullptr},
+        {"2024", "", "02", nullptr, nullptr},
+    };
+    for (const auto &c : cases) {
+        QString error;
+        const auto p = reports::parseLedgerPeriod(QString::fromUtf8(c.year), QString::fromUtf8(c.from),
+                                                  QString::fromUtf8(c.to), &error);
+        const std::string what = std::string(c.year) + "/" + c.from + "/" + c.to;
+        if (!c.fromKey) {
+            EXPECT_FALSE(p.has_value()) << what;
+            EXPECT_FALSE(error.isEmpty()) << what;
+            continue;
+        }
+        ASSERT_TRUE(p.has_value()) << what << " " << error.toStdString();
+        EXPECT_EQ(p->fromKey(), QString::fromLatin1(c.fromKey)) << what;
+        EXPECT_EQ(p->toKey(), QString::fromLatin1(c.toKey)) << what;
+    }
+}
