@@ -21,6 +21,10 @@ void countStatement()
 
 QVariant bindable(const QVariant &v, Backend backend)
 {
+    // Only an empty QVariant means NULL: an empty text read from a widget or a login value
+    // (QString() as well as "") goes in as empty text.
+    if (v.typeId() == QMetaType::QString && v.toString().isNull())
+        return QString(QLatin1String(""));
     if (v.isNull())
         return v;
     if (backend == Backend::Sqlite) {

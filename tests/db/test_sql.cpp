@@ -122,3 +122,14 @@ TEST(Sql, ErrorsCarryNumberAndDescription)
     EXPECT_FALSE(q.next());
     EXPECT_THROW(q.value(QStringLiteral("GYD_DH")), DbError);
 }
+
+TEST(Sql, OnlyAnEmptyVariantBindsNull)
+{
+    TestDb t;
+    t.exec(QStringLiteral("Insert Into 专项审核权限表 (类型, 部门代号, 岗位代号) Values (?, ?, ?)"),
+           {QStringLiteral("运营管理"), QString(), QVariant()});
+    Query q(QStringLiteral("Select * From 专项审核权限表 Where 部门代号 = ? And 岗位代号 Is Null"), {QString()});
+    ASSERT_EQ(q.size(), 1);
+    q.next();
+    EXPECT_FALSE(q.isNull(QStringLiteral("部门代号")));
+}
