@@ -1,4 +1,5 @@
 // The operations client: the login window first, then the main window.
+#include "ClientWindows.h"
 #include "login/LoginWindow.h"
 #include "mainwin/MainWindow.h"
 #include "ui/Application.h"
@@ -17,6 +18,7 @@ int main(int argc, char **argv)
     ui::setDialogs(&dialogs);
     // the program ends only where it says so (Cancel, 退出, a confirmed close, a failed connection)
     app.setQuitOnLastWindowClosed(false);
+    registerClientWindows();
 
     std::unique_ptr<mainwin::MainWindow> mainWindow;
     login::setMainWindowOpener([&mainWindow] {
