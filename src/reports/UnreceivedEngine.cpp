@@ -3,6 +3,8 @@
 #include "db/Sql.h"
 #include "db/Values.h"
 
+#include <QRegularExpression>
+
 namespace reports {
 
 namespace {
@@ -61,6 +63,35 @@ QString CutOff::key() const
 QString CutOff::yearText(int yearsBefore) const
 {
     return QStringLiteral("%1").arg(year - yearsBefore, 4, 10, QLatin1Char('0'));
+}
+
+std::optional<CutOff> parseCutOff(const QString &year, const QString &month, QString *error)
+{
+    static const QRegularExpression yearText(QStringLiteral("^[0-9]{4}$"));
+    static const QRegularExpression monthText(QStringLiteral("^[0-9]{1,2}$"));
+    const QString y = year.trimmed(), m = month.trimmed();
+    QString why;
+    if (!yearText.match(y).hasMatch() || y.toInt() < 1000)
+        why = QStringLiteral("年份无效（应为四位数字）：") + year;
+    else if (!monthText.match(m).hasMatch() || m.toInt() < 1 || m.toInt() > 12)
+        why = QStringLiteral("月份无效（应为 01 至 12）：") + month;
+    if (!why.isEmpty()) {
+        if (error)
+            *error = why;
+        return std::nullopt;
+    }
+    return CutOff{y.toInt(), QStringLiteral("%1").arg(m.toInt(), 2, 10, QLatin1Char('0'))};
+}
+
+QString unreceivedNoOperationsDataMessage()
+{
+    return QStringLiteral("无项目运营信息，无法统计应收未收款！") + QStringLiteral("\r\n\r\n") +
+           QStringLiteral("请先去录入项目运营信息数据！");
+}
+
+QString unreceivedCompletedMessage()
+{
+    return QStringLiteral("项目未收款明细统计完成！");
 }
 
 const QVector<ChargeCategory> &chargeCategories()

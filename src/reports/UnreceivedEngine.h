@@ -13,6 +13,8 @@
 #include <QVariantList>
 #include <QVector>
 
+#include <optional>
+
 namespace db { class Connection; }
 
 namespace reports {
@@ -40,6 +42,14 @@ struct CutOff {
     QString key() const;                       // 'yyyyMM', compared as text with ZJ_CNY
     QString yearText(int yearsBefore) const;   // four-digit year, yearsBefore years back
 };
+
+// A cut-off from typed texts (the command-line tool): a four-digit year and a month 1 to 12, written
+// "7" or "07". Empty, with the reason in `error`, when a text is no such value.
+std::optional<CutOff> parseCutOff(const QString &year, const QString &month, QString *error);
+
+// Texts of the run's messages (shown with the title "系统提示").
+QString unreceivedNoOperationsDataMessage();
+QString unreceivedCompletedMessage();
 
 // A piece of statement text with the values bound to its "?".
 struct SqlPiece {

@@ -101,8 +101,7 @@ void UnreceivedWindow::FillUnreceivedGrid(const QStringList &projectCodes)
     m_command10->hide();
     db::Connection &c = db::MainConnection();
     if (!anyOperationsData(c, projectCodes)) {
-        info(QStringLiteral("无项目运营信息，无法统计应收未收款！") + QStringLiteral("\r\n\r\n") +
-             QStringLiteral("请先去录入项目运营信息数据！"));
+        info(unreceivedNoOperationsDataMessage());
         return;
     }
     showWaitPanel();
@@ -115,7 +114,7 @@ void UnreceivedWindow::FillUnreceivedGrid(const QStringList &projectCodes)
         throw;
     }
     hideWaitPanel();
-    info(QStringLiteral("项目未收款明细统计完成！"));
+    info(unreceivedCompletedMessage());
 }
 
 void UnreceivedWindow::ExportUnreceivedSheet(const QString &fileName)

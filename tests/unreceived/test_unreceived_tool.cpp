@@ -1,1 +1,132 @@
+#include "ScriptedDialogs.h"
+#include "UnreceivedFixture.h"
+
+#include "reports/GridCsv.h"
+#include "reports/UnreceivedWindow.h"
+#include "ui/FlexGrid.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTreeWidgetItem>
+
 #include <gtest/gtest.h>
+
+using namespace unreceived_tests;
+
+namespace {
+
+struct ToolRun {
+    int exitCode = -1;
+    QByteArray out, err;
+};
+
+// The standard data and one login: employee 1001 (password "secret") with one post in D1.
+struct ToolFixture : ::testing::Test {
+    TestDb db;
+    QTemporaryDir dir;
+
+    void SetUp() override
+    {
+        addStandardData(db);
+        db.exec(QStringLiteral("Insert Into 员工档案 (工号, 帐号密码, 姓名) Values ('1001', 'secret', '张三')"));
+        db.exec(QStringLiteral("Insert Into 职能部门类别 (部门类别代号, 部门类别名称) Values ('K', '职能')"));
+        db.exec(QStringLiteral("Insert Into 岗位类别 (岗位类别编号, 岗位类别名称) Values ('T', '管理')"));
+        db.exec(QStringLiteral("Insert Into 职能部门new (职能部门编号, 职能部门名称, 职能部门类别代号) Values ('D1', '运营部', 'K')"));
+        db.exec(QStringLiteral("Insert Into 岗位信息new (岗位代号, 岗位名称, 职能部门代号, 岗位类别代号) Values "
+                               "('S1', '主管', 'D1', 'T')"));
+        db.exec(QStringLiteral("Insert Into 岗位员工new (员工代号, 岗位代号, 主要岗位) Values ('1001', 'S1', 1)"));
+    }
+
+    ToolRun tool(const QStringList &args)
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("OPS_PASSWORD"), QStringLiteral("secret"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        p.setProcessEnvironment(env);
+        p.start(qEnvironmentVariable("OPS_BINARY_DIR") + QStringLiteral("/src/app/ops-report"),
+                QStringList{QStringLiteral("--db"), db.path(), QStringLiteral("--user"), QStringLiteral("1001"),
+                            QStringLiteral("--report"), QStringLiteral("unreceived")} +
+                    args);
+        p.closeWriteChannel();
+        if (!p.waitForFinished(120000))
+            ADD_FAILURE() << "ops-report did not finish";
+        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
+                p.readAllStandardError()};
+    }
+
+    // What the window shows for the ticked projects and cut-off, as CSV.
+    QByteArray windowCsv(const QStringList &codes, int year, const QString &month)
+    {
+        testing_support::ScriptedDialogs dialogs;
+        logIn();
+        reports::UnreceivedWindow w;
+        w.findChild<QDateEdit *>(QStringLiteral("DTPicker1"))->setDate(QDate(year, 1, 1));
+        w.findChild<QComboBox *>(QStringLiteral("Combo1"))->setCurrentText(month);
+        for (const QString &code : codes)
+            w.nodeByKey(QStringLiteral("G") + code)->setCheckState(0, Qt::Checked);
+        w.runClicked();
+        return reports::gridToCsv(w.grid()->gridData());
+    }
+};
+
+} // namespace
+
+TEST_F(ToolFixture, GivesTheGridTheWindowShows)
+{
+    const ToolRun all = tool({QStringLiteral("--year"), QStringLiteral("2024"), QStringLiteral("--month"), QStringLiteral("07")});
+    ASSERT_EQ(all.exitCode, 0) << all.err.toStdString();
+    const QByteArray expected =
+        windowCsv({QStringLiteral("9"), QStringLiteral("10"), QStringLiteral("11"), QStringLiteral("12")}, 2024,
+                  QStringLiteral("07"));
+    EXPECT_EQ(all.out, expected);
+    EXPECT_TRUE(all.out.contains("866622.25"));
+
+    // the cut-off defaults to the month of --today; a month may be written without its zero
+    const ToolRun byToday = tool({QStringLiteral("--today"), QStringLiteral("2024-07-15")});
+    EXPECT_EQ(byToday.out, expected);
+    const ToolRun january = tool({QStringLiteral("--projects"), QStringLiteral("9"), QStringLiteral("--year"),
+                                  QStringLiteral("2024"), QStringLiteral("--month"), QStringLiteral("1")});
+    EXPECT_EQ(january.out, windowCsv({QStringLiteral("9")}, 2024, QStringLiteral("01")));
+}
+
+TEST_F(ToolFixture, WritesTheWindowsWorkbook)
+{
+    const QString out = dir.filePath(QStringLiteral("未收.xlsx"));
+    const ToolRun r = tool({QStringLiteral("--projects"), QStringLiteral("9"), QStringLiteral("--year"), QStringLiteral("2024"),
+                            QStringLiteral("--month"), QStringLiteral("07"), QStringLiteral("--today"),
+                            QStringLiteral("2024-08-03"), QStringLiteral("--out"), out});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    QProcess p;
+    p.start(QStringLiteral(PYTHON3), {QStringLiteral(READ_SHEET_SCRIPT), out});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QJsonObject cells = QJsonDocument::fromJson(p.readAllStandardOutput()).object().value(QStringLiteral("cells")).toObject();
+    auto value = [&](const char *ref) { return cells.value(QString::fromUtf8(ref)).toObject().value(QStringLiteral("value")); };
+    EXPECT_EQ(value("A3").toString(), QStringLiteral(" 截止年月：2024年07月"));
+    EXPECT_EQ(value("Q3").toString(), QStringLiteral("制表日期：2024-08-03 "));
+    EXPECT_DOUBLE_EQ(value("D6").toDouble(), 866608.0);
+    EXPECT_EQ(value("B9").toString(), QStringLiteral("合计"));
+}
+
+TEST_F(ToolFixture, RefusesBadCutOffsAndProjectsWithoutOperationsData)
+{
+    const struct {
+        QStringList args;
+        const char *message;
+    } cases[] = {
+        {{QStringLiteral("--year"), QStringLiteral("2024"), QStringLiteral("--month"), QStringLiteral("13")}, "月份无效"},
+        {{QStringLiteral("--year"), QStringLiteral("24"), QStringLiteral("--month"), QStringLiteral("07")}, "年份无效"},
+        {{QStringLiteral("--projects"), QStringLiteral("11"), QStringLiteral("--year"), QStringLiteral("2024")},
+         "无项目运营信息，无法统计应收未收款！"},
+    };
+    for (const auto &k : cases) {
+        const ToolRun r = tool(k.args);
+        EXPECT_EQ(r.exitCode, 1) << k.message;
+        EXPECT_TRUE(QString::fromUtf8(r.err).contains(QString::fromUtf8(k.message))) << r.err.toStdString();
+        EXPECT_TRUE(r.out.isEmpty());
+    }
+}
