@@ -1,0 +1,84 @@
+// The projects-under-management list: engine run per size, export of the largest grid, and the
+// report grid widget filled offscreen with 10,000 rows.
+#include "BenchSupport.h"
+
+#include "db/Connection.h"
+#include "reports/GridLayout.h"
+#include "reports/ProjectListEngine.h"
+#include "reports/ProjectListExport.h"
+#include "reports/ProjectTree.h"
+#include "ui/FlexGrid.h"
+
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+QStringList allProjects()
+{
+    QStringList codes;
+    for (const reports::ProjectEntry &p : reports::visibleProjects(db::MainConnection(), true, QString()))
+        codes << p.code;
+    return codes;
+}
+
+void BM_ListRun(benchmark::State &state, QString size)
+{
+    bench::openDatabase(size);
+    const QStringList codes = allProjects();
+    const reports::ProjectListEngine engine(reports::fontTextWidth(reports::reportFont()));
+    bench::Counters counters;
+    int rows = 0;
+    for (auto _ : state) {
+        const ui::GridData g = engine.run(db::MainConnection(), codes, QDate::currentDate());
+        rows = g.rows();
+        benchmark::DoNotOptimize(rows);
+    }
+    counters.report(state);
+    state.counters["rows"] = rows;
+}
+
+void BM_ListExport(benchmark::State &state)
+{
+    bench::openDatabase(QStringLiteral("large"));
+    const reports::ProjectListEngine engine(reports::fontTextWidth(reports::reportFont()));
+    const ui::GridData g = engine.run(db::MainConnection(), allProjects(), QDate::currentDate());
+    QTemporaryDir dir;
+    bench::Counters counters;
+    for (auto _ : state)
+        reports::ExportProjectListSheet(g, dir.filePath(QStringLiteral("list.xlsx")), QDate::currentDate());
+    counters.report(state);
+    state.counters["rows"] = g.rows();
+}
+
+// Showing a 10,000-row report grid: setGridData plus the first layout and paint of the view.
+void BM_GridShow10k(benchmark::State &state)
+{
+    ui::GridData g(10002, 22);
+    for (int r = 1; r < g.rows(); ++r)
+        for (int c = 0; c < g.cols(); ++c)
+            g.setText(r, c, QString::number(r * 7.25 + c, 'f', 2));
+    bench::Counters counters;
+    for (auto _ : state) {
+        ui::FlexGrid grid;
+        grid.resize(1400, 800);
+        grid.setGridData(g);
+        grid.show();
+        const QImage shot = grid.grab().toImage();
+        benchmark::DoNotOptimize(shot.width());
+    }
+    counters.report(state);
+}
+
+const bool registered = [] {
+    for (const QString &size : bench::sizes())
+        benchmark::RegisterBenchmark(("list_run/" + size.toStdString()).c_str(), BM_ListRun, size)
+            ->Unit(benchmark::kMillisecond);
+    if (bench::sizes().contains(QStringLiteral("large")))
+        benchmark::RegisterBenchmark("list_export/large", BM_ListExport)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("grid_show/10000_rows", BM_GridShow10k)->Unit(benchmark::kMillisecond);
+    return true;
+}();
+
+} // namespace

@@ -1,0 +1,37 @@
+#pragma once
+// What every benchmark needs: a generated database of a named size (made once and kept), the
+// round-trip model, statement counts and peak memory as counters.
+#include <QString>
+
+namespace benchmark { class State; }
+
+namespace bench {
+
+// Path of the generated database of a size ("small", "medium", "large"), created on first use under
+// $OPS_BENCH_DATA (default: <build>/bench-data) and reused afterwards.
+QString databaseFor(const QString &size);
+// Makes it MainConnection.
+void openDatabase(const QString &size);
+
+// Sizes to run: $OPS_BENCH_SIZES (comma-separated), default "small,medium,large".
+QStringList sizes();
+
+// Added delay per statement from $OPS_BENCH_RTT_MS (e.g. 0.5), applied to the database layer.
+double roundTripMs();
+
+// Peak resident memory since the last reset, in MB (Linux: VmHWM, reset through clear_refs).
+void resetPeakMemory();
+double peakMemoryMb();
+
+// Starts counting statements and peak memory for one measured iteration set.
+class Counters {
+public:
+    Counters();
+    // Adds "statements" (per iteration), "peak_MB" and "rtt_ms" to the state's counters.
+    void report(benchmark::State &state) const;
+
+private:
+    unsigned long long m_startStatements;
+};
+
+} // namespace bench
