@@ -1,0 +1,172 @@
+#include "ReportFixtures.h"
+#include "ScriptedDialogs.h"
+#include "TestDb.h"
+
+#include "reports/ProjectListEngine.h"
+#include "reports/ProjectListWindow.h"
+#include "ui/FlexGrid.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+using namespace report_tests;
+using testing_support::ScriptedDialogs;
+using testing_support::TestDb;
+
+namespace {
+
+// The sheet as an independent reader sees it.
+QJsonObject readSheet(const QString &path)
+{
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"),
+            {qEnvironmentVariable("OPS_SOURCE_DIR") + QStringLiteral("/tests/reports/read_sheet.py"), path});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0) {
+        ADD_FAILURE() << "reader failed: " << p.readAllStandardError().toStdString();
+        return {};
+    }
+    return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+}
+
+struct ExportFixture : ::testing::Test {
+    TestDb db;
+    ScriptedDialogs dialogs;
+    QTemporaryDir dir;
+    std::unique_ptr<reports::ProjectListWindow> window;
+
+    void SetUp() override
+    {
+        addProject(db, QStringLiteral("P1"), QStringLiteral("一号"), QStringLiteral("D1"), QStringLiteral("在管"));
+        OpsRow a;
+        a.project = QStringLiteral("P1");
+        a.end = QStringLiteral("2024-03-14");   // expired on the fixed day
+        OpsRow b = a;
+        b.end = QStringLiteral("2026-01-31");
+        b.building = QVariant();
+        b.unitPrice = QStringLiteral("2.5元/㎡");
+        addOperations(db, a);
+        addOperations(db, b);
+        logIn(QStringLiteral("D1"), false);
+        window = std::make_unique<reports::ProjectListWindow>();
+        window->setTodayProvider([] { return QDate(2024, 3, 15); });
+        window->nodeByKey(QStringLiteral("GP1"))->setCheckState(0, Qt::Checked);
+        window->runClicked();
+    }
+    void exportTo(const QString &name)
+    {
+        dialogs.saveNames << name;
+        QTest::mouseClick(window->findChild<QPushButton *>(QStringLiteral("Command7")), Qt::LeftButton);
+    }
+};
+
+} // namespace
+
+TEST_F(ExportFixture, SheetHoldsTheGridWithItsLayout)
+{
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("报表.2024")));
+    const QString folder = dir.path() + QStringLiteral("/报表.2024/");
+    exportTo(folder + QStringLiteral("一览.3月.xls"));
+    EXPECT_EQ(dialogs.lastSaveDefault, QStringLiteral("项目运营信息统计表"));
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("运营信息统计表导出成功！")});
+    EXPECT_EQ(dialogs.shown.last().title, QStringLiteral("系统提示"));
+    EXPECT_FALSE(window->progressBar()->isVisible());
+    // cut at the file name's first dot; the folder's dot stays
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("一览.xlsx")});
+
+    const QJsonObject s = readSheet(folder + QStringLiteral("一览.xlsx"));
+    const QJsonObject cells = s.value(QStringLiteral("cells")).toObject();
+    auto cell = [&](const char *ref) { return cells.value(QString::fromUtf8(ref)).toObject(); };
+    auto value = [&](const char *ref) { return cell(ref).value(QStringLiteral("value")); };
+
+    EXPECT_EQ(s.value(QStringLiteral("sheets")).toArray(), QJsonArray{QStringLiteral("项目运营信息表")});
+    EXPECT_EQ(s.value(QStringLiteral("max_column")).toInt(), 22);
+    // three heading rows, the header, two rows, the totals; nothing written below
+    for (auto it = cells.begin(); it != cells.end(); ++it)
+        if (it.key().mid(1).toInt() > 7)
+            EXPECT_TRUE(it.value().toObject().value(QStringLiteral("value")).isNull()) << it.key();
+    EXPECT_EQ(s.value(QStringLiteral("merges")).toArray(),
+              (QJsonArray{QStringLiteral("A1:V1"), QStringLiteral("A2:C2"), QStringLiteral("A3:C3")}));
+    EXPECT_EQ(value("A1").toString(), QStringLiteral("项 目 运 营 信 息 统 计 表"));
+    EXPECT_EQ(cell("A1").value(QStringLiteral("align")).toString(), QStringLiteral("center"));
+    EXPECT_EQ(value("A2").toString(), QStringLiteral(" 制表单位：青岚湾物业"));
+    EXPECT_EQ(value("A3").toString(), QStringLiteral(" 制表日期：2024-03-15"));
+
+    // header row
+    EXPECT_EQ(value("A4").toString(), QStringLiteral("序"));
+    EXPECT_EQ(value("E4").toString(), QStringLiteral("大合同名称"));
+    EXPECT_EQ(value("V4").toString(), QStringLiteral("利润/结余"));
+    EXPECT_EQ(cell("K4").value(QStringLiteral("align")).toString(), QStringLiteral("center"));
+    EXPECT_EQ(cell("K4").value(QStringLiteral("fill")).toString(), QStringLiteral("FFC0C0FF"));
+
+    // data rows, column by column rule
+    EXPECT_EQ(value("A5").toDouble(), 1);
+    EXPECT_EQ(cell("F5").value(QStringLiteral("type")).toString(), QStringLiteral("s"));
+    EXPECT_EQ(value("F5").toString(), QStringLiteral("2023-01-01"));
+    EXPECT_EQ(value("G5").toString(), QStringLiteral("2024-03-14"));
+    EXPECT_EQ(value("H5").toString(), QStringLiteral("已到期"));
+    EXPECT_EQ(cell("H5").value(QStringLiteral("fill")).toString(), QStringLiteral("FFFF8080"));
+    EXPECT_EQ(cell("H6").value(QStringLiteral("fill")).toString(), QStringLiteral("FF80FF80"));
+    EXPECT_EQ(cell("O5").value(QStringLiteral("type")).toString(), QStringLiteral("n"));
+    EXPECT_DOUBLE_EQ(value("O5").toDouble(), 1000.5);
+    EXPECT_EQ(cell("O5").value(QStringLiteral("format")).toString(), QStringLiteral("#0.0000"));
+    EXPECT_EQ(cell("O5").value(QStringLiteral("align")).toString(), QStringLiteral("right"));
+    EXPECT_TRUE(value("O6").isNull());   // NULL area stays empty
+    EXPECT_EQ(cell("R6").value(QStringLiteral("format")).toString(), QStringLiteral("#0.0000"));
+    EXPECT_DOUBLE_EQ(value("T5").toDouble(), 2.5);
+    EXPECT_EQ(cell("T5").value(QStringLiteral("format")).toString(), QStringLiteral("#0.00"));
+    EXPECT_EQ(value("T6").toString(), QStringLiteral("2.5元/㎡"));
+    EXPECT_EQ(cell("S5").value(QStringLiteral("format")).toString(), QStringLiteral("#0.00"));
+
+    // totals row
+    EXPECT_EQ(value("B7").toString(), QStringLiteral("合计"));
+    EXPECT_DOUBLE_EQ(value("P7").toDouble(), 1600);
+    EXPECT_EQ(cell("A7").value(QStringLiteral("fill")).toString(), QStringLiteral("FFC0C0FF"));
+    EXPECT_EQ(cell("V7").value(QStringLiteral("fill")).toString(), QStringLiteral("FFC0C0FF"));
+    EXPECT_TRUE(cell("B6").value(QStringLiteral("fill")).isNull());
+
+    // borders from the header to the totals row, not above
+    const QJsonArray thin{QStringLiteral("thin"), QStringLiteral("thin"), QStringLiteral("thin"), QStringLiteral("thin")};
+    for (const char *ref : {"A4", "V4", "J5", "O6", "A7", "V7"})
+        EXPECT_EQ(cell(ref).value(QStringLiteral("border")).toArray(), thin) << ref;
+    EXPECT_NE(cell("A3").value(QStringLiteral("border")).toArray(), thin);
+
+    // fonts
+    EXPECT_EQ(cell("A1").value(QStringLiteral("font")).toString(), QStringLiteral("微软雅黑"));
+    EXPECT_TRUE(cell("A1").value(QStringLiteral("bold")).toBool());
+    for (const char *ref : {"A2", "A4", "J5", "B7"}) {
+        EXPECT_EQ(cell(ref).value(QStringLiteral("font")).toString(), QStringLiteral("微软雅黑")) << ref;
+        EXPECT_DOUBLE_EQ(cell(ref).value(QStringLiteral("size")).toDouble(), 9) << ref;
+        EXPECT_FALSE(cell(ref).value(QStringLiteral("bold")).toBool()) << ref;
+    }
+
+    // widths: the grid width in twips / 110, stored with the reader's padding of under one character
+    const QJsonObject widths = s.value(QStringLiteral("widths")).toObject();
+    const ui::GridData &g = window->grid()->gridData();
+    const char *letters[] = {"A", "B", "J", "V"};
+    const int cols[] = {0, 1, 9, 21};
+    for (int i = 0; i < 4; ++i) {
+        const double expected = g.colWidth(cols[i]) / 110.0;
+        const double stored = widths.value(QString::fromUtf8(letters[i])).toDouble();
+        EXPECT_GE(stored, expected - 0.15) << letters[i];
+        EXPECT_LE(stored, expected + 1.0) << letters[i];
+    }
+    EXPECT_FALSE(widths.contains(QStringLiteral("W")));
+}
+
+TEST_F(ExportFixture, UnwritableTargetEndsInTheCancelNotice)
+{
+    exportTo(dir.path() + QStringLiteral("/no/such/folder/一览.xlsx"));
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("您取消了导出操作！")});
+    EXPECT_FALSE(window->progressBar()->isVisible());
+}
