@@ -12,6 +12,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -28,7 +29,7 @@ namespace {
 QJsonObject readSheet(const QString &path)
 {
     QProcess p;
-    p.start(QStringLiteral(PYTHON3), {QStringLiteral(READ_SHEET_SCRIPT), path});
+    p.start(QStringLiteral(PYTHON3), {QStringLiteral(DUMP_XLSX_SCRIPT), path});
     if (!p.waitForFinished(60000) || p.exitCode() != 0) {
         ADD_FAILURE() << "reader failed: " << p.readAllStandardError().toStdString();
         return {};
@@ -83,15 +84,24 @@ TEST_F(ExportFixture, OneProjectWithTwoCustomersFillsRowsSixToNine)
     const QJsonObject cells = s.value(QStringLiteral("cells")).toObject();
     auto cell = [&](const char *ref) { return cells.value(QString::fromUtf8(ref)).toObject(); };
     auto value = [&](const char *ref) { return cell(ref).value(QStringLiteral("value")).toVariant(); };
+    auto font = [&](const char *ref) { return cell(ref).value(QStringLiteral("font")).toObject(); };
 
     EXPECT_EQ(s.value(QStringLiteral("sheets")).toArray(), QJsonArray{QStringLiteral("项目未收款明细")});
-    EXPECT_EQ(s.value(QStringLiteral("max_column")).toInt(), 19);   // the project code stays out
+    int lastRow = 0, lastCol = 0;
+    for (auto it = cells.begin(); it != cells.end(); ++it) {
+        const QString ref = it.key();
+        const int digits = int(ref.indexOf(QRegularExpression(QStringLiteral("[0-9]"))));
+        lastRow = qMax(lastRow, ref.mid(digits).toInt());
+        lastCol = qMax(lastCol, int(ref.at(digits - 1).unicode() - 'A' + 1));   // one-letter columns only
+        EXPECT_EQ(digits, 1) << ref.toStdString();
+    }
+    EXPECT_EQ(lastCol, 19);   // the project code stays out
 
     // title rows
     EXPECT_EQ(value("A1").toString(), QStringLiteral("项目应收未收款明细表"));
     EXPECT_EQ(cell("A1").value(QStringLiteral("align")).toString(), QStringLiteral("center"));
-    EXPECT_TRUE(cell("A1").value(QStringLiteral("bold")).toBool());
-    EXPECT_EQ(cell("A1").value(QStringLiteral("font")).toString(), QStringLiteral("微软雅黑"));
+    EXPECT_TRUE(font("A1").value(QStringLiteral("bold")).toBool());
+    EXPECT_EQ(font("A1").value(QStringLiteral("name")).toString(), QStringLiteral("微软雅黑"));
     EXPECT_EQ(value("A2").toString(), QStringLiteral(" 制表单位：青岚湾物业"));
     EXPECT_EQ(value("A3").toString(), QStringLiteral(" 截止年月：2024年07月"));
     EXPECT_EQ(value("Q3").toString(), QStringLiteral("制表日期：2024-08-03 "));
@@ -146,7 +156,7 @@ TEST_F(ExportFixture, OneProjectWithTwoCustomersFillsRowsSixToNine)
         EXPECT_EQ(cell(ref).value(QStringLiteral("fill")).toString(), QStringLiteral("FFC0C0FF")) << ref;
     EXPECT_TRUE(cell("C8").value(QStringLiteral("fill")).isNull());
     EXPECT_TRUE(cell("C6").value(QStringLiteral("fill")).isNull());
-    EXPECT_EQ(s.value(QStringLiteral("max_row")).toInt(), 10);
+    EXPECT_EQ(lastRow, 10);
 
     // borders on rows 4 to 9, fonts on rows 2 to 10
     const QJsonArray thin{QStringLiteral("thin"), QStringLiteral("thin"), QStringLiteral("thin"), QStringLiteral("thin")};
@@ -155,8 +165,8 @@ TEST_F(ExportFixture, OneProjectWithTwoCustomersFillsRowsSixToNine)
     for (const char *ref : {"A3", "A10", "S10"})
         EXPECT_NE(cell(ref).value(QStringLiteral("border")).toArray(), thin) << ref;
     for (const char *ref : {"A2", "Q3", "A4", "C6", "S9", "A10", "S10"}) {
-        EXPECT_EQ(cell(ref).value(QStringLiteral("font")).toString(), QStringLiteral("微软雅黑")) << ref;
-        EXPECT_DOUBLE_EQ(cell(ref).value(QStringLiteral("size")).toDouble(), 9) << ref;
+        EXPECT_EQ(font(ref).value(QStringLiteral("name")).toString(), QStringLiteral("微软雅黑")) << ref;
+        EXPECT_DOUBLE_EQ(font(ref).value(QStringLiteral("size")).toDouble(), 9) << ref;
     }
 
     // widths: grid twips / 110, with the reader's padding of under one character

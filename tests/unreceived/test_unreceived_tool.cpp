@@ -102,7 +102,7 @@ TEST_F(ToolFixture, WritesTheWindowsWorkbook)
                             QStringLiteral("2024-08-03"), QStringLiteral("--out"), out});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     QProcess p;
-    p.start(QStringLiteral(PYTHON3), {QStringLiteral(READ_SHEET_SCRIPT), out});
+    p.start(QStringLiteral(PYTHON3), {QStringLiteral(DUMP_XLSX_SCRIPT), out});
     ASSERT_TRUE(p.waitForFinished(60000));
     const QJsonObject cells = QJsonDocument::fromJson(p.readAllStandardOutput()).object().value(QStringLiteral("cells")).toObject();
     auto value = [&](const char *ref) { return cells.value(QString::fromUtf8(ref)).toObject().value(QStringLiteral("value")); };
