@@ -244,7 +244,7 @@ TEST_F(WindowFixture, AgeingDetailReadsTheCutOffInputsWhenOpened)
 
 TEST_F(WindowFixture, ClicksWithoutADetail)
 {
-    // a water line and its reversal: 旭日公司's electricity shows "0.00"
+    // an electricity line and its reversal: 旭日公司's electricity shows "0.00"
     addLine(db, QStringLiteral("HT-01"), QStringLiteral("202403"), 5.00, QStringLiteral("03"));
     addLine(db, QStringLiteral("HT-01"), QStringLiteral("202404"), -5.00, QStringLiteral("03"));
     runAll();
