@@ -1,7 +1,7 @@
 #pragma once
 // Fills an embedded database for one DemoSpec. The organisation, rights, code tables and charge
 // items are the same for every spec; projects, customers, contracts, billing lines, receipts and
-// expense claims grow with the spec's sizes. Each project's contracts, billing lines and receipts
+// expense claims grow with the DemoSpec sizes. Each project's contracts, billing lines and receipts
 // draw from the project's own random stream: they do not depend on how many projects there are.
 #include "demo/DemoData.h"
 #include "demo/DemoNames.h"
