@@ -1,5 +1,7 @@
 #include "reports/UnreceivedEngine.h"
 
+#include "reports/UnreceivedSetBased.h"
+
 #include "db/Sql.h"
 #include "db/Values.h"
 
@@ -24,15 +26,15 @@ constexpr int kNameWidth = 2800, kCustomerWidth = 3800, kFigureWidth = 1300;
 const QString kPropertySet = QStringLiteral(" From 运营_物业费集合");
 const QString kPropertyTail = QStringLiteral(" And ZJ_SKRQ Is Null ");
 
-// The ageing figures and the alias each statement reads its sum by.
-struct AgeingFigure {
+// Which month groups the cut-off month fills (months compared as text), with the alias each
+// statement reads its sum by.
+struct AgeingFigureText {
     int column;
     const char *alias;
     AgeingGroup group;
 };
 
-// Which month groups the cut-off month fills (months compared as text).
-QVector<AgeingFigure> monthFigures(const QString &month)
+QVector<AgeingFigureText> monthFigures(const QString &month)
 {
     if (month == QLatin1String("01"))
         return {{UnrecCol::Month1, "一个月未收物业费", AgeingGroup::Month1}};
@@ -44,9 +46,17 @@ QVector<AgeingFigure> monthFigures(const QString &month)
     return {};
 }
 
-const AgeingFigure kYearFigures[] = {{UnrecCol::Year1, "一年未收物业费", AgeingGroup::Year1},
-                                     {UnrecCol::Year2, "二年未收物业费", AgeingGroup::Year2},
-                                     {UnrecCol::Year3Plus, "三年未收物业费", AgeingGroup::Year3Plus}};
+const AgeingFigureText kYearFigures[] = {{UnrecCol::Year1, "一年未收物业费", AgeingGroup::Year1},
+                                         {UnrecCol::Year2, "二年未收物业费", AgeingGroup::Year2},
+                                         {UnrecCol::Year3Plus, "三年未收物业费", AgeingGroup::Year3Plus}};
+
+void sumColumns(ui::GridData &g, int row, int firstCol, int lastCol, int targetCol)
+{
+    double sum = 0;
+    for (int c = firstCol; c <= lastCol; ++c)
+        sum += db::cellNumber(g.text(row, c));
+    g.setText(row, targetCol, db::format2(sum));
+}
 
 QString firstPiece(const QString &alias)
 {
@@ -202,6 +212,65 @@ bool isGrandTotalRow(const ui::GridData &g, int row)
     return g.text(row, UnrecCol::Project) == QStringLiteral("合计") && g.text(row, UnrecCol::ProjectCode).isEmpty();
 }
 
+QString figureText(const QVariant &sum)
+{
+    return sum.isNull() ? QString() : db::format2(sum.toDouble());
+}
+
+QVector<AgeingFigure> ageingFigures(const CutOff &cut)
+{
+    QVector<AgeingFigure> out;
+    for (const AgeingFigureText &f : monthFigures(cut.month))
+        out.append({f.column, QString::fromUtf8(f.alias), f.group});
+    for (const AgeingFigureText &f : kYearFigures)
+        out.append({f.column, QString::fromUtf8(f.alias), f.group});
+    return out;
+}
+
+int appendCustomerRow(ui::GridData &g, const QString &projectName, const QString &projectState,
+                      const QString &customer, const QString &projectCode)
+{
+    const int r = g.addRow();
+    g.setText(r, UnrecCol::Serial, QString::number(r));
+    g.setText(r, UnrecCol::Project, projectName + QLatin1Char('(') + projectState + QLatin1Char(')'));
+    g.setText(r, UnrecCol::Customer, customer);
+    g.setText(r, UnrecCol::ProjectCode, projectCode);
+    return r;
+}
+
+void sumCustomerRow(ui::GridData &g, int row)
+{
+    sumColumns(g, row, UnrecCol::PropertyFee, UnrecCol::Vacancy, UnrecCol::CategoryTotal);
+    sumColumns(g, row, UnrecCol::Month1, UnrecCol::Month3Plus, UnrecCol::MonthTotal);
+    sumColumns(g, row, UnrecCol::Year1, UnrecCol::Year3Plus, UnrecCol::YearTotal);
+}
+
+void appendSubtotal(ui::GridData &g, const QString &projectCode)
+{
+    double sums[UnrecCol::YearTotal + 1] = {};
+    for (int r = kUnreceivedHeaderRows; r < g.rows(); ++r)
+        if (g.text(r, UnrecCol::ProjectCode) == projectCode)
+            for (int c = UnrecCol::PropertyFee; c <= UnrecCol::YearTotal; ++c)
+                sums[c] += db::cellNumber(g.text(r, c));
+    const int s = g.addRow();
+    g.setText(s, UnrecCol::Customer, QStringLiteral("小计"));
+    for (int c = UnrecCol::PropertyFee; c <= UnrecCol::YearTotal; ++c)
+        g.setText(s, c, db::format2(sums[c]));
+}
+
+void appendGrandTotal(ui::GridData &g)
+{
+    double sums[UnrecCol::YearTotal + 1] = {};
+    for (int r = kUnreceivedHeaderRows; r < g.rows(); ++r)
+        if (isSubtotalRow(g, r))
+            for (int c = UnrecCol::PropertyFee; c <= UnrecCol::YearTotal; ++c)
+                sums[c] += db::cellNumber(g.text(r, c));
+    const int t = g.addRow();
+    g.setText(t, UnrecCol::Project, QStringLiteral("合计"));
+    for (int c = UnrecCol::PropertyFee; c <= UnrecCol::YearTotal; ++c)
+        g.setText(t, c, db::format2(sums[c]));
+}
+
 bool anyOperationsData(db::Connection &c, const QStringList &projectCodes)
 {
     const db::Query q(c,
@@ -261,59 +330,26 @@ void UnreceivedRun::FillProjectRows(const QString &projectCode)
                         customer, projectCode);
     }
 
-    // subtotal over this project's customer rows
-    double sums[UnrecCol::YearTotal + 1] = {};
-    for (int r = kUnreceivedHeaderRows; r < m_grid.rows(); ++r)
-        if (m_grid.text(r, UnrecCol::ProjectCode) == projectCode)
-            for (int c = UnrecCol::PropertyFee; c <= UnrecCol::YearTotal; ++c)
-                sums[c] += db::cellNumber(m_grid.text(r, c));
-    const int s = m_grid.addRow();
-    m_grid.setText(s, UnrecCol::Customer, QStringLiteral("小计"));
-    for (int c = UnrecCol::PropertyFee; c <= UnrecCol::YearTotal; ++c)
-        m_grid.setText(s, c, db::format2(sums[c]));
+    appendSubtotal(m_grid, projectCode);
 }
 
 void UnreceivedRun::FillCustomerRow(const QStringList &contracts, const QString &projectName,
                                     const QString &projectState, const QString &customer, const QString &projectCode)
 {
-    const int r = m_grid.addRow();
-    m_grid.setText(r, UnrecCol::Serial, QString::number(r));
-    m_grid.setText(r, UnrecCol::Project, projectName + QLatin1Char('(') + projectState + QLatin1Char(')'));
-    m_grid.setText(r, UnrecCol::Customer, customer);
-    m_grid.setText(r, UnrecCol::ProjectCode, projectCode);
-
+    const int r = appendCustomerRow(m_grid, projectName, projectState, customer, projectCode);
     const SqlPiece upToCutOff{QStringLiteral(" And ZJ_CNY <= ?"), {m_cut.key()}};
     for (const ChargeCategory &cat : chargeCategories())
         m_grid.setText(r, cat.column,
                        sumFigure(firstPiece(cat.alias), contracts, upToCutOff, cat.setPiece, cat.tail, cat.alias));
-    sumColumns(r, UnrecCol::PropertyFee, UnrecCol::Vacancy, UnrecCol::CategoryTotal);
-
-    for (const AgeingFigure &f : monthFigures(m_cut.month)) {
-        const QString alias = QString::fromUtf8(f.alias);
-        m_grid.setText(r, f.column, sumFigure(firstPiece(alias), contracts, ageingCondition(f.group, m_cut), kPropertySet,
-                                              kPropertyTail, alias));
-    }
-    sumColumns(r, UnrecCol::Month1, UnrecCol::Month3Plus, UnrecCol::MonthTotal);
-
-    for (const AgeingFigure &f : kYearFigures) {
-        const QString alias = QString::fromUtf8(f.alias);
-        m_grid.setText(r, f.column, sumFigure(firstPiece(alias), contracts, ageingCondition(f.group, m_cut), kPropertySet,
-                                              kPropertyTail, alias));
-    }
-    sumColumns(r, UnrecCol::Year1, UnrecCol::Year3Plus, UnrecCol::YearTotal);
+    for (const AgeingFigure &f : ageingFigures(m_cut))
+        m_grid.setText(r, f.column, sumFigure(firstPiece(f.alias), contracts, ageingCondition(f.group, m_cut),
+                                              kPropertySet, kPropertyTail, f.alias));
+    sumCustomerRow(m_grid, r);
 }
 
 void UnreceivedRun::appendGrandTotal()
 {
-    double sums[UnrecCol::YearTotal + 1] = {};
-    for (int r = kUnreceivedHeaderRows; r < m_grid.rows(); ++r)
-        if (isSubtotalRow(m_grid, r))
-            for (int c = UnrecCol::PropertyFee; c <= UnrecCol::YearTotal; ++c)
-                sums[c] += db::cellNumber(m_grid.text(r, c));
-    const int t = m_grid.addRow();
-    m_grid.setText(t, UnrecCol::Project, QStringLiteral("合计"));
-    for (int c = UnrecCol::PropertyFee; c <= UnrecCol::YearTotal; ++c)
-        m_grid.setText(t, c, db::format2(sums[c]));
+    reports::appendGrandTotal(m_grid);
 }
 
 QString UnreceivedRun::sumFigure(const QString &first, const QStringList &contracts, const SqlPiece &condition,
@@ -324,18 +360,7 @@ QString UnreceivedRun::sumFigure(const QString &first, const QStringList &contra
                         QStringLiteral(" And ZJ_LX In (") + QStringLiteral("Select DH") + setPiece + QStringLiteral(")") +
                         tail;
     db::Query q(m_c, sql, db::toVariantList(contracts) + condition.params);
-    if (!q.next())
-        return QString();
-    const QVariant v = q.value(alias);
-    return v.isNull() ? QString() : db::format2(v.toDouble());
-}
-
-void UnreceivedRun::sumColumns(int row, int firstCol, int lastCol, int targetCol)
-{
-    double sum = 0;
-    for (int c = firstCol; c <= lastCol; ++c)
-        sum += db::cellNumber(m_grid.text(row, c));
-    m_grid.setText(row, targetCol, db::format2(sum));
+    return q.next() ? figureText(q.value(alias)) : QString();
 }
 
 // ---------------------------------------------------------------- engine
@@ -343,6 +368,10 @@ void UnreceivedRun::sumColumns(int row, int firstCol, int lastCol, int targetCol
 ui::GridData UnreceivedEngine::run(db::Connection &c, const QStringList &projectCodes, const CutOff &cut) const
 {
     ui::GridData g = headerGrid();
+    if (m_method == UnreceivedMethod::SetBased) {
+        runSetBased(c, projectCodes, cut, g);
+        return g;
+    }
     UnreceivedRun run(c, cut, g);
     for (const QString &code : projectCodes)
         if (run.projectIsReported(code))

@@ -4,8 +4,10 @@
 // the unpaid property fee, a "小计" row per project and a closing "合计" row. Knows no widget: the
 // window shows the grid, the export and the command-line tool read it.
 //
-// Every figure is its own statement (one sum per category and ageing group and customer), with the
-// contract numbers, the customer and the months bound as values.
+// Two methods give the same grid. The per-figure run sends one sum statement per category and
+// ageing group of every customer, with the contract numbers, the customer and the months bound as
+// values: tens of thousands of round trips for a large company. The set-based run
+// (UnreceivedSetBased.h) computes every figure in a few grouped statements and is the one used.
 #include "reports/GridLayout.h"
 #include "ui/GridData.h"
 
@@ -94,10 +96,35 @@ bool isSubtotalRow(const ui::GridData &g, int row);
 // The closing "合计" row.
 bool isGrandTotalRow(const ui::GridData &g, int row);
 
+// ---- rows of a run: both methods write them through these, so that they give the same texts
+
+// A sum as a figure cell shows it: empty for NULL, else "0.00".
+QString figureText(const QVariant &sum);
+
+// An ageing figure of the property fee: its column, the name its sum is read by, its group.
+struct AgeingFigure {
+    int column;
+    QString alias;
+    AgeingGroup group;
+};
+// The ageing figures a run computes for the cut-off, in column order: the month groups its month
+// fills (one or two of columns 11 to 13), then the three year groups.
+QVector<AgeingFigure> ageingFigures(const CutOff &cut);
+
+// Appends a customer row with its number, project name ("name(state)"), customer and project code;
+// the caller sets the figures, then sumCustomerRow forms columns 10, 14 and 18 from them.
+int appendCustomerRow(ui::GridData &g, const QString &projectName, const QString &projectState,
+                      const QString &customer, const QString &projectCode);
+void sumCustomerRow(ui::GridData &g, int row);
+// Appends a project's "小计" row: the sums over the rows carrying its code.
+void appendSubtotal(ui::GridData &g, const QString &projectCode);
+// Appends the "合计" row, summed over the subtotal rows.
+void appendGrandTotal(ui::GridData &g);
+
 // Whether any of the projects has operations data (the run refuses to start otherwise).
 bool anyOperationsData(db::Connection &c, const QStringList &projectCodes);
 
-// One run into a grid that already holds the header rows.
+// One run into a grid that already holds the header rows, one statement per figure.
 class UnreceivedRun {
 public:
     UnreceivedRun(db::Connection &c, const CutOff &cut, ui::GridData &grid);
@@ -117,16 +144,24 @@ private:
     // the charge items of the set, the tail. Empty text for NULL, else "0.00".
     QString sumFigure(const QString &firstPiece, const QStringList &contracts, const SqlPiece &condition,
                       const QString &setPiece, const QString &tail, const QString &alias);
-    void sumColumns(int row, int firstCol, int lastCol, int targetCol);
 
     db::Connection &m_c;
     CutOff m_cut;
     ui::GridData &m_grid;
 };
 
+// How a run computes its figures; both give the same grid.
+enum class UnreceivedMethod {
+    SetBased,    // a few grouped statements over all the projects at once: the one to use
+    PerFigure,   // one statement per figure of every customer: the reference the other is checked against
+};
+
 class UnreceivedEngine {
 public:
-    explicit UnreceivedEngine(TextWidth width) : m_width(std::move(width)) {}
+    explicit UnreceivedEngine(TextWidth width, UnreceivedMethod method = UnreceivedMethod::SetBased)
+        : m_width(std::move(width)), m_method(method)
+    {
+    }
 
     ui::GridData headerGrid() const { return unreceivedHeaderGrid(m_width); }
 
@@ -135,6 +170,7 @@ public:
 
 private:
     TextWidth m_width;
+    UnreceivedMethod m_method;
 };
 
 } // namespace reports
