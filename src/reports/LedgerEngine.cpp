@@ -2,6 +2,7 @@
 
 #include "db/Sql.h"
 #include "db/Values.h"
+#include "reports/LedgerFigureCells.h"
 #include "reports/LedgerStatements.h"
 
 #include <QRegularExpression>
@@ -34,26 +35,6 @@ const Header kHeaders[LedgerCol::Count] = {
     {"", 0},   // the project code, hidden
 };
 constexpr int kHeaderHeight = 600;
-
-// Where each figure comes from: the billing-line sum of a charge-item set, optionally only its
-// received lines, and for the received fees other than the property fee also the receipt lines.
-struct FigureSource {
-    int col;
-    const char *alias;
-    const char *setName;
-    bool receivedOnly;
-    bool withReceipts;
-};
-const FigureSource kFigures[] = {
-    {LedgerCol::PropertyBilled, "应收物业费", "物业费", false, false},
-    {LedgerCol::PropertyReceived, "实收物业费", "物业费", true, false},
-    {LedgerCol::Water, "实收水费", "水费", true, true},
-    {LedgerCol::Electricity, "实收电费", "电费", true, true},
-    {LedgerCol::ValueAdded, "实收增值服务费", "增值服务费", true, true},
-    {LedgerCol::TempParking, "实收临停车费", "临停停车费", true, true},
-    {LedgerCol::MonthlyParking, "实收月租车费", "月租停车费", true, true},
-    {LedgerCol::Vacancy, "实收空置费", "空置费", true, true},
-};
 
 QString u(const char *s) { return QString::fromUtf8(s); }
 
@@ -90,7 +71,7 @@ void fillCost(db::Connection &c, const LedgerPeriod &p, const QString &projectCo
     db::Query cost(c, ledger_sql::departmentCost(), {department, p.fromKey(), p.toKey()});
     if (!cost.next())
         return;   // no matching claim lines: the cell stays empty
-    g.setText(row, LedgerCol::Cost, db::format2(cost.value(QStringLiteral("实际成本")).toDouble()));
+    g.setText(row, LedgerCol::Cost, ledger_cells::costText(cost.value(QStringLiteral("实际成本"))));
 }
 
 } // namespace
@@ -156,12 +137,31 @@ ProjectOperationsInfo ReadProjectOperationsInfo(db::Connection &c, const QString
 {
     ProjectOperationsInfo info;
     db::Query q(c, ledger_sql::operationsInfo(), {projectCode});
-    while (q.next()) {
-        appendListed(info.categories, entryName(q.text(QStringLiteral("管理处分类"))));
-        appendListed(info.managers, q.text(QStringLiteral("项目经理")));
-        appendListed(info.masterContracts, q.text(QStringLiteral("大合同名称")));
-    }
+    while (q.next())
+        appendOperationsRow(info, q.text(QStringLiteral("管理处分类")), q.text(QStringLiteral("项目经理")),
+                            q.text(QStringLiteral("大合同名称")));
     return info;
+}
+
+void appendOperationsRow(ProjectOperationsInfo &info, const QString &storedCategory, const QString &manager,
+                         const QString &masterContract)
+{
+    appendListed(info.categories, entryName(storedCategory));
+    appendListed(info.managers, manager);
+    appendListed(info.masterContracts, masterContract);
+}
+
+void LedgerFigures::fillProjectTexts(db::Connection &c, ui::GridData &g)
+{
+    for (int r = 1; r < g.rows(); ++r)
+        writeProjectTexts(g, r, ReadProjectOperationsInfo(c, g.text(r, LedgerCol::Code)));
+}
+
+void writeProjectTexts(ui::GridData &g, int row, const ProjectOperationsInfo &info)
+{
+    g.setText(row, LedgerCol::Categories, info.categories);
+    g.setText(row, LedgerCol::Managers, info.managers);
+    g.setText(row, LedgerCol::MasterContracts, info.masterContracts);
 }
 
 void StatementLedgerFigures::fill(db::Connection &c, const LedgerPeriod &period, ui::GridData &grid)
@@ -176,16 +176,13 @@ void StatementLedgerFigures::FillLedgerFigures(db::Connection &c, const LedgerPe
     if (db::Query(c, ledger_sql::contracts(), {projectCode}).isEmpty())
         return;
     const QVariantList params{projectCode, p.fromKey(), p.toKey()};
-    for (const FigureSource &f : kFigures) {
-        const QString alias = u(f.alias), setName = u(f.setName);
+    for (const ledger_cells::FigureSource &f : ledger_cells::figureSources()) {
+        const QString alias = ledger_cells::alias(f), setName = ledger_cells::setName(f);
         const QVariant billed = singleValue(c, ledger_sql::billingSum(alias, setName, f.receivedOnly), params, alias);
-        g.setText(row, f.col, billed.isNull() ? QString() : db::format2(billed.toDouble()));
-        if (!f.withReceipts)
-            continue;
-        const QVariant received = singleValue(c, ledger_sql::receiptSum(alias, setName), params, alias);
-        // the receipt sum is taken as shown ("0.00") before it is added
-        const double receipts = received.isNull() ? 0 : db::cellNumber(db::format2(received.toDouble()));
-        g.setText(row, f.col, db::format2(db::cellNumber(g.text(row, f.col)) + receipts));
+        g.setText(row, f.col, ledger_cells::sumText(billed));
+        if (f.withReceipts)
+            g.setText(row, f.col, ledger_cells::withReceipts(
+                                      g.text(row, f.col), singleValue(c, ledger_sql::receiptSum(alias, setName), params, alias)));
     }
     fillCost(c, p, projectCode, g, row);
 }
@@ -213,6 +210,22 @@ void writeTotalsRow(ui::GridData &g)
         g.setText(t, c, db::format2(sums[c]));
 }
 
+std::shared_ptr<LedgerFigures> makeLedgerFigures(LedgerMethod method)
+{
+    if (method == LedgerMethod::PerFigure)
+        return std::make_shared<StatementLedgerFigures>();
+    return std::make_shared<SetBasedLedgerFigures>();
+}
+
+std::optional<LedgerMethod> ledgerMethodNamed(const QString &name)
+{
+    if (name == QLatin1String("setbased"))
+        return LedgerMethod::SetBased;
+    if (name == QLatin1String("reference"))
+        return LedgerMethod::PerFigure;
+    return std::nullopt;
+}
+
 LedgerEngine::LedgerEngine(std::shared_ptr<LedgerFigures> figures)
     : m_figures(figures ? std::move(figures) : std::make_shared<StatementLedgerFigures>())
 {
@@ -233,12 +246,8 @@ LedgerRun LedgerEngine::run(db::Connection &c, const QStringList &projectCodes, 
         db::Query q(c, ledger_sql::projectRows(int(projectCodes.size())), db::toVariantList(projectCodes));
         while (q.next()) {
             const QString code = q.text(QStringLiteral("管理处代号"));
-            const ProjectOperationsInfo info = ReadProjectOperationsInfo(c, code);
             const int r = g.addRow();
             g.setText(r, LedgerCol::Serial, QString::number(r));
-            g.setText(r, LedgerCol::Categories, info.categories);
-            g.setText(r, LedgerCol::Managers, info.managers);
-            g.setText(r, LedgerCol::MasterContracts, info.masterContracts);
             g.setText(r, LedgerCol::Name, q.text(QStringLiteral("管理处名称")) + QLatin1Char('(') +
                                               q.text(QStringLiteral("运营状态")) + QLatin1Char(')'));
             g.setText(r, LedgerCol::Code, code);
@@ -248,6 +257,7 @@ LedgerRun LedgerEngine::run(db::Connection &c, const QStringList &projectCodes, 
             result.messages << ledgerNoOperationsDataMessage();
             return result;
         }
+        m_figures->fillProjectTexts(c, g);
         if (rowsListed)
             rowsListed(g);
         m_figures->fill(c, period, g);

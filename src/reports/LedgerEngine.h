@@ -57,13 +57,21 @@ struct ProjectOperationsInfo {
     QString categories, managers, masterContracts;
 };
 ProjectOperationsInfo ReadProjectOperationsInfo(db::Connection &c, const QString &projectCode);
+// Writes them to columns 1, 2 and 14 of a row.
+void writeProjectTexts(ui::GridData &grid, int row, const ProjectOperationsInfo &info);
+// Adds one operations row's category, manager and master contract name to the texts.
+void appendOperationsRow(ProjectOperationsInfo &info, const QString &storedCategory, const QString &manager,
+                         const QString &masterContract);
 
-// How the figures of columns 5 to 13 are found for the listed rows. Column Code of each data row
-// holds its project code. An implementation may fill row by row or all rows at once; a database
-// error leaves the rows it already filled in place.
+// How the texts of columns 1, 2 and 14 and the figures of columns 5 to 13 are found for the listed
+// rows. Column Code of each data row holds its project code. An implementation may fill row by row
+// or all rows at once; a database error leaves the rows it already filled in place.
 class LedgerFigures {
 public:
     virtual ~LedgerFigures() = default;
+    // Categories, managers and master contract names of every data row; by default one statement
+    // per row (ReadProjectOperationsInfo).
+    virtual void fillProjectTexts(db::Connection &c, ui::GridData &grid);
     virtual void fill(db::Connection &c, const LedgerPeriod &period, ui::GridData &grid) = 0;
 };
 
@@ -77,6 +85,23 @@ public:
     static void FillLedgerFigures(db::Connection &c, const LedgerPeriod &period, const QString &projectCode,
                                   ui::GridData &grid, int row);
 };
+
+// A few grouped statements for all rows at once (sums per project and charge-item set, costs per
+// department), whatever the number of projects: the way the windows and tools compute the ledger.
+// Gives the same grid as StatementLedgerFigures, which stays as the reference it is checked against.
+class SetBasedLedgerFigures final : public LedgerFigures {
+public:
+    void fillProjectTexts(db::Connection &c, ui::GridData &grid) override;
+    void fill(db::Connection &c, const LedgerPeriod &period, ui::GridData &grid) override;
+};
+
+enum class LedgerMethod {
+    SetBased,    // few grouped statements (the default)
+    PerFigure,   // one statement per figure: the reference
+};
+std::shared_ptr<LedgerFigures> makeLedgerFigures(LedgerMethod method);
+// "setbased" or "reference" (the tool's --engine); empty when the text is neither.
+std::optional<LedgerMethod> ledgerMethodNamed(const QString &name);
 
 // Column 4 of every data row: received ÷ billed property fee as "0.00%", empty when nothing is billed.
 void writeCollectionRates(ui::GridData &grid);
@@ -99,7 +124,8 @@ struct LedgerRun {
 
 class LedgerEngine {
 public:
-    // Without figures given, one statement per figure.
+    // Without figures given, one statement per figure (the reference; callers that want speed pass
+    // makeLedgerFigures(LedgerMethod::SetBased)).
     explicit LedgerEngine(std::shared_ptr<LedgerFigures> figures = nullptr);
 
     // Called once the project rows are listed, before the figures are computed (the window shows

@@ -25,4 +25,28 @@ QString projectDepartment();
 // department code, then the first and last month key.
 QString departmentCost();
 
+// ---- grouped statements: all projects of a list at once ----
+// Lists are bound as a derived table of "Select ? As <column> Union All ..." joined on the database's
+// own equality, so each result row carries the code exactly as it was bound. Callers keep a list
+// well below SQL Server's 2,100 parameters (see groupedChunkSize).
+constexpr int groupedChunkSize = 500;
+
+// Every operations row of the listed projects, in table order: code, category, manager, master
+// contract name; binds the codes.
+QString groupedOperationsInfo(int codeCount);
+// The listed projects that have running or suspended property-service contracts; binds the codes.
+QString groupedContractProjects(int codeCount);
+// Per project and charge-item set (its index in the set list): sum of all billing lines of the
+// project's contracts in the period and sum of the received ones; binds the codes, then the first
+// and last month key.
+QString groupedBillingSums(int codeCount);
+// Per project and charge-item set: sum of the receipt lines outside contracts (or flagged
+// occasional) received in the period; binds the codes, then the first and last month key.
+QString groupedReceiptSums(int codeCount);
+// Each listed project's 设置管理处 rows (code, department), in table order; binds the codes.
+QString groupedProjectDepartments(int codeCount);
+// Per department: the cost of departmentCost(); binds the department codes, then the first and
+// last month key.
+QString groupedDepartmentCosts(int departmentCount);
+
 } // namespace reports::ledger_sql

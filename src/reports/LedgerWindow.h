@@ -26,7 +26,7 @@ public:
 
     // The date the sheet and the export name use; today unless set (tests fix it).
     void setTodayProvider(std::function<QDate()> today) { m_today = std::move(today); }
-    // How the figures are computed; one statement per figure unless set.
+    // How the figures are computed; a few grouped statements unless set.
     void setFigures(std::shared_ptr<LedgerFigures> figures) { m_figures = std::move(figures); }
 
 protected:
@@ -44,7 +44,7 @@ private:
     QComboBox *m_from = nullptr;     // Combo1
     QComboBox *m_to = nullptr;       // Combo2
     std::function<QDate()> m_today = [] { return QDate::currentDate(); };
-    std::shared_ptr<LedgerFigures> m_figures;
+    std::shared_ptr<LedgerFigures> m_figures = makeLedgerFigures(LedgerMethod::SetBased);
 };
 
 } // namespace reports
