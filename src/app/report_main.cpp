@@ -106,13 +106,27 @@ QList<ReportCommand> reportCommands()
             throw ToolError{Usage, error};
         return *cut;
     };
+    // --engine reference runs the report one statement per figure, to check the grouped run against it.
+    const QCommandLineOption unreceivedEngineOpt(
+        QStringLiteral("engine"), QStringLiteral("计算方式：setbased（默认，分组汇总）或 reference（逐项语句，用于对照）。"),
+        QStringLiteral("方式"));
+    const auto unreceivedMethod = [](const RunContext &ctx) {
+        const QString engine = ctx.args.isSet(QStringLiteral("engine")) ? ctx.args.value(QStringLiteral("engine"))
+                                                                         : QStringLiteral("setbased");
+        if (engine == QLatin1String("setbased"))
+            return reports::UnreceivedMethod::SetBased;
+        if (engine == QLatin1String("reference"))
+            return reports::UnreceivedMethod::PerFigure;
+        throw ToolError{Usage, QStringLiteral("未知的计算方式（应为 setbased 或 reference）：") + engine};
+    };
     list.append({QStringLiteral("unreceived"), QStringLiteral("项目应收未收款明细表（--year、--month 为应收截止年月）"),
-                 reports::periodDepartmentClause(), {yearOpt, monthOpt},
-                 [cutOff](const RunContext &ctx) {
+                 reports::periodDepartmentClause(), {yearOpt, monthOpt, unreceivedEngineOpt},
+                 [cutOff, unreceivedMethod](const RunContext &ctx) {
                      const reports::CutOff cut = cutOff(ctx);
+                     const reports::UnreceivedMethod method = unreceivedMethod(ctx);
                      if (!reports::anyOperationsData(ctx.connection, ctx.projects))
                          throw ToolError{Usage, reports::unreceivedNoOperationsDataMessage()};
-                     return reports::UnreceivedEngine(reports::fontTextWidth(reports::reportFont()))
+                     return reports::UnreceivedEngine(reports::fontTextWidth(reports::reportFont()), method)
                          .run(ctx.connection, ctx.projects, cut);
                  },
                  [cutOff](const ui::GridData &grid, const QString &out, const RunContext &ctx) {

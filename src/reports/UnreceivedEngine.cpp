@@ -7,6 +7,8 @@
 
 #include <QRegularExpression>
 
+#include <cmath>
+
 namespace reports {
 
 namespace {
@@ -50,11 +52,34 @@ const AgeingFigureText kYearFigures[] = {{UnrecCol::Year1, "一年未收物业�
                                          {UnrecCol::Year2, "二年未收物业费", AgeingGroup::Year2},
                                          {UnrecCol::Year3Plus, "三年未收物业费", AgeingGroup::Year3Plus}};
 
+// A figure cell read back as a number, as db::cellNumber reads it, but without building texts for
+// the plain "12.50" / "-0.75" / "" that the runs write (a large run reads back a quarter million).
+double figureNumber(const QString &text)
+{
+    const int n = int(text.size());
+    if (n == 0)
+        return 0;
+    const QChar *p = text.constData();
+    bool digits = false, dot = false;
+    for (int i = p[0] == QLatin1Char('-') ? 1 : 0; i < n; ++i) {
+        const char16_t u = p[i].unicode();
+        if (u >= u'0' && u <= u'9')
+            digits = true;
+        else if (u == u'.' && !dot)
+            dot = true;
+        else
+            return db::cellNumber(text);
+    }
+    bool ok = false;
+    const double v = text.toDouble(&ok);
+    return digits && ok && std::isfinite(v) ? v : db::cellNumber(text);
+}
+
 void sumColumns(ui::GridData &g, int row, int firstCol, int lastCol, int targetCol)
 {
     double sum = 0;
     for (int c = firstCol; c <= lastCol; ++c)
-        sum += db::cellNumber(g.text(row, c));
+        sum += figureNumber(g.text(row, c));
     g.setText(row, targetCol, db::format2(sum));
 }
 
@@ -247,11 +272,19 @@ void sumCustomerRow(ui::GridData &g, int row)
 
 void appendSubtotal(ui::GridData &g, const QString &projectCode)
 {
-    double sums[UnrecCol::YearTotal + 1] = {};
+    QVector<int> rows;
     for (int r = kUnreceivedHeaderRows; r < g.rows(); ++r)
         if (g.text(r, UnrecCol::ProjectCode) == projectCode)
-            for (int c = UnrecCol::PropertyFee; c <= UnrecCol::YearTotal; ++c)
-                sums[c] += db::cellNumber(g.text(r, c));
+            rows << r;
+    appendSubtotal(g, rows);
+}
+
+void appendSubtotal(ui::GridData &g, const QVector<int> &projectRows)
+{
+    double sums[UnrecCol::YearTotal + 1] = {};
+    for (int r : projectRows)
+        for (int c = UnrecCol::PropertyFee; c <= UnrecCol::YearTotal; ++c)
+            sums[c] += figureNumber(g.text(r, c));
     const int s = g.addRow();
     g.setText(s, UnrecCol::Customer, QStringLiteral("小计"));
     for (int c = UnrecCol::PropertyFee; c <= UnrecCol::YearTotal; ++c)
@@ -264,7 +297,7 @@ void appendGrandTotal(ui::GridData &g)
     for (int r = kUnreceivedHeaderRows; r < g.rows(); ++r)
         if (isSubtotalRow(g, r))
             for (int c = UnrecCol::PropertyFee; c <= UnrecCol::YearTotal; ++c)
-                sums[c] += db::cellNumber(g.text(r, c));
+                sums[c] += figureNumber(g.text(r, c));
     const int t = g.addRow();
     g.setText(t, UnrecCol::Project, QStringLiteral("合计"));
     for (int c = UnrecCol::PropertyFee; c <= UnrecCol::YearTotal; ++c)

@@ -116,8 +116,10 @@ QVector<AgeingFigure> ageingFigures(const CutOff &cut);
 int appendCustomerRow(ui::GridData &g, const QString &projectName, const QString &projectState,
                       const QString &customer, const QString &projectCode);
 void sumCustomerRow(ui::GridData &g, int row);
-// Appends a project's "小计" row: the sums over the rows carrying its code.
+// Appends a project's "小计" row: the sums over the rows carrying its code. The second form is
+// given those rows (in increasing order) by a caller that knows them.
 void appendSubtotal(ui::GridData &g, const QString &projectCode);
+void appendSubtotal(ui::GridData &g, const QVector<int> &projectRows);
 // Appends the "合计" row, summed over the subtotal rows.
 void appendGrandTotal(ui::GridData &g);
 

@@ -119,12 +119,16 @@ void runSetBased(db::Connection &c, const QStringList &projectCodes, const CutOf
     const QHash<QString, ProjectFigures> projects = figuresByProject(c, projectCodes, cut, codesPerStatement);
     const QVector<ChargeCategory> &categories = chargeCategories();
     const QVector<AgeingFigure> ageing = ageingFigures(cut);
+    // the rows carrying each code, for its subtotal (a code listed twice sums both listings)
+    QHash<QString, QVector<int>> rowsOf;
     for (const QString &code : projectCodes) {
         const auto it = projects.constFind(code);
         if (it == projects.cend() || !it->hasOperationsData || !it->named || it->customers.isEmpty())
             continue;
+        QVector<int> &rows = rowsOf[code];
         for (const CustomerFigures &customer : it->customers) {
             const int r = appendCustomerRow(grid, it->name, it->state, customer.customer, code);
+            rows << r;
             int i = 0;
             for (const ChargeCategory &cat : categories)
                 grid.setText(r, cat.column, figureText(customer.sums.at(i++)));
@@ -132,7 +136,7 @@ void runSetBased(db::Connection &c, const QStringList &projectCodes, const CutOf
                 grid.setText(r, f.column, figureText(customer.sums.at(i++)));
             sumCustomerRow(grid, r);
         }
-        appendSubtotal(grid, code);
+        appendSubtotal(grid, rows);
     }
     appendGrandTotal(grid);
 }

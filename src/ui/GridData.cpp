@@ -111,8 +111,9 @@ void GridData::setColAlignment(int c, Align a)
 
 int GridData::addRow()
 {
-    resize(m_rows + 1, m_cols);
-    return m_rows - 1;
+    // only the new row is sized: report runs append thousands of rows one by one
+    m_cells.append(QVector<Cell>(m_cols));
+    return m_rows++;
 }
 
 } // namespace ui
