@@ -136,11 +136,21 @@ QList<ReportCommand> reportCommands()
     // window opens on the current ones).
     const QCommandLineOption fromOpt(QStringLiteral("from"), QStringLiteral("台账开始月份 01 至 12。"), QStringLiteral("月"));
     const QCommandLineOption toOpt(QStringLiteral("to"), QStringLiteral("台账截止月份 01 至 12。"), QStringLiteral("月"));
+    // The ledger takes the same --engine: grouped statements unless the reference is asked for.
+    const auto ledgerMethod = [](const RunContext &ctx) {
+        const QString engine = ctx.args.isSet(QStringLiteral("engine")) ? ctx.args.value(QStringLiteral("engine"))
+                                                                         : QStringLiteral("setbased");
+        const std::optional<reports::LedgerMethod> method = reports::ledgerMethodNamed(engine);
+        if (!method)
+            throw ToolError{Usage, QStringLiteral("未知的计算方式（应为 setbased 或 reference）：") + engine};
+        return *method;
+    };
     list.append({QStringLiteral("ledger"), QStringLiteral("项目经营分析台账（--year、--from、--to 为台账年月）"),
-                 reports::periodDepartmentClause(), {yearOpt, fromOpt, toOpt},
-                 [](const RunContext &ctx) {
+                 reports::periodDepartmentClause(), {yearOpt, fromOpt, toOpt, unreceivedEngineOpt},
+                 [ledgerMethod](const RunContext &ctx) {
                      const reports::LedgerPeriod period = ledgerPeriod(ctx);
-                     reports::LedgerRun run = reports::LedgerEngine().run(ctx.connection, ctx.projects, period);
+                     const reports::LedgerEngine engine(reports::makeLedgerFigures(ledgerMethod(ctx)));
+                     reports::LedgerRun run = engine.run(ctx.connection, ctx.projects, period);
                      if (run.error)
                          throw *run.error;
                      if (run.outcome != reports::LedgerOutcome::Completed)
