@@ -48,12 +48,13 @@ void forEachChunk(db::Connection &c, const QStringList &values, const std::funct
     }
 }
 
-// The set index of a grouped row (column 1); the statement only gives 0 .. kSets - 1.
+// The set index of a grouped row (column 1); -1 for anything but 0 .. kSets - 1, which the
+// statement never gives.
 int setIndex(const db::Query &q)
 {
-    const int i = q.value(1).toInt();
-    Q_ASSERT(i >= 0 && i < kSets);
-    return i;
+    bool ok = false;
+    const int i = q.value(1).toInt(&ok);
+    return ok && i >= 0 && i < kSets ? i : -1;
 }
 
 } // namespace
@@ -73,24 +74,28 @@ void SetBasedLedgerFigures::fill(db::Connection &c, const LedgerPeriod &p, ui::G
     const QVariantList months{p.fromKey(), p.toKey()};
 
     // Projects without a running or suspended property-service contract get no figure at all.
+    const QStringList listed = rowCodes(g);
     QSet<QString> contracted;
-    forEachChunk(c, rowCodes(g), ledger_sql::groupedContractProjects, {},
+    forEachChunk(c, listed, ledger_sql::groupedContractProjects, {},
                  [&](db::Query &q) { contracted.insert(q.text(0)); });
     if (contracted.isEmpty())
         return;
     QStringList codes;
-    for (const QString &code : rowCodes(g))
+    for (const QString &code : listed)
         if (contracted.contains(code))
             codes << code;
 
     QHash<QString, PerSet> billed, received, receipts;
     forEachChunk(c, codes, ledger_sql::groupedBillingSums, months, [&](db::Query &q) {
-        const int set = setIndex(q);
-        billed[q.text(0)][set] = q.value(2);
-        received[q.text(0)][set] = q.value(3);
+        if (const int set = setIndex(q); set >= 0) {
+            billed[q.text(0)][set] = q.value(2);
+            received[q.text(0)][set] = q.value(3);
+        }
     });
-    forEachChunk(c, codes, ledger_sql::groupedReceiptSums, months,
-                 [&](db::Query &q) { receipts[q.text(0)][setIndex(q)] = q.value(2); });
+    forEachChunk(c, codes, ledger_sql::groupedReceiptSums, months, [&](db::Query &q) {
+        if (const int set = setIndex(q); set >= 0)
+            receipts[q.text(0)][set] = q.value(2);
+    });
 
     // A project's department is that of its first 设置管理处 row; none, or an empty one, gives no cost.
     QHash<QString, QString> departmentOf;
@@ -99,11 +104,11 @@ void SetBasedLedgerFigures::fill(db::Connection &c, const LedgerPeriod &p, ui::G
             departmentOf.insert(q.text(0), q.text(1));
     });
     QStringList departments;
-    QSet<QString> listed;
+    QSet<QString> seen;
     for (const QString &code : codes) {
         const QString d = departmentOf.value(code);
-        if (!d.isEmpty() && !listed.contains(d)) {
-            listed.insert(d);
+        if (!d.isEmpty() && !seen.contains(d)) {
+            seen.insert(d);
             departments << d;
         }
     }
