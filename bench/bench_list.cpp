@@ -3,13 +3,18 @@
 #include "BenchSupport.h"
 
 #include "db/Connection.h"
+#include "db/Sql.h"
 #include "reports/GridLayout.h"
 #include "reports/ProjectListEngine.h"
 #include "reports/ProjectListExport.h"
 #include "reports/ProjectTree.h"
 #include "ui/FlexGrid.h"
 
+#include <QElapsedTimer>
 #include <QTemporaryDir>
+
+#include <map>
+#include <string>
 
 #include <benchmark/benchmark.h>
 
@@ -23,6 +28,31 @@ QStringList allProjects()
     return codes;
 }
 
+// The physical limit: the list's rows fetched by one set-based statement, nothing else done.
+std::map<std::string, double> &referenceSeconds()
+{
+    static std::map<std::string, double> m;
+    return m;
+}
+
+void BM_ListReference(benchmark::State &state, QString size)
+{
+    bench::openDatabase(size);
+    const QStringList codes = allProjects();
+    const QString sql = QStringLiteral("Select 运营_项目信息表.*, 设置管理处.GYD_Name , 设置管理处.GYD_DH From 运营_项目信息表"
+                                       " Right Join 设置管理处 On 管理处代号 = GYD_DH Where GYD_DH In (")
+        + db::placeholders(int(codes.size())) + QStringLiteral(") And 管理处分类 Is Not Null Order By 管理处分类, LEN(GYD_DH), GYD_DH ");
+    bench::Counters counters;
+    QElapsedTimer t;
+    t.start();
+    for (auto _ : state) {
+        db::Query q(db::MainConnection(), sql, db::toVariantList(codes));
+        benchmark::DoNotOptimize(q.size());
+    }
+    referenceSeconds()[size.toStdString()] = t.nsecsElapsed() / 1e9 / double(state.iterations());
+    counters.report(state);
+}
+
 void BM_ListRun(benchmark::State &state, QString size)
 {
     bench::openDatabase(size);
@@ -30,13 +60,18 @@ void BM_ListRun(benchmark::State &state, QString size)
     const reports::ProjectListEngine engine(reports::fontTextWidth(reports::reportFont()));
     bench::Counters counters;
     int rows = 0;
+    QElapsedTimer t;
+    t.start();
     for (auto _ : state) {
         const ui::GridData g = engine.run(db::MainConnection(), codes, QDate::currentDate());
         rows = g.rows();
         benchmark::DoNotOptimize(rows);
     }
+    const double seconds = t.nsecsElapsed() / 1e9 / double(state.iterations());
     counters.report(state);
     state.counters["rows"] = rows;
+    if (const double ref = referenceSeconds()[size.toStdString()]; ref > 0)
+        state.counters["ratio"] = seconds / ref;
 }
 
 void BM_ListExport(benchmark::State &state)
@@ -72,9 +107,12 @@ void BM_GridShow10k(benchmark::State &state)
 }
 
 const bool registered = [] {
-    for (const QString &size : bench::sizes())
+    for (const QString &size : bench::sizes()) {
+        benchmark::RegisterBenchmark(("list_reference/" + size.toStdString()).c_str(), BM_ListReference, size)
+            ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("list_run/" + size.toStdString()).c_str(), BM_ListRun, size)
             ->Unit(benchmark::kMillisecond);
+    }
     if (bench::sizes().contains(QStringLiteral("large")))
         benchmark::RegisterBenchmark("list_export/large", BM_ListExport)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("grid_show/10000_rows", BM_GridShow10k)->Unit(benchmark::kMillisecond);

@@ -73,6 +73,7 @@ void Query::run(Connection &c, const QString &tsql, const QVariantList &params)
     m_names.reserve(n);
     for (int i = 0; i < n; ++i)
         m_names << rec.fieldName(i);
+
     while (q.next()) {
         QVariantList row;
         row.reserve(n);
@@ -93,6 +94,12 @@ bool Query::next()
 
 int Query::indexOf(const QString &column) const
 {
+    // A name that occurs twice ("Select a.*, b.ID") finds its first column, as a recordset does.
+    // Most callers spell the column as the database does, so an exact pass comes first; results
+    // have few columns, and a linear scan beats hashing the name.
+    for (int i = 0; i < m_names.size(); ++i)
+        if (m_names.at(i) == column)
+            return i;
     for (int i = 0; i < m_names.size(); ++i)
         if (m_names.at(i).compare(column, Qt::CaseInsensitive) == 0)
             return i;
@@ -270,6 +277,16 @@ QDate toDate(const QVariant &v)
     if (v.typeId() == QMetaType::QDateTime)
         return v.toDateTime().date();
     const QString s = v.toString().trimmed();
+    // the common stored form first, without a format parser: yyyy-MM-dd[...]
+    if (s.size() >= 10 && s.at(4) == QLatin1Char('-') && s.at(7) == QLatin1Char('-')
+        && (s.size() == 10 || s.at(10) == QLatin1Char(' ') || s.at(10) == QLatin1Char('T'))) {
+        bool okY = false, okM = false, okD = false;
+        const int y = QStringView(s).mid(0, 4).toInt(&okY);
+        const int m = QStringView(s).mid(5, 2).toInt(&okM);
+        const int dd = QStringView(s).mid(8, 2).toInt(&okD);
+        if (okY && okM && okD)
+            return QDate(y, m, dd);
+    }
     QDate d = QDate::fromString(s.left(10), QStringLiteral("yyyy-MM-dd"));
     if (!d.isValid()) {
         // dates written without leading zeros ("2024-8-5") or with slashes

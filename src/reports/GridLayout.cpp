@@ -3,6 +3,9 @@
 #include "ui/Twips.h"
 
 #include <QFontMetrics>
+
+#include <memory>
+#include <unordered_map>
 #include <QStringList>
 
 namespace reports {
@@ -10,7 +13,27 @@ namespace reports {
 TextWidth fontTextWidth(const QFont &font)
 {
     const QFontMetrics fm(font);
-    return [fm](const QString &text) { return ui::toTwips(fm.horizontalAdvance(text)); };
+    // Report texts repeat a lot (categories, validity, dates): measure each once. A plain FNV-1a
+    // over the UTF-16 units keeps the look-up much cheaper than the measuring.
+    struct Fnv {
+        size_t operator()(const QString &s) const noexcept
+        {
+            size_t h = 1469598103934665603ull;
+            for (const QChar c : s)
+                h = (h ^ c.unicode()) * 1099511628211ull;
+            return h;
+        }
+    };
+    auto cache = std::make_shared<std::unordered_map<QString, int, Fnv>>();
+    return [fm, cache](const QString &text) {
+        const auto it = cache->find(text);
+        if (it != cache->end())
+            return it->second;
+        const int w = ui::toTwips(fm.horizontalAdvance(text));
+        if (cache->size() < 100000)
+            cache->emplace(text, w);
+        return w;
+    };
 }
 
 QFont reportFont()

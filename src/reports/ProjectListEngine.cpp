@@ -4,6 +4,8 @@
 #include "db/Values.h"
 #include "operations/ContractValidity.h"
 
+#include <cstdio>
+
 namespace reports {
 
 namespace {
@@ -20,14 +22,21 @@ const char *const kHeadersAfter =
 // a blank is shown whole.
 QString entryName(const QString &stored)
 {
-    const QStringList parts = stored.split(QLatin1Char(' '));
-    return parts.size() > 1 ? parts.at(1) : stored;
+    const int first = stored.indexOf(QLatin1Char(' '));
+    if (first < 0)
+        return stored;
+    const int second = stored.indexOf(QLatin1Char(' '), first + 1);
+    return stored.mid(first + 1, second < 0 ? -1 : second - first - 1);
 }
 
 QString dateText(const QVariant &v)
 {
     const QDate d = db::toDate(v);
-    return d.isValid() ? d.toString(QStringLiteral("yyyy-MM-dd")) : QString();
+    if (!d.isValid())
+        return QString();
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", d.year(), d.month(), d.day());
+    return QString::fromLatin1(buf);
 }
 
 QString numberText(const db::Query &q, const char *column, QString (*format)(double))

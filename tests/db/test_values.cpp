@@ -8,6 +8,7 @@ TEST(Values, VbValReadsLikeVisualBasic)
     const struct { const char *text; double value; } cases[] = {
         {"1,200", 1},  {"1 200", 1200}, {"12户", 12},    {"abc", 0},     {"", 0},        {"  -3.5e2x", -350},
         {".5", 0.5},   {"&H1F", 31},    {"&O17", 15},    {"1.2.3", 1.2}, {"+7", 7},      {"1e", 1},
+        {" 1 2 . 5 ", 12.5}, {"-.5", -0.5}, {"1e400", 0}, {"2.5D2", 250}, {"12345678901234567890123456789012345678901", 1.2345678901234568e40},
     };
     for (const auto &c : cases)
         EXPECT_DOUBLE_EQ(db::vbVal(QString::fromUtf8(c.text)), c.value) << c.text;
