@@ -1,14 +1,15 @@
 #include "reports/ProjectListExport.h"
 
 #include "reports/ProjectListEngine.h"
+#include "reports/ReportSheet.h"
 #include "spreadsheet/Workbook.h"
 
 namespace reports {
 
 namespace {
 
-const QString kFont = QStringLiteral("微软雅黑");
-constexpr quint32 kHeaderFill = 0x00FFC0C0;   // red 192, green 192, blue 255
+const QString &kFont = reportSheetFont();
+constexpr quint32 kHeaderFill = kReportSheetFill;   // red 192, green 192, blue 255
 
 quint32 toBgr(QRgb c)
 {
@@ -105,17 +106,7 @@ QString ExportProjectListSheet(const ui::GridData &grid, const QString &chosenNa
         }
     }
     // the totals row is the grid's last row
-    wb.setInteriorColor({rows + 3, 1, rows + 3, lastCol}, kHeaderFill);
-    wb.setFontName({1, 1, 1, lastCol}, kFont);
-    wb.setFontBold({1, 1, 1, lastCol}, true);
-    wb.setFontName({2, 1, rows + 4, lastCol}, kFont);
-    wb.setFontSize({2, 1, rows + 4, lastCol}, 9);
-    wb.setBorders({4, 1, rows + 3, lastCol});
-
-    const QString written = wb.saveAs(chosenName);
-    if (progress)
-        progress->finish();
-    return written;
+    return finishReportSheet(wb, rows, lastCol, chosenName, progress);
 }
 
 } // namespace reports

@@ -1,14 +1,15 @@
 #include "reports/UnreceivedExport.h"
 
 #include "reports/ProjectListExport.h"
+#include "reports/ReportSheet.h"
 #include "spreadsheet/Workbook.h"
 
 namespace reports {
 
 namespace {
 
-const QString kFont = QStringLiteral("微软雅黑");
-constexpr quint32 kLightBlue = 0x00FFC0C0;   // red 192, green 192, blue 255 as &H00BBGGRR
+const QString &kFont = reportSheetFont();
+constexpr quint32 kLightBlue = kReportSheetFill;   // red 192, green 192, blue 255 as &H00BBGGRR
 
 // A figure as the number format "#0.00" gives it; an empty cell stays empty.
 QString figureText(const QString &text)
@@ -91,17 +92,7 @@ QString ExportUnreceivedSheet(const ui::GridData &grid, const QString &chosenNam
     }
 
     // the grand total is the grid's last row
-    wb.setInteriorColor({rows + 3, 1, rows + 3, n}, kLightBlue);
-    wb.setFontName({1, 1, 1, n}, kFont);
-    wb.setFontBold({1, 1, 1, n}, true);
-    wb.setFontName({2, 1, rows + 4, n}, kFont);
-    wb.setFontSize({2, 1, rows + 4, n}, 9);
-    wb.setBorders({4, 1, rows + 3, n});
-
-    const QString written = wb.saveAs(chosenName);
-    if (progress)
-        progress->finish();
-    return written;
+    return finishReportSheet(wb, rows, n, chosenName, progress);
 }
 
 } // namespace reports

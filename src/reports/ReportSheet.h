@@ -1,0 +1,22 @@
+#pragma once
+// What the three report sheets share: the font, the light-blue fill of the header and totals rows,
+// and the finish (fonts, totals fill, borders) before the file is saved.
+#include <QString>
+
+namespace sheet { class Workbook; }
+
+namespace reports {
+
+class ExportProgress;
+
+const QString &reportSheetFont();                    // "微软雅黑"
+constexpr quint32 kReportSheetFill = 0x00FFC0C0;     // red 192, green 192, blue 255 as &H00BBGGRR
+
+// A grid of gridRows rows written from sheet row 4 on, in columns 1..lastCol: fills the totals row
+// (the grid's last row, sheet row gridRows + 3), sets the title font bold, the other rows' font to
+// 9 pt down to sheet row gridRows + 4, draws borders from row 4 to the totals row, then saves under
+// the chosen name. Returns the file written; throws sheet::SpreadsheetError when it cannot be.
+QString finishReportSheet(sheet::Workbook &wb, int gridRows, int lastCol, const QString &chosenName,
+                          ExportProgress *progress);
+
+} // namespace reports
