@@ -22,14 +22,22 @@ for p in "${PACKAGES[@]}"; do
   fi
 done
 
-if [ ${#missing[@]} -eq 0 ]; then
-  echo "install-deps: all packages present"
-  exit 0
-fi
-
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-echo "install-deps: installing ${missing[*]}"
-export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+
+if [ ${#missing[@]} -eq 0 ]; then
+  echo "install-deps: all packages present"
+else
+  echo "install-deps: installing ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -qq
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# The ODBC drivers must be registered with unixODBC (their packages do it unless told otherwise).
+if ! odbcinst -q -d -n FreeTDS >/dev/null 2>&1; then
+  $SUDO odbcinst -i -d -f /usr/share/tdsodbc/odbcinst.ini
+fi
+if ! odbcinst -q -d -n SQLite3 >/dev/null 2>&1; then
+  $SUDO odbcinst -i -d -f /usr/share/sqliteodbc/unixodbc.ini
+fi
