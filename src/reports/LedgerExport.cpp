@@ -8,8 +8,6 @@ namespace reports {
 
 namespace {
 
-const QString &kFont = reportSheetFont();
-constexpr quint32 kHeaderFill = kReportSheetFill;   // red 192, green 192, blue 255
 const QString kMoneyFormat = QStringLiteral("#0.00");
 
 // A cell text formatted "#0.00" as the spreadsheet's Format does: a number gets two decimals, any
@@ -56,12 +54,7 @@ QString ExportLedgerSheet(const ui::GridData &grid, const QString &chosenName, c
     wb.setCell(3, lastCol - 2, QStringLiteral("制表日期：") + today.toString(QStringLiteral("yyyy-MM-dd")) +
                                    QLatin1Char(' '));
 
-    wb.setHorizontalAlignment({4, 1, 4, lastCol}, sheet::HAlign::Center);
-    for (int c = 0; c < lastCol; ++c) {
-        wb.setColumnWidth(c + 1, qMax(0, grid.colWidth(c)) / 110.0);
-        wb.setCell(4, c + 1, grid.text(0, c));
-    }
-    wb.setInteriorColor({4, 1, 4, lastCol}, kHeaderFill);
+    writeReportHeaderRow(wb, grid, lastCol);
 
     if (progress)
         progress->start(rows);

@@ -8,8 +8,6 @@ namespace reports {
 
 namespace {
 
-const QString &kFont = reportSheetFont();
-constexpr quint32 kHeaderFill = kReportSheetFill;   // red 192, green 192, blue 255
 
 quint32 toBgr(QRgb c)
 {
@@ -57,12 +55,7 @@ QString ExportProjectListSheet(const ui::GridData &grid, const QString &chosenNa
     wb.mergeCells({3, 1, 3, 3});
     wb.setCell(3, 1, QStringLiteral(" 制表日期：") + today.toString(QStringLiteral("yyyy-MM-dd")));
 
-    wb.setHorizontalAlignment({4, 1, 4, lastCol}, sheet::HAlign::Center);
-    for (int c = 0; c < lastCol; ++c) {
-        wb.setColumnWidth(c + 1, qMax(0, grid.colWidth(c)) / 110.0);
-        wb.setCell(4, c + 1, grid.text(0, c));
-    }
-    wb.setInteriorColor({4, 1, 4, lastCol}, kHeaderFill);
+    writeReportHeaderRow(wb, grid, lastCol);
 
     if (progress)
         progress->start(rows);

@@ -2,6 +2,7 @@
 
 #include "reports/ExportProgress.h"
 #include "spreadsheet/Workbook.h"
+#include "ui/GridData.h"
 
 namespace reports {
 
@@ -9,6 +10,16 @@ const QString &reportSheetFont()
 {
     static const QString font = QStringLiteral("微软雅黑");
     return font;
+}
+
+void writeReportHeaderRow(sheet::Workbook &wb, const ui::GridData &grid, int lastCol)
+{
+    wb.setHorizontalAlignment({4, 1, 4, lastCol}, sheet::HAlign::Center);
+    for (int c = 0; c < lastCol; ++c) {
+        wb.setColumnWidth(c + 1, qMax(0, grid.colWidth(c)) / 110.0);
+        wb.setCell(4, c + 1, grid.text(0, c));
+    }
+    wb.setInteriorColor({4, 1, 4, lastCol}, kReportSheetFill);
 }
 
 QString finishReportSheet(sheet::Workbook &wb, int rows, int lastCol, const QString &chosenName,

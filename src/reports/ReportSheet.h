@@ -4,6 +4,7 @@
 #include <QString>
 
 namespace sheet { class Workbook; }
+namespace ui { class GridData; }
 
 namespace reports {
 
@@ -11,6 +12,10 @@ class ExportProgress;
 
 const QString &reportSheetFont();                    // "微软雅黑"
 constexpr quint32 kReportSheetFill = 0x00FFC0C0;     // red 192, green 192, blue 255 as &H00BBGGRR
+
+// Sheet row 4 = the grid's header row 0 (grid columns 0..lastCol-1 to sheet columns 1..lastCol),
+// centred and filled; column widths = grid twips / 110.
+void writeReportHeaderRow(sheet::Workbook &wb, const ui::GridData &grid, int lastCol);
 
 // A grid of gridRows rows written from sheet row 4 on, in columns 1..lastCol: fills the totals row
 // (the grid's last row, sheet row gridRows + 3), sets the title font bold, the other rows' font to

@@ -8,9 +8,6 @@ namespace reports {
 
 namespace {
 
-const QString &kFont = reportSheetFont();
-constexpr quint32 kLightBlue = kReportSheetFill;   // red 192, green 192, blue 255 as &H00BBGGRR
-
 // A figure as the number format "#0.00" gives it; an empty cell stays empty.
 QString figureText(const QString &text)
 {
@@ -70,7 +67,7 @@ QString ExportUnreceivedSheet(const ui::GridData &grid, const QString &chosenNam
         wb.mergeCells({4, c, 5, c});
     wb.mergeCells({4, UnrecCol::Month1 + 1, 4, UnrecCol::MonthTotal + 1});
     wb.mergeCells({4, UnrecCol::Year1 + 1, 4, UnrecCol::YearTotal + 1});
-    wb.setInteriorColor({4, 1, 5, n}, kLightBlue);
+    wb.setInteriorColor({4, 1, 5, n}, kReportSheetFill);
 
     if (progress)
         progress->start(rows);
