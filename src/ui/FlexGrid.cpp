@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QPalette>
+#include <QScrollBar>
 
 namespace ui {
 
@@ -67,9 +68,44 @@ void GridModel::cellChanged(int r, int c)
     emit dataChanged(i, i);
 }
 
-FlexGrid::FlexGrid(QWidget *parent) : QTableView(parent), m_model(new GridModel(this))
+FlexGrid::FlexGrid(QWidget *parent) : QTableView(parent), m_model(new GridModel(this)), m_frozen(new QTableView(this))
 {
     setModel(m_model);
+    m_frozen->setObjectName(QStringLiteral("FixedRows"));
+    m_frozen->setModel(m_model);
+    m_frozen->setSelectionModel(selectionModel());
+    m_frozen->horizontalHeader()->hide();
+    m_frozen->verticalHeader()->hide();
+    m_frozen->horizontalHeader()->setMinimumSectionSize(0);
+    m_frozen->verticalHeader()->setMinimumSectionSize(1);
+    m_frozen->setFocusPolicy(Qt::NoFocus);
+    m_frozen->setFrameShape(QFrame::NoFrame);
+    m_frozen->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_frozen->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_frozen->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_frozen->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_frozen->setTextElideMode(Qt::ElideNone);
+    m_frozen->setWordWrap(false);
+    viewport()->stackUnder(m_frozen);
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, m_frozen->horizontalScrollBar(), &QScrollBar::setValue);
+    // widths and heights set on the view directly follow into the fixed rows
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int c, int, int w) {
+        m_frozen->setColumnHidden(c, isColumnHidden(c));
+        if (w > 0)
+            m_frozen->setColumnWidth(c, w);
+    });
+    connect(verticalHeader(), &QHeaderView::sectionResized, this, [this](int r, int, int h) {
+        if (r < fixedRows()) {
+            m_frozen->setRowHeight(r, h);
+            placeFrozenRows();
+        }
+    });
+    connect(m_frozen, &QTableView::clicked, this, [this](const QModelIndex &i) {
+        setCurrentIndex(i);
+        emit cellClicked(i.row(), i.column());
+    });
+    connect(m_frozen, &QTableView::doubleClicked, this,
+            [this](const QModelIndex &i) { emit cellDoubleClicked(i.row(), i.column()); });
     horizontalHeader()->hide();
     verticalHeader()->hide();
     verticalHeader()->setDefaultSectionSize(twips(255));
@@ -105,6 +141,53 @@ void FlexGrid::applyLayout()
         if (s.rowSpan > 1 || s.colSpan > 1)
             setSpan(s.row, s.col, s.rowSpan, s.colSpan);
     setWordWrap(g.wordWrap());
+    syncFrozenRows();
+}
+
+void FlexGrid::syncFrozenRows()
+{
+    const GridData &g = m_model->grid();
+    const int fixed = qMin(g.fixedRows(), g.rows());
+    m_frozen->setVisible(fixed > 0);
+    if (fixed <= 0)
+        return;
+    for (int c = 0; c < g.cols(); ++c) {
+        m_frozen->setColumnHidden(c, isColumnHidden(c));
+        m_frozen->setColumnWidth(c, columnWidth(c));
+    }
+    for (int r = 0; r < fixed; ++r)
+        m_frozen->setRowHeight(r, QTableView::rowHeight(r));
+    m_frozen->clearSpans();
+    for (const CellSpan &sp : g.spans())
+        if (sp.row < fixed && (sp.rowSpan > 1 || sp.colSpan > 1))
+            m_frozen->setSpan(sp.row, sp.col, qMin(sp.rowSpan, fixed - sp.row), sp.colSpan);
+    m_frozen->setWordWrap(g.wordWrap());
+    placeFrozenRows();
+}
+
+void FlexGrid::placeFrozenRows()
+{
+    const int fixed = qMin(m_model->grid().fixedRows(), m_model->grid().rows());
+    int height = 0;
+    for (int r = 0; r < fixed; ++r)
+        height += QTableView::rowHeight(r);
+    const QRect vp = viewport()->geometry();
+    m_frozen->setGeometry(vp.x(), vp.y(), vp.width(), qMin(height, vp.height()));
+    m_frozen->horizontalScrollBar()->setRange(horizontalScrollBar()->minimum(), horizontalScrollBar()->maximum());
+    m_frozen->horizontalScrollBar()->setValue(horizontalScrollBar()->value());
+}
+
+void FlexGrid::resizeEvent(QResizeEvent *event)
+{
+    QTableView::resizeEvent(event);
+    placeFrozenRows();
+}
+
+void FlexGrid::updateGeometries()
+{
+    QTableView::updateGeometries();
+    if (m_frozen)
+        placeFrozenRows();
 }
 
 void FlexGrid::setGridData(const GridData &g)
@@ -132,6 +215,7 @@ void FlexGrid::setCols(int n)
 void FlexGrid::setFixedRows(int n)
 {
     m_model->grid().setFixedRows(n);
+    syncFrozenRows();
     viewport()->update();
 }
 
@@ -183,6 +267,9 @@ void FlexGrid::setColWidth(int c, int tw)
     setColumnHidden(c, tw == 0);
     if (tw > 0)
         setColumnWidth(c, twips(tw));
+    m_frozen->setColumnHidden(c, tw == 0);
+    if (tw > 0)
+        m_frozen->setColumnWidth(c, twips(tw));
 }
 
 int FlexGrid::rowHeight(int r) const
@@ -195,6 +282,10 @@ void FlexGrid::setRowHeight(int r, int tw)
 {
     m_model->grid().setRowHeight(r, tw);
     QTableView::setRowHeight(r, twips(tw));
+    if (r < fixedRows()) {
+        m_frozen->setRowHeight(r, twips(tw));
+        placeFrozenRows();
+    }
 }
 
 void FlexGrid::setColAlignment(int c, GridData::Align a)
@@ -207,12 +298,15 @@ void FlexGrid::setGridWordWrap(bool on)
 {
     m_model->grid().setWordWrap(on);
     setWordWrap(on);
+    m_frozen->setWordWrap(on);
 }
 
 void FlexGrid::mergeCells(int row, int col, int rowSpan, int colSpan)
 {
     m_model->grid().addSpan(row, col, rowSpan, colSpan);
     setSpan(row, col, rowSpan, colSpan);
+    if (row < fixedRows())
+        m_frozen->setSpan(row, col, qMin(rowSpan, fixedRows() - row), colSpan);
 }
 
 int FlexGrid::row() const

@@ -72,9 +72,18 @@ signals:
     void cellClicked(int row, int col);
     void cellDoubleClicked(int row, int col);
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void updateGeometries() override;
+
 private:
     void applyLayout();
+    // The fixed rows stay in view while the data rows scroll: a second view of the same model lies
+    // over the top of the viewport, showing only the fixed rows.
+    void syncFrozenRows();
+    void placeFrozenRows();
     GridModel *m_model;
+    QTableView *m_frozen;
 };
 
 } // namespace ui

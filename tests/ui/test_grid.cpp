@@ -2,6 +2,8 @@
 #include "ui/FlexGrid.h"
 #include "ui/Twips.h"
 
+#include <QScrollBar>
+
 #include <gtest/gtest.h>
 
 using ui::FlexGrid;
@@ -72,4 +74,38 @@ TEST(FlexGrid, BulkDataShowsEveryRow)
     EXPECT_EQ(grid.model()->rowCount(), 10001);
     EXPECT_EQ(grid.textMatrix(10000, 5), QStringLiteral("1000005"));
     EXPECT_TRUE(grid.isColumnHidden(19));
+}
+
+TEST(FlexGrid, FixedRowsStayInViewWhileDataRowsScroll)
+{
+    FlexGrid grid;
+    grid.resize(400, 200);
+    GridData g(500, 3);
+    g.setFixedRows(2);
+    g.setText(0, 0, QStringLiteral("账龄"));
+    g.setText(1, 0, QStringLiteral("序号"));
+    g.setRowHeight(0, 600);
+    for (int r = 2; r < g.rows(); ++r)
+        g.setText(r, 0, QString::number(r));
+    grid.setGridData(g);
+    grid.show();
+    grid.verticalScrollBar()->setValue(grid.verticalScrollBar()->maximum());
+
+    auto *fixed = grid.findChild<QTableView *>(QStringLiteral("FixedRows"));
+    ASSERT_NE(fixed, nullptr);
+    EXPECT_TRUE(fixed->isVisible());
+    EXPECT_EQ(fixed->height(), ui::twips(600) + grid.rowHeight(1) / ui::kTwipsPerPixel);
+    // the data rows have scrolled away under it, the header rows have not
+    EXPECT_GT(grid.rowAt(0), 2);
+    EXPECT_EQ(fixed->indexAt(QPoint(2, 2)).row(), 0);
+    EXPECT_EQ(fixed->indexAt(QPoint(2, ui::twips(600) + 2)).row(), 1);
+
+    int clickedRow = -1;
+    QObject::connect(&grid, &FlexGrid::cellClicked, [&](int r, int) { clickedRow = r; });
+    emit fixed->clicked(fixed->model()->index(1, 0));
+    EXPECT_EQ(clickedRow, 1);
+
+    // no fixed rows, no overlay
+    grid.setFixedRows(0);
+    EXPECT_FALSE(fixed->isVisible());
 }
