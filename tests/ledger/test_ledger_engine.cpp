@@ -42,54 +42,7 @@ quint64 statementsOf(const std::function<void()> &f)
 TEST(LedgerFigures, HandComputedFiguresOfOneProject)
 {
     LedgerDb f;
-    f.fillChargeItemSets({QStringLiteral("空置费")});   // the vacancy set is empty
-    f.project(QStringLiteral("P1"), QStringLiteral("D1"));
-    f.project(QStringLiteral("P2"), QStringLiteral("D2"));
-    f.operations(QStringLiteral("P1"), QStringLiteral("青岚苑"));
-    f.contract(QStringLiteral("C1"), QStringLiteral("P1"));
-    f.contract(QStringLiteral("C2"), QStringLiteral("P1"), QStringLiteral("已中止"));
-    f.contract(QStringLiteral("C3"), QStringLiteral("P1"), QStringLiteral("已终止"));
-    f.contract(QStringLiteral("C4"), QStringLiteral("P1"), QStringLiteral("履行中"), QStringLiteral("02"));
-
-    // property fee: billed 1000.00, received 850.50
-    f.billing(QStringLiteral("C1"), QStringLiteral("202403"), 600.00, QStringLiteral("物业费"), QStringLiteral("2024-03-20"));
-    f.billing(QStringLiteral("C1"), QStringLiteral("202404"), 149.50, QStringLiteral("物业费"));
-    f.billing(QStringLiteral("C2"), QStringLiteral("202405"), 250.50, QStringLiteral("物业费"), QStringLiteral("2024-06-02"));
-    // outside the period, or of contracts that do not count
-    f.billing(QStringLiteral("C1"), QStringLiteral("202402"), 9000, QStringLiteral("物业费"), QStringLiteral("2024-02-20"));
-    f.billing(QStringLiteral("C1"), QStringLiteral("202406"), 9000, QStringLiteral("物业费"), QStringLiteral("2024-06-20"));
-    f.billing(QStringLiteral("C3"), QStringLiteral("202404"), 9000, QStringLiteral("物业费"), QStringLiteral("2024-04-20"));
-    f.billing(QStringLiteral("C4"), QStringLiteral("202404"), 9000, QStringLiteral("物业费"), QStringLiteral("2024-04-20"));
-    // water: 100 received + unpaid 50 (not counted) + receipts 30.25 and 5
-    f.billing(QStringLiteral("C1"), QStringLiteral("202404"), 100, QStringLiteral("水费"), QStringLiteral("2024-04-21"));
-    f.billing(QStringLiteral("C1"), QStringLiteral("202404"), 50, QStringLiteral("水费"));
-    f.receipt(QStringLiteral("P1"), QStringLiteral("2024-04-10"), QStringLiteral("水费"), 30.25);
-    f.receipt(QStringLiteral("P1"), QStringLiteral("2024-04-11"), QStringLiteral("水费"), 40, QStringLiteral("C1"), 0);
-    f.receipt(QStringLiteral("P1"), QStringLiteral("2024-04-12 15:30:00"), QStringLiteral("水费"), 5, QStringLiteral("C1"), 1);
-    f.receipt(QStringLiteral("P1"), QStringLiteral("2024-04-13"), QStringLiteral("水费"), 1000, QString(), 0,
-              QStringLiteral("2024-04-14"));
-    f.receipt(QStringLiteral("P1"), QStringLiteral("2024-06-01"), QStringLiteral("水费"), 2000);
-    f.receipt(QStringLiteral("P2"), QStringLiteral("2024-04-01"), QStringLiteral("水费"), 3000);
-    // electricity only from a receipt; parking and vacancy from billing lines
-    f.receipt(QStringLiteral("P1"), QStringLiteral("2024-05-31"), QStringLiteral("电费"), 12.3);
-    f.billing(QStringLiteral("C1"), QStringLiteral("202405"), 20, QStringLiteral("临停停车费"), QStringLiteral("2024-05-02"));
-    f.billing(QStringLiteral("C1"), QStringLiteral("202405"), 300, QStringLiteral("月租停车费"));
-    f.billing(QStringLiteral("C1"), QStringLiteral("202405"), 70, QStringLiteral("空置费"), QStringLiteral("2024-05-02"));
-    // cost of D1: 300 approved + 50 pending; out of period, rejected and other departments are not
-    f.claim({}, {100, 200});
-    Claim pending;
-    pending.approved = 0;
-    pending.approvedOn = QVariant();
-    f.claim(pending, {50});
-    Claim rejected;
-    rejected.approved = 0;
-    f.claim(rejected, {1000});
-    Claim late;
-    late.handedIn = QStringLiteral("2024-06-01");
-    f.claim(late, {1000});
-    Claim other;
-    other.dept = QStringLiteral("D2");
-    f.claim(other, {1000});
+    buildHandComputedLedger(f);
 
     LedgerRun run;
     const quint64 statements = statementsOf([&] { run = runLedger({QStringLiteral("P1")}, period("03", "05")); });

@@ -53,51 +53,11 @@ struct Scenario {
 // The databases of the ledger's own tests, rebuilt with their builders.
 QStringList handComputed(LedgerDb &f)
 {
-    f.fillChargeItemSets({QStringLiteral("空置费")});
-    f.project(QStringLiteral("P1"), QStringLiteral("D1"));
-    f.project(QStringLiteral("P2"), QStringLiteral("D2"));
-    f.operations(QStringLiteral("P1"), QStringLiteral("青岚苑"));
+    buildHandComputedLedger(f);
+    // P2 ticked too, with operations data and a contract of its own
     f.operations(QStringLiteral("P2"), QStringLiteral("二号"));
-    f.contract(QStringLiteral("C1"), QStringLiteral("P1"));
-    f.contract(QStringLiteral("C2"), QStringLiteral("P1"), QStringLiteral("已中止"));
-    f.contract(QStringLiteral("C3"), QStringLiteral("P1"), QStringLiteral("已终止"));
-    f.contract(QStringLiteral("C4"), QStringLiteral("P1"), QStringLiteral("履行中"), QStringLiteral("02"));
     f.contract(QStringLiteral("C5"), QStringLiteral("P2"));
-    f.billing(QStringLiteral("C1"), QStringLiteral("202403"), 600.00, QStringLiteral("物业费"), QStringLiteral("2024-03-20"));
-    f.billing(QStringLiteral("C1"), QStringLiteral("202404"), 149.50, QStringLiteral("物业费"));
-    f.billing(QStringLiteral("C2"), QStringLiteral("202405"), 250.50, QStringLiteral("物业费"), QStringLiteral("2024-06-02"));
-    f.billing(QStringLiteral("C1"), QStringLiteral("202402"), 9000, QStringLiteral("物业费"), QStringLiteral("2024-02-20"));
-    f.billing(QStringLiteral("C1"), QStringLiteral("202406"), 9000, QStringLiteral("物业费"), QStringLiteral("2024-06-20"));
-    f.billing(QStringLiteral("C3"), QStringLiteral("202404"), 9000, QStringLiteral("物业费"), QStringLiteral("2024-04-20"));
-    f.billing(QStringLiteral("C4"), QStringLiteral("202404"), 9000, QStringLiteral("物业费"), QStringLiteral("2024-04-20"));
-    f.billing(QStringLiteral("C1"), QStringLiteral("202404"), 100, QStringLiteral("水费"), QStringLiteral("2024-04-21"));
-    f.billing(QStringLiteral("C1"), QStringLiteral("202404"), 50, QStringLiteral("水费"));
     f.billing(QStringLiteral("C5"), QStringLiteral("202404"), 77.7, QStringLiteral("电费"), QStringLiteral("2024-04-21"));
-    f.receipt(QStringLiteral("P1"), QStringLiteral("2024-04-10"), QStringLiteral("水费"), 30.25);
-    f.receipt(QStringLiteral("P1"), QStringLiteral("2024-04-11"), QStringLiteral("水费"), 40, QStringLiteral("C1"), 0);
-    f.receipt(QStringLiteral("P1"), QStringLiteral("2024-04-12 15:30:00"), QStringLiteral("水费"), 5, QStringLiteral("C1"), 1);
-    f.receipt(QStringLiteral("P1"), QStringLiteral("2024-04-13"), QStringLiteral("水费"), 1000, QString(), 0,
-              QStringLiteral("2024-04-14"));
-    f.receipt(QStringLiteral("P1"), QStringLiteral("2024-06-01"), QStringLiteral("水费"), 2000);
-    f.receipt(QStringLiteral("P2"), QStringLiteral("2024-04-01"), QStringLiteral("水费"), 3000);
-    f.receipt(QStringLiteral("P1"), QStringLiteral("2024-05-31"), QStringLiteral("电费"), 12.3);
-    f.billing(QStringLiteral("C1"), QStringLiteral("202405"), 20, QStringLiteral("临停停车费"), QStringLiteral("2024-05-02"));
-    f.billing(QStringLiteral("C1"), QStringLiteral("202405"), 300, QStringLiteral("月租停车费"));
-    f.billing(QStringLiteral("C1"), QStringLiteral("202405"), 70, QStringLiteral("空置费"), QStringLiteral("2024-05-02"));
-    f.claim({}, {100, 200});
-    Claim pending;
-    pending.approved = 0;
-    pending.approvedOn = QVariant();
-    f.claim(pending, {50});
-    Claim rejected;
-    rejected.approved = 0;
-    f.claim(rejected, {1000});
-    Claim late;
-    late.handedIn = QStringLiteral("2024-06-01");
-    f.claim(late, {1000});
-    Claim other;
-    other.dept = QStringLiteral("D2");
-    f.claim(other, {1000});
     return {QStringLiteral("P1"), QStringLiteral("P2")};
 }
 
