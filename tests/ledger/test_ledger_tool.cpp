@@ -1,3 +1,4 @@
+#include "ReportTool.h"
 #include "LedgerFixture.h"
 #include "ScriptedDialogs.h"
 
@@ -19,12 +20,12 @@
 
 using namespace ledger_tests;
 
+using testing_support::addToolLogin;
+using testing_support::runReportTool;
+using testing_support::ToolRun;
+
 namespace {
 
-struct ToolRun {
-    int exitCode = -1;
-    QByteArray out, err;
-};
 
 // Projects P1 and P2 of D1 with figures, P4 of D1 without operations rows, P3 of D2; one login:
 // employee 1001 (password "secret") with one post in D1 and no special-audit right.
@@ -50,31 +51,14 @@ struct LedgerToolTest : ::testing::Test {
         c.handedIn = QStringLiteral("2024-02-01");
         f.claim(c, {120});
 
-        f.db.exec(QStringLiteral("Insert Into 员工档案 (工号, 帐号密码, 姓名) Values ('1001', 'secret', '张三')"));
-        f.db.exec(QStringLiteral("Insert Into 职能部门类别 (部门类别代号, 部门类别名称) Values ('K', '职能')"));
-        f.db.exec(QStringLiteral("Insert Into 岗位类别 (岗位类别编号, 岗位类别名称) Values ('T', '管理')"));
-        f.db.exec(QStringLiteral("Insert Into 职能部门new (职能部门编号, 职能部门名称, 职能部门类别代号) Values ('D1', '运营部', 'K')"));
-        f.db.exec(QStringLiteral("Insert Into 岗位信息new (岗位代号, 岗位名称, 职能部门代号, 岗位类别代号) Values "
-                                 "('S1', '主管', 'D1', 'T')"));
-        f.db.exec(QStringLiteral("Insert Into 岗位员工new (员工代号, 岗位代号, 主要岗位) Values ('1001', 'S1', 1)"));
+        addToolLogin(f.db);
     }
 
     ToolRun tool(const QStringList &args)
     {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("OPS_PASSWORD"), QStringLiteral("secret"));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        p.setProcessEnvironment(env);
-        p.start(qEnvironmentVariable("OPS_BINARY_DIR") + QStringLiteral("/src/app/ops-report"),
-                QStringList{QStringLiteral("--db"), f.db.path(), QStringLiteral("--user"), QStringLiteral("1001"),
+        return runReportTool(QStringList{QStringLiteral("--db"), f.db.path(), QStringLiteral("--user"), QStringLiteral("1001"),
                             QStringLiteral("--report"), QStringLiteral("ledger")} +
-                    args);
-        p.closeWriteChannel();
-        if (!p.waitForFinished(120000))
-            ADD_FAILURE() << "ops-report did not finish";
-        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
-                p.readAllStandardError()};
+                             args);
     }
 
     // What the window shows for the ticked projects and period, as CSV.

@@ -1,5 +1,6 @@
 // Which way the window and the command-line tool compute the ledger: grouped statements unless
 // the reference is asked for, with the same grid either way.
+#include "ReportTool.h"
 #include "GridDiff.h"
 #include "LedgerFixture.h"
 #include "ScriptedDialogs.h"
@@ -17,6 +18,10 @@
 #include <gtest/gtest.h>
 
 using namespace ledger_tests;
+
+using testing_support::addToolLogin;
+using testing_support::runReportTool;
+using testing_support::ToolRun;
 
 namespace {
 
@@ -39,36 +44,16 @@ struct LedgerChoiceTest : ::testing::Test {
         Claim c;
         c.handedIn = QStringLiteral("2024-03-01");
         f.claim(c, {120});
-        f.db.exec(QStringLiteral("Insert Into 员工档案 (工号, 帐号密码, 姓名) Values ('1001', 'secret', '张三')"));
-        f.db.exec(QStringLiteral("Insert Into 职能部门类别 (部门类别代号, 部门类别名称) Values ('K', '职能')"));
-        f.db.exec(QStringLiteral("Insert Into 岗位类别 (岗位类别编号, 岗位类别名称) Values ('T', '管理')"));
-        f.db.exec(QStringLiteral("Insert Into 职能部门new (职能部门编号, 职能部门名称, 职能部门类别代号) Values ('D1', '运营部', 'K')"));
-        f.db.exec(QStringLiteral("Insert Into 岗位信息new (岗位代号, 岗位名称, 职能部门代号, 岗位类别代号) Values "
-                                 "('S1', '主管', 'D1', 'T')"));
-        f.db.exec(QStringLiteral("Insert Into 岗位员工new (员工代号, 岗位代号, 主要岗位) Values ('1001', 'S1', 1)"));
+        addToolLogin(f.db);
     }
 
-    struct ToolRun {
-        int exitCode = -1;
-        QByteArray out, err;
-    };
     ToolRun tool(const QStringList &args) const
     {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("OPS_PASSWORD"), QStringLiteral("secret"));
-        p.setProcessEnvironment(env);
-        p.start(qEnvironmentVariable("OPS_BINARY_DIR") + QStringLiteral("/src/app/ops-report"),
-                QStringList{QStringLiteral("--db"), f.db.path(), QStringLiteral("--user"), QStringLiteral("1001"),
+        return runReportTool(QStringList{QStringLiteral("--db"), f.db.path(), QStringLiteral("--user"), QStringLiteral("1001"),
                             QStringLiteral("--report"), QStringLiteral("ledger"), QStringLiteral("--year"),
                             QStringLiteral("2024"), QStringLiteral("--from"), QStringLiteral("03"), QStringLiteral("--to"),
                             QStringLiteral("03")} +
-                    args);
-        p.closeWriteChannel();
-        if (!p.waitForFinished(120000))
-            ADD_FAILURE() << "ops-report did not finish";
-        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
-                p.readAllStandardError()};
+                             args);
     }
 };
 

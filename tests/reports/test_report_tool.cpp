@@ -1,3 +1,4 @@
+#include "ReportTool.h"
 #include "ReportFixtures.h"
 #include "ScriptedDialogs.h"
 #include "TestDb.h"
@@ -18,12 +19,11 @@ using namespace report_tests;
 using testing_support::ScriptedDialogs;
 using testing_support::TestDb;
 
+using testing_support::runReportTool;
+using testing_support::ToolRun;
+
 namespace {
 
-struct ToolRun {
-    int exitCode = -1;
-    QByteArray out, err;
-};
 
 // Minimal RFC 4180 reader: quoted fields with doubled quotes, CRLF records.
 QList<QStringList> parseCsv(const QString &text)
@@ -107,18 +107,7 @@ struct ToolFixture : ::testing::Test {
 
     ToolRun tool(const QStringList &args, const QString &password = QStringLiteral("secret"))
     {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("OPS_PASSWORD"), password);
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        p.setProcessEnvironment(env);
-        p.start(qEnvironmentVariable("OPS_BINARY_DIR") + QStringLiteral("/src/app/ops-report"),
-                QStringList{QStringLiteral("--db"), db.path()} + args);
-        p.closeWriteChannel();
-        if (!p.waitForFinished(120000))
-            ADD_FAILURE() << "ops-report did not finish";
-        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
-                p.readAllStandardError()};
+        return runReportTool(QStringList{QStringLiteral("--db"), db.path()} + args, password);
     }
 
     QString file(const QString &name) const { return dir.filePath(name); }

@@ -1,3 +1,4 @@
+#include "ReportTool.h"
 #include "ScriptedDialogs.h"
 #include "UnreceivedFixture.h"
 
@@ -17,12 +18,12 @@
 
 using namespace unreceived_tests;
 
+using testing_support::addToolLogin;
+using testing_support::runReportTool;
+using testing_support::ToolRun;
+
 namespace {
 
-struct ToolRun {
-    int exitCode = -1;
-    QByteArray out, err;
-};
 
 // The standard data and one login: employee 1001 (password "secret") with one post in D1.
 struct ToolFixture : ::testing::Test {
@@ -32,31 +33,14 @@ struct ToolFixture : ::testing::Test {
     void SetUp() override
     {
         addStandardData(db);
-        db.exec(QStringLiteral("Insert Into 员工档案 (工号, 帐号密码, 姓名) Values ('1001', 'secret', '张三')"));
-        db.exec(QStringLiteral("Insert Into 职能部门类别 (部门类别代号, 部门类别名称) Values ('K', '职能')"));
-        db.exec(QStringLiteral("Insert Into 岗位类别 (岗位类别编号, 岗位类别名称) Values ('T', '管理')"));
-        db.exec(QStringLiteral("Insert Into 职能部门new (职能部门编号, 职能部门名称, 职能部门类别代号) Values ('D1', '运营部', 'K')"));
-        db.exec(QStringLiteral("Insert Into 岗位信息new (岗位代号, 岗位名称, 职能部门代号, 岗位类别代号) Values "
-                               "('S1', '主管', 'D1', 'T')"));
-        db.exec(QStringLiteral("Insert Into 岗位员工new (员工代号, 岗位代号, 主要岗位) Values ('1001', 'S1', 1)"));
+        addToolLogin(db);
     }
 
     ToolRun tool(const QStringList &args)
     {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("OPS_PASSWORD"), QStringLiteral("secret"));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        p.setProcessEnvironment(env);
-        p.start(qEnvironmentVariable("OPS_BINARY_DIR") + QStringLiteral("/src/app/ops-report"),
-                QStringList{QStringLiteral("--db"), db.path(), QStringLiteral("--user"), QStringLiteral("1001"),
+        return runReportTool(QStringList{QStringLiteral("--db"), db.path(), QStringLiteral("--user"), QStringLiteral("1001"),
                             QStringLiteral("--report"), QStringLiteral("unreceived")} +
-                    args);
-        p.closeWriteChannel();
-        if (!p.waitForFinished(120000))
-            ADD_FAILURE() << "ops-report did not finish";
-        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
-                p.readAllStandardError()};
+                             args);
     }
 
     // What the window shows for the ticked projects and cut-off, as CSV.
