@@ -1,3 +1,4 @@
+#include "XlsxReadBack.h"
 #include "LedgerFixture.h"
 #include "ScriptedDialogs.h"
 
@@ -11,7 +12,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -28,13 +28,7 @@ namespace {
 // merges and custom widths.
 QJsonObject readBack(const QString &file)
 {
-    QProcess p;
-    p.start(QStringLiteral(PYTHON3), {QStringLiteral(DUMP_XLSX_SCRIPT), file});
-    if (!p.waitForFinished(120000) || p.exitCode() != 0) {
-        ADD_FAILURE() << "reader failed: " << p.readAllStandardError().toStdString();
-        return {};
-    }
-    return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+    return testing_support::readWorkbook(file);
 }
 
 struct Sheet {

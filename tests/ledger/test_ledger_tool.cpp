@@ -1,3 +1,4 @@
+#include "XlsxReadBack.h"
 #include "ReportTool.h"
 #include "LedgerFixture.h"
 #include "ScriptedDialogs.h"
@@ -12,7 +13,6 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTreeWidgetItem>
 
@@ -124,11 +124,8 @@ TEST_F(LedgerToolTest, WritesTheWorkbookTheWindowExports)
                               QStringLiteral("02"), QStringLiteral("--to"), QStringLiteral("02"),
                               QStringLiteral("--today"), QStringLiteral("2024-07-15"), QStringLiteral("--out"), out});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-    QProcess p;
-    p.start(QStringLiteral(PYTHON3), {QStringLiteral(DUMP_XLSX_SCRIPT), out});
-    ASSERT_TRUE(p.waitForFinished(120000));
-    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    const QJsonObject cells = QJsonDocument::fromJson(p.readAllStandardOutput()).object().value(QStringLiteral("cells")).toObject();
+    const QJsonObject cells = testing_support::readWorkbook(out).value(QStringLiteral("cells")).toObject();
+    ASSERT_FALSE(cells.isEmpty());
     auto value = [&](const char *name) { return cells.value(QLatin1String(name)).toObject().value(QStringLiteral("value")); };
     EXPECT_EQ(value("A3").toString(), QStringLiteral(" 台账年月：2024年02月至02月"));
     EXPECT_EQ(value("M3").toString(), QStringLiteral("制表日期：2024-07-15 "));

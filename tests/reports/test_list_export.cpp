@@ -1,3 +1,4 @@
+#include "XlsxReadBack.h"
 #include "ReportFixtures.h"
 #include "ScriptedDialogs.h"
 #include "TestDb.h"
@@ -11,7 +12,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -29,14 +29,7 @@ namespace {
 // The sheet as an independent reader sees it.
 QJsonObject readSheet(const QString &path)
 {
-    QProcess p;
-    p.start(QStringLiteral("/usr/bin/python3"),
-            {qEnvironmentVariable("OPS_SOURCE_DIR") + QStringLiteral("/tests/reports/read_sheet.py"), path});
-    if (!p.waitForFinished(60000) || p.exitCode() != 0) {
-        ADD_FAILURE() << "reader failed: " << p.readAllStandardError().toStdString();
-        return {};
-    }
-    return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+    return testing_support::readWorkbook(path, testing_support::readSheetScript());
 }
 
 struct ExportFixture : ::testing::Test {

@@ -1,3 +1,4 @@
+#include "XlsxReadBack.h"
 #include "ReportTool.h"
 #include "ReportFixtures.h"
 #include "ScriptedDialogs.h"
@@ -10,7 +11,6 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -61,13 +61,9 @@ QList<QStringList> parseCsv(const QString &text)
     return rows;
 }
 
-QJsonDocument readSheet(const QString &path)
+QJsonObject readSheet(const QString &path)
 {
-    QProcess p;
-    p.start(QStringLiteral("/usr/bin/python3"),
-            {qEnvironmentVariable("OPS_SOURCE_DIR") + QStringLiteral("/tests/reports/read_sheet.py"), path});
-    p.waitForFinished(60000);
-    return QJsonDocument::fromJson(p.readAllStandardOutput());
+    return testing_support::readWorkbook(path, testing_support::readSheetScript());
 }
 
 // Employees: 1001 (one post in D1), 1002 (posts in D1 and D2; D2's post holds the special-audit right).
@@ -153,8 +149,8 @@ TEST_F(ToolFixture, CsvAndWorkbookEqualWhatTheWindowShowsAndExports)
     dialogs.saveNames << file(QStringLiteral("window.xlsx"));
     w.exportClicked();
     ASSERT_EQ(dialogs.messages(), QStringList{QStringLiteral("运营信息统计表导出成功！")});
-    const QJsonDocument fromTool = readSheet(file(QStringLiteral("tool.xlsx")));
-    EXPECT_FALSE(fromTool.object().isEmpty());
+    const QJsonObject fromTool = readSheet(file(QStringLiteral("tool.xlsx")));
+    EXPECT_FALSE(fromTool.isEmpty());
     EXPECT_EQ(fromTool, readSheet(file(QStringLiteral("window.xlsx"))));
 
     // without --out the CSV goes to standard output

@@ -1,3 +1,4 @@
+#include "XlsxReadBack.h"
 #include "spreadsheet/Workbook.h"
 
 #include <QDir>
@@ -5,7 +6,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -21,13 +21,7 @@ namespace {
 // border), merges, custom widths and hidden columns.
 QJsonObject readBack(const QString &file)
 {
-    QProcess p;
-    p.start(QStringLiteral(PYTHON3), {QStringLiteral(DUMP_XLSX_SCRIPT), file});
-    if (!p.waitForFinished(120000) || p.exitCode() != 0) {
-        ADD_FAILURE() << "reader failed: " << p.readAllStandardError().toStdString();
-        return {};
-    }
-    return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+    return testing_support::readWorkbook(file);
 }
 
 QJsonObject cell(const QJsonObject &sheet, const char *name)

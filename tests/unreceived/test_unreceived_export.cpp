@@ -1,3 +1,4 @@
+#include "XlsxReadBack.h"
 #include "ScriptedDialogs.h"
 #include "UnreceivedFixture.h"
 
@@ -10,7 +11,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QProgressBar>
 #include <QRegularExpression>
 #include <QPushButton>
@@ -28,13 +28,7 @@ namespace {
 // The sheet as an independent reader sees it.
 QJsonObject readSheet(const QString &path)
 {
-    QProcess p;
-    p.start(QStringLiteral(PYTHON3), {QStringLiteral(DUMP_XLSX_SCRIPT), path});
-    if (!p.waitForFinished(60000) || p.exitCode() != 0) {
-        ADD_FAILURE() << "reader failed: " << p.readAllStandardError().toStdString();
-        return {};
-    }
-    return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+    return testing_support::readWorkbook(path);
 }
 
 struct ExportFixture : ::testing::Test {

@@ -1,3 +1,4 @@
+#include "XlsxReadBack.h"
 #include "ReportTool.h"
 #include "ScriptedDialogs.h"
 #include "UnreceivedFixture.h"
@@ -10,7 +11,6 @@
 #include <QDateEdit>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTreeWidgetItem>
 
@@ -85,10 +85,8 @@ TEST_F(ToolFixture, WritesTheWindowsWorkbook)
                             QStringLiteral("--month"), QStringLiteral("07"), QStringLiteral("--today"),
                             QStringLiteral("2024-08-03"), QStringLiteral("--out"), out});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-    QProcess p;
-    p.start(QStringLiteral(PYTHON3), {QStringLiteral(DUMP_XLSX_SCRIPT), out});
-    ASSERT_TRUE(p.waitForFinished(60000));
-    const QJsonObject cells = QJsonDocument::fromJson(p.readAllStandardOutput()).object().value(QStringLiteral("cells")).toObject();
+    const QJsonObject cells = testing_support::readWorkbook(out).value(QStringLiteral("cells")).toObject();
+    ASSERT_FALSE(cells.isEmpty());
     auto value = [&](const char *ref) { return cells.value(QString::fromUtf8(ref)).toObject().value(QStringLiteral("value")); };
     EXPECT_EQ(value("A3").toString(), QStringLiteral(" 截止年月：2024年07月"));
     EXPECT_EQ(value("Q3").toString(), QStringLiteral("制表日期：2024-08-03 "));
