@@ -1,6 +1,5 @@
 #include "reports/LedgerExport.h"
 
-#include "reports/ProjectListExport.h"
 #include "reports/ReportSheet.h"
 #include "spreadsheet/Workbook.h"
 
@@ -42,17 +41,8 @@ QString ExportLedgerSheet(const ui::GridData &grid, const QString &chosenName, c
     const int rows = grid.rows();
     sheet::Workbook wb(QStringLiteral("项目运营分析台账"));
 
-    wb.mergeCells({1, 1, 1, lastCol});
-    wb.setHorizontalAlignment({1, 1, 1, lastCol}, sheet::HAlign::Center);
-    wb.setCell(1, 1, QStringLiteral("项 目 运 营 分 析 台 账"));
-    wb.mergeCells({2, 1, 2, 3});
-    wb.setCell(2, 1, companyHeading());
-    wb.mergeCells({3, 1, 3, 3});
-    wb.setCell(3, 1, ledgerPeriodText(period));
-    wb.mergeCells({3, lastCol - 2, 3, lastCol});
-    wb.setHorizontalAlignment({3, lastCol - 2, 3, lastCol}, sheet::HAlign::Right);
-    wb.setCell(3, lastCol - 2, QStringLiteral("制表日期：") + today.toString(QStringLiteral("yyyy-MM-dd")) +
-                                   QLatin1Char(' '));
+    writeReportTitle(wb, lastCol, QStringLiteral("项 目 运 营 分 析 台 账"), ledgerPeriodText(period));
+    writeReportDateRight(wb, lastCol, today);
 
     writeReportHeaderRow(wb, grid, lastCol);
 

@@ -47,13 +47,8 @@ QString ExportProjectListSheet(const ui::GridData &grid, const QString &chosenNa
     const int rows = grid.rows();
     sheet::Workbook wb(QStringLiteral("项目运营信息表"));
 
-    wb.mergeCells({1, 1, 1, lastCol});
-    wb.setHorizontalAlignment({1, 1, 1, lastCol}, sheet::HAlign::Center);
-    wb.setCell(1, 1, QStringLiteral("项 目 运 营 信 息 统 计 表"));
-    wb.mergeCells({2, 1, 2, 3});
-    wb.setCell(2, 1, companyHeading());
-    wb.mergeCells({3, 1, 3, 3});
-    wb.setCell(3, 1, QStringLiteral(" 制表日期：") + today.toString(QStringLiteral("yyyy-MM-dd")));
+    writeReportTitle(wb, lastCol, QStringLiteral("项 目 运 营 信 息 统 计 表"),
+                     QStringLiteral(" 制表日期：") + today.toString(QStringLiteral("yyyy-MM-dd")));
 
     writeReportHeaderRow(wb, grid, lastCol);
 

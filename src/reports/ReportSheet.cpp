@@ -1,6 +1,7 @@
 #include "reports/ReportSheet.h"
 
 #include "reports/ExportProgress.h"
+#include "reports/ProjectListExport.h"
 #include "spreadsheet/Workbook.h"
 #include "ui/GridData.h"
 
@@ -10,6 +11,24 @@ const QString &reportSheetFont()
 {
     static const QString font = QStringLiteral("微软雅黑");
     return font;
+}
+
+void writeReportTitle(sheet::Workbook &wb, int lastCol, const QString &title, const QString &row3Text)
+{
+    wb.mergeCells({1, 1, 1, lastCol});
+    wb.setHorizontalAlignment({1, 1, 1, lastCol}, sheet::HAlign::Center);
+    wb.setCell(1, 1, title);
+    wb.mergeCells({2, 1, 2, 3});
+    wb.setCell(2, 1, companyHeading());
+    wb.mergeCells({3, 1, 3, 3});
+    wb.setCell(3, 1, row3Text);
+}
+
+void writeReportDateRight(sheet::Workbook &wb, int lastCol, const QDate &today)
+{
+    wb.mergeCells({3, lastCol - 2, 3, lastCol});
+    wb.setHorizontalAlignment({3, lastCol - 2, 3, lastCol}, sheet::HAlign::Right);
+    wb.setCell(3, lastCol - 2, QStringLiteral("制表日期：") + today.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' '));
 }
 
 void writeReportHeaderRow(sheet::Workbook &wb, const ui::GridData &grid, int lastCol)

@@ -1,6 +1,7 @@
 #pragma once
 // What the three report sheets share: the font, the light-blue fill of the header and totals rows,
 // and the finish (fonts, totals fill, borders) before the file is saved.
+#include <QDate>
 #include <QString>
 
 namespace sheet { class Workbook; }
@@ -12,6 +13,12 @@ class ExportProgress;
 
 const QString &reportSheetFont();                    // "微软雅黑"
 constexpr quint32 kReportSheetFill = 0x00FFC0C0;     // red 192, green 192, blue 255 as &H00BBGGRR
+
+// Rows 1 to 3: the title merged over every column and centred, the company heading (row 2) and the
+// given text (row 3) each merged over columns 1 to 3.
+void writeReportTitle(sheet::Workbook &wb, int lastCol, const QString &title, const QString &row3Text);
+// "制表日期：" + today + " " in row 3, merged over the last three columns and right-aligned.
+void writeReportDateRight(sheet::Workbook &wb, int lastCol, const QDate &today);
 
 // Sheet row 4 = the grid's header row 0 (grid columns 0..lastCol-1 to sheet columns 1..lastCol),
 // centred and filled; column widths = grid twips / 110.

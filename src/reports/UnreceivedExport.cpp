@@ -1,6 +1,5 @@
 #include "reports/UnreceivedExport.h"
 
-#include "reports/ProjectListExport.h"
 #include "reports/ReportSheet.h"
 #include "spreadsheet/Workbook.h"
 
@@ -46,16 +45,9 @@ QString ExportUnreceivedSheet(const ui::GridData &grid, const QString &chosenNam
     const int rows = grid.rows();
     sheet::Workbook wb(QStringLiteral("项目未收款明细"));
 
-    wb.mergeCells({1, 1, 1, n});
-    wb.setHorizontalAlignment({1, 1, 1, n}, sheet::HAlign::Center);
-    wb.setCell(1, 1, QStringLiteral("项目应收未收款明细表"));
-    wb.mergeCells({2, 1, 2, 3});
-    wb.setCell(2, 1, companyHeading());
-    wb.mergeCells({3, 1, 3, 3});
-    wb.setCell(3, 1, QStringLiteral(" 截止年月：") + cut.yearText(0) + QStringLiteral("年") + cut.month + QStringLiteral("月"));
-    wb.mergeCells({3, n - 2, 3, n});
-    wb.setHorizontalAlignment({3, n - 2, 3, n}, sheet::HAlign::Right);
-    wb.setCell(3, n - 2, QStringLiteral("制表日期：") + today.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' '));
+    writeReportTitle(wb, n, QStringLiteral("项目应收未收款明细表"),
+                     QStringLiteral(" 截止年月：") + cut.yearText(0) + QStringLiteral("年") + cut.month + QStringLiteral("月"));
+    writeReportDateRight(wb, n, today);
     wb.setHorizontalAlignment({4, 1, 5, n}, sheet::HAlign::Center);
 
     for (int header = 0; header < kUnreceivedHeaderRows; ++header)
