@@ -94,16 +94,7 @@ void BM_GridShow10k(benchmark::State &state)
     for (int r = 1; r < g.rows(); ++r)
         for (int c = 0; c < g.cols(); ++c)
             g.setText(r, c, QString::number(r * 7.25 + c, 'f', 2));
-    bench::Counters counters;
-    for (auto _ : state) {
-        ui::FlexGrid grid;
-        grid.resize(1400, 800);
-        grid.setGridData(g);
-        grid.show();
-        const QImage shot = grid.grab().toImage();
-        benchmark::DoNotOptimize(shot.width());
-    }
-    counters.report(state);
+    bench::measureGridShow(state, g);
 }
 
 const bool registered = [] {

@@ -149,18 +149,7 @@ void BM_Export(benchmark::State &state)
 // The report grid as the window shows it: setGridData plus the first layout and paint.
 void BM_GridShow(benchmark::State &state)
 {
-    const ui::GridData g = largestGrid();
-    bench::Counters counters;
-    for (auto _ : state) {
-        ui::FlexGrid grid;
-        grid.resize(1400, 800);
-        grid.setGridData(g);
-        grid.show();
-        const QImage shot = grid.grab().toImage();
-        benchmark::DoNotOptimize(shot.width());
-    }
-    counters.report(state);
-    state.counters["rows"] = g.rows();
+    bench::measureGridShow(state, largestGrid());
 }
 
 // The customer of a project with the most unpaid property-fee lines up to the cut-off.

@@ -4,8 +4,10 @@
 #include "db/Schema.h"
 #include "db/Sql.h"
 #include "demo/DemoData.h"
+#include "ui/FlexGrid.h"
 
 #include <QDir>
+#include <QImage>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
@@ -86,6 +88,21 @@ void Counters::report(benchmark::State &state) const
     state.counters["statements"] = double(db::statementStats().statements - m_startStatements) / iterations;
     state.counters["peak_MB"] = peakMemoryMb();
     state.counters["rtt_ms"] = roundTripMs();
+}
+
+void measureGridShow(benchmark::State &state, const ui::GridData &g)
+{
+    Counters counters;
+    for (auto _ : state) {
+        ui::FlexGrid grid;
+        grid.resize(1400, 800);
+        grid.setGridData(g);
+        grid.show();
+        const QImage shot = grid.grab().toImage();
+        benchmark::DoNotOptimize(shot.width());
+    }
+    counters.report(state);
+    state.counters["rows"] = g.rows();
 }
 
 } // namespace bench

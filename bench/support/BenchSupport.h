@@ -4,6 +4,7 @@
 #include <QString>
 
 namespace benchmark { class State; }
+namespace ui { class GridData; }
 
 namespace bench {
 
@@ -33,5 +34,9 @@ public:
 private:
     unsigned long long m_startStatements;
 };
+
+// The benchmark loop of showing a report grid as a window does: setGridData plus the first layout
+// and paint of the view (offscreen), with the counters.
+void measureGridShow(benchmark::State &state, const ui::GridData &grid);
 
 } // namespace bench
