@@ -256,13 +256,8 @@ void OperationsEntryWindow::SaveClicked()
     if (!ui::dialogs().question(QStringLiteral("您确定要保存项目【") + projectName + QStringLiteral("】的运营数据吗？"),
                                 kTitle, ui::Icon::Question))
         return;
-    if (m_end->date() < m_start->date()) {
-        inform(QStringLiteral("合同截止日期不能早于合同开始日期，请重新设置！"));
-        m_end->setFocus();
+    if (!endDateAccepted())
         return;
-    }
-    const operations::Validity v = ContractValidity(m_end->date());
-    showValidity(v.text, v.color);
     for (int i = 0; i < kFieldCount; ++i) {
         if (i == Profit || !m_text[i]->text().isEmpty())
             continue;
@@ -358,13 +353,19 @@ void OperationsEntryWindow::startDateChanged()
 
 void OperationsEntryWindow::endDateChanged()
 {
+    endDateAccepted();
+}
+
+bool OperationsEntryWindow::endDateAccepted()
+{
     if (m_end->date() < m_start->date()) {
         inform(QStringLiteral("合同截止日期不能早于合同开始日期，请重新设置！"));
         m_end->setFocus();
-        return;
+        return false;
     }
     const operations::Validity v = ContractValidity(m_end->date());
     showValidity(v.text, v.color);
+    return true;
 }
 
 bool OperationsEntryWindow::newMode() const

@@ -53,6 +53,8 @@ private:
     void SaveContract();
     void startDateChanged();
     void endDateChanged();
+    // The end date not before the start date: shows its validity; otherwise the message and focus.
+    bool endDateAccepted();
 
     bool newMode() const;
     // Selects a Combo7 entry as the window itself does: the selection loads the contract.
