@@ -42,22 +42,29 @@ QString fixedOrEmpty(const QVariant &v, int decimals)
     return decimals == 4 ? db::format4(v.toDouble()) : db::format2(v.toDouble());
 }
 
-// A typed number rounded to its fixed decimals; Null when blank. A text that is no number goes
-// to the database as it is, which refuses it and so fails the save.
+// A typed number; nothing when the text is blank or no finite number.
+std::optional<double> typedNumber(const QString &typed)
+{
+    bool ok = false;
+    const double v = QLocale::c().toDouble(typed.trimmed(), &ok);
+    if (!ok || !std::isfinite(v))
+        return std::nullopt;
+    return v;
+}
+
+// A typed number rounded to its fixed decimals; Null when blank. The save checks the numbers
+// first, so a text that is no number does not get here.
 QVariant fixedNumber(const QString &typed, int decimals)
 {
-    const QString t = typed.trimmed();
-    if (t.isEmpty())
+    const std::optional<double> v = typedNumber(typed);
+    if (!v)
         return QVariant();
-    bool ok = false;
-    const double v = QLocale::c().toDouble(t, &ok);
-    if (!ok || !std::isfinite(v))
-        return typed;
-    return (decimals == 4 ? db::format4(v) : db::format2(v)).toDouble();
+    return (decimals == 4 ? db::format4(*v) : db::format2(*v)).toDouble();
 }
 
 // The first list entry that contains the stored code (the stored text up to its first space).
-// A Null or empty value leaves the list unselected; a code no entry contains keeps the selection.
+// A Null or empty value leaves the list unselected, and the save then asks for a choice; a code
+// no entry contains keeps the selection.
 void selectStoredCode(QComboBox *list, const QVariant &stored)
 {
     const QString code = textOf(stored).section(QLatin1Char(' '), 0, 0);
@@ -124,9 +131,12 @@ void OperationsEntryWindow::FindOperatorProject(const QString &deptCode)
         return;
     m_text[ProjectName]->setText(p->name);
     m_projectCode = p->code;
-    // an empty or unknown status leaves the list unselected rather than on a wrong entry
+    // an empty or unknown status keeps the list as it is: unselected on load, so the save asks for
+    // a choice instead of writing an empty status that would list the project under 撤管
     const QString status = p->status.isNull() ? QStringLiteral("在管") : p->status.toString();
-    m_combo[1]->setCurrentIndex(m_combo[1]->findText(status));
+    const int index = m_combo[1]->findText(status);
+    if (index >= 0)
+        m_combo[1]->setCurrentIndex(index);
 }
 
 void OperationsEntryWindow::FillCodeLists()
@@ -172,13 +182,13 @@ void OperationsEntryWindow::selectContractEntry(int index)
         LoadContract();
 }
 
-void OperationsEntryWindow::LoadContract()
+bool OperationsEntryWindow::LoadContract()
 {
     const qint64 id = m_combo[6]->currentData().toLongLong();
     const std::optional<ContractRow> row = m_store.contract(m_projectCode, id);
     if (!row) {
         m_toggle->setText(kCancelNew);
-        return;
+        return false;
     }
     m_loaded = row;
     const ContractRow &r = *row;
@@ -211,6 +221,7 @@ void OperationsEntryWindow::LoadContract()
     const QVariant customers = r.value(QStringLiteral("客户数量"));
     m_text[Customers]->setText(customers.isNull() ? QString() : QString::number(customers.toDouble(), 'g', 15));
     m_text[Profit]->setText(fixedOrEmpty(r.value(QStringLiteral("利润结余")), 2));
+    return true;
 }
 
 void OperationsEntryWindow::ToggleNewContract()
@@ -270,6 +281,29 @@ void OperationsEntryWindow::SaveClicked()
         m_text[ContractName]->setFocus();
         return;
     }
+    // the database would refuse these with its own text; name the field instead
+    const std::pair<Field, const char *> numbers[] = {{BuildingArea, "建筑面积"}, {LetArea, "已租面积"},
+                                                      {LettableArea, "可租面积"}, {VacantArea, "空置面积"},
+                                                      {Amount, "酬金(合同金额)"}, {Profit, "利润/结余"}};
+    for (const auto &[index, label] : numbers) {
+        QLineEdit *f = m_text[index];
+        if (f->text().trimmed().isEmpty() || typedNumber(f->text()))
+            continue;
+        inform(QString::fromUtf8(label) + QStringLiteral("必须是数字，请重新输入！"));
+        f->setFocus();
+        f->selectAll();
+        return;
+    }
+    const std::pair<QComboBox *, const char *> lists[] = {{m_combo[0], "项目分类"}, {m_combo[1], "运营状态"},
+                                                          {m_combo[2], "业主性质"}, {m_combo[3], "服务性质"},
+                                                          {m_combo[4], "园区性质"}, {m_combo[5], "所属区域"}};
+    for (const auto &[list, label] : lists) {
+        if (list->currentIndex() >= 0)
+            continue;
+        inform(QString::fromUtf8(label) + QStringLiteral("必须选择！"));
+        list->setFocus();
+        return;
+    }
     SaveContract();
 }
 
@@ -321,14 +355,17 @@ void OperationsEntryWindow::SaveContract()
         const auto *dbe = dynamic_cast<const db::DbError *>(&e);
         const int number = dbe ? dbe->number() : db::DbError::Unknown;
         const QString description = dbe ? dbe->description() : QString::fromLocal8Bit(e.what());
-        ui::dialogs().message(QStringLiteral("项目经营数据保存失败，请重新保存！") + QLatin1Char('\n')
-                                  + QStringLiteral("错误代码：") + QString::number(number)
-                                  + QStringLiteral(" 错误描述：") + description,
-                              QString(), ui::Icon::None);
+        QString text = QStringLiteral("项目经营数据保存失败，请重新保存！") + QLatin1Char('\n')
+            + QStringLiteral("错误代码：") + QString::number(number) + QStringLiteral(" 错误描述：") + description;
         if (number == db::DbError::RowChanged) {
-            // the operator has been told; saving again deliberately writes over the newer row
-            reportingErrors([this, id] { m_loaded = m_store.contract(m_projectCode, id); });
+            // keeping the typed fields would let the next save write over the other change unseen:
+            // show the row as it is now, so that only what is changed from here on gets written
+            bool shown = false;
+            reportingErrors([this, &shown] { shown = LoadContract(); });
+            if (shown)
+                text += QLatin1Char('\n') + QStringLiteral("此大合同已被他人修改，现显示其最新数据；请核对后重新修改并保存。");
         }
+        ui::dialogs().message(text, QString(), ui::Icon::None);
         return;
     }
     // the data is stored: a failure to show it again is reported but is no failed save
@@ -380,6 +417,16 @@ void OperationsEntryWindow::showValidity(const QString &text, QRgb color)
     QPalette p = field->palette();
     p.setColor(QPalette::Base, QColor(color));
     field->setPalette(p);
+}
+
+void OperationsEntryWindow::keyPressEvent(QKeyEvent *event)
+{
+    // Esc would close the window and drop what was typed; 退出 is the way out
+    if (event->matches(QKeySequence::Cancel)) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 bool OperationsEntryWindow::eventFilter(QObject *watched, QEvent *event)

@@ -39,6 +39,7 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void buildControls();
@@ -47,7 +48,8 @@ private:
     void FindOperatorProject(const QString &deptCode);
     void FillCodeLists();
     void LoadContractList();
-    void LoadContract();
+    // False when the selected contract is not found.
+    bool LoadContract();
     void ToggleNewContract();
     void SaveClicked();
     void SaveContract();

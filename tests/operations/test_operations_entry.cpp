@@ -29,6 +29,7 @@ namespace {
 
 const QString kSaved = QStringLiteral("项目经营数据已保存！");
 const QString kFailed = QStringLiteral("项目经营数据保存失败，请重新保存！\n错误代码：");
+const QString kShownAsStored = QStringLiteral("此大合同已被他人修改，现显示其最新数据；请核对后重新修改并保存。");
 
 class OperationsEntry : public ::testing::Test {
 protected:
@@ -52,15 +53,16 @@ protected:
         db.exec(QStringLiteral("Insert Into 运营_区域设置 (区域编号, 区域名称) Values ('1', '华东')"));
     }
 
-    // A stored contract of project P01 with the given classification, owner kind and validity.
-    qint64 addContract(const QString &name, const QVariant &projectClass, const QVariant &ownerKind = QVariant(),
-                       const QVariant &validity = QVariant())
+    // A stored contract of project P01 with the given classification, owner kind and validity, and
+    // every other list column on an entry of its list.
+    qint64 addContract(const QString &name, const QVariant &projectClass,
+                       const QVariant &ownerKind = QStringLiteral("1 国有"), const QVariant &validity = QVariant())
     {
         db.exec(QStringLiteral("Insert Into 运营_项目信息表 (管理处代号, 管理处名称, 大合同名称, 管理处分类, 运营状态, "
-                               "业主性质, 项目经理, 项目地址, 业主姓名, 建筑面积, 已租面积, 可租面积, 空置面积, 合同开始日期, "
-                               "合同截止日期, 合同有效期, 物业费单价字符, 合同金额, 客户数量) "
-                               "Values ('P01', '阳光花园', ?, ?, '在管', ?, '李经理', '人民路1号', '王业主', 1234.5, 800, "
-                               "900, 100, '2024-01-01', '2026-12-31', ?, '2.5', 88000, 30)"),
+                               "业主性质, 服务性质, 园区性质, 所属区域, 项目经理, 项目地址, 业主姓名, 建筑面积, 已租面积, "
+                               "可租面积, 空置面积, 合同开始日期, 合同截止日期, 合同有效期, 物业费单价字符, 合同金额, 客户数量) "
+                               "Values ('P01', '阳光花园', ?, ?, '在管', ?, '1 全委', '1 住宅园区', '1 华东', '李经理', "
+                               "'人民路1号', '王业主', 1234.5, 800, 900, 100, '2024-01-01', '2026-12-31', ?, '2.5', 88000, 30)"),
                 {name, projectClass, ownerKind, validity});
         return db::scalar(db::MainConnection(), QStringLiteral("Select Max(ID) From 运营_项目信息表")).toLongLong();
     }
@@ -252,36 +254,65 @@ TEST_F(OperationsEntry, FailedSaveInNewModeThenSecondSaveAddsOneRow)
 {
     OperationsEntryWindow w;
     fillRequired(w, QStringLiteral("一期合同"));
-    field(w, 4)->setText(QStringLiteral("一千"));
+    db.exec(QStringLiteral("Create Trigger refuse_contract Before Insert On 运营_项目信息表 "
+                           "Begin Select Raise(Abort, 'contract refused'); End"));
     save(dialogs, w);
     EXPECT_TRUE(dialogs.lastText().startsWith(kFailed)) << dialogs.lastText().toStdString();
+    EXPECT_TRUE(dialogs.lastText().contains(QStringLiteral("contract refused")));
     EXPECT_TRUE(dialogs.shown.last().title.isEmpty());
     EXPECT_EQ(rowCount(), 0);
 
-    field(w, 4)->setText(QStringLiteral("1000"));
+    db.exec(QStringLiteral("Drop Trigger refuse_contract"));
     save(dialogs, w);
     EXPECT_EQ(dialogs.lastText(), kSaved);
     EXPECT_EQ(rowCount(), 1);
     EXPECT_EQ(items(list(w, 7)), QStringList{QStringLiteral("一期合同")});
 }
 
-TEST_F(OperationsEntry, NonNumericAreaFailsAndLeavesStoredDataAsItWas)
+TEST_F(OperationsEntry, NonNumberIsRefusedNamingTheFieldAndNothingIsWritten)
 {
     addContract(QStringLiteral("一期"), QStringLiteral("1 住宅2区"));
+    const struct {
+        int index;
+        QString label;
+    } fields[] = {{4, QStringLiteral("建筑面积")}, {5, QStringLiteral("已租面积")},
+                  {6, QStringLiteral("可租面积")}, {7, QStringLiteral("空置面积")},
+                  {10, QStringLiteral("酬金(合同金额)")}, {12, QStringLiteral("利润/结余")}};
+    const QString typed[] = {QStringLiteral("12a"), QStringLiteral("一千"), QStringLiteral("1.2.3"),
+                             QStringLiteral("nan")};
     OperationsEntryWindow w;
-    EXPECT_EQ(field(w, 4)->text(), QStringLiteral("1234.5000"));
-    field(w, 4)->setText(QStringLiteral("12a"));
-    field(w, 1)->setText(QStringLiteral("新经理"));
-    list(w, 2)->setCurrentIndex(1);
-    save(dialogs, w);
-    EXPECT_TRUE(dialogs.lastText().startsWith(kFailed)) << dialogs.lastText().toStdString();
-
+    w.show();
+    ASSERT_EQ(field(w, 4)->text(), QStringLiteral("1234.5000"));
+    for (const auto &f : fields) {
+        for (const QString &t : typed) {
+            SCOPED_TRACE(QString(f.label + QLatin1Char(' ') + t).toStdString());
+            fillRequired(w, QStringLiteral("一期"));
+            field(w, 1)->setText(QStringLiteral("新经理"));
+            list(w, 2)->setCurrentIndex(1);
+            field(w, f.index)->setText(t);
+            dialogs.clear();
+            save(dialogs, w);
+            ASSERT_EQ(dialogs.shown.size(), 2);
+            EXPECT_EQ(dialogs.shown[1].text, f.label + QStringLiteral("必须是数字，请重新输入！"));
+            EXPECT_EQ(dialogs.shown[1].title, QStringLiteral("系统提示"));
+            EXPECT_EQ(dialogs.shown[1].icon, ui::Icon::Information);
+            EXPECT_EQ(w.focusWidget(), field(w, f.index));
+        }
+    }
     EXPECT_EQ(rowCount(), 1);
     db::Query q(QStringLiteral("Select 项目经理, 建筑面积 From 运营_项目信息表"));
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.text("项目经理"), QStringLiteral("李经理"));
     EXPECT_DOUBLE_EQ(q.value("建筑面积").toDouble(), 1234.5);
     EXPECT_EQ(projectStatus(), QStringLiteral("在管"));
+
+    // signs, blanks around, thousands separators and exponents are numbers
+    field(w, 4)->setText(QStringLiteral(" -1,234.5e1 "));
+    field(w, 12)->setText(QStringLiteral("+7"));
+    save(dialogs, w);
+    EXPECT_EQ(dialogs.lastText(), kSaved);
+    EXPECT_DOUBLE_EQ(db::scalar(db::MainConnection(), QStringLiteral("Select 建筑面积 From 运营_项目信息表")).toDouble(),
+                     -12345.0);
 }
 
 TEST_F(OperationsEntry, FailingStatusUpdateUndoesTheRowWrite)
@@ -332,28 +363,134 @@ TEST_F(OperationsEntry, StoredCodeIsFoundAsSubstringFromTheTop)
     EXPECT_TRUE(dialogs.shown.isEmpty());
 }
 
-TEST_F(OperationsEntry, ConcurrentChangeIsRefused)
+TEST_F(OperationsEntry, ConcurrentChangeIsRefusedAndTheRowIsShownAsItNowStands)
 {
     const qint64 id = addContract(QStringLiteral("一期"), QStringLiteral("1 住宅2区"));
     OperationsEntryWindow w;
-    db.exec(QStringLiteral("Update 运营_项目信息表 Set 项目经理 = '别人' Where ID = ?"), {id});
+    db.exec(QStringLiteral("Update 运营_项目信息表 Set 项目经理 = '别人', 建筑面积 = 99 Where ID = ?"), {id});
     field(w, 2)->setText(QStringLiteral("新地址"));
+    field(w, 3)->setText(QStringLiteral("新业主"));
     save(dialogs, w);
     EXPECT_EQ(dialogs.lastText(), kFailed + QString::number(db::DbError::RowChanged) + QStringLiteral(" 错误描述：")
-                                      + QStringLiteral("无法为更新定位行。一些值可能已在最后一次读取后被更改。"));
+                                      + QStringLiteral("无法为更新定位行。一些值可能已在最后一次读取后被更改。")
+                                      + QLatin1Char('\n') + kShownAsStored);
     db::Query q(QStringLiteral("Select 项目经理, 项目地址 From 运营_项目信息表"));
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.text("项目经理"), QStringLiteral("别人"));
     EXPECT_EQ(q.text("项目地址"), QStringLiteral("人民路1号"));
 
-    // saving again after the refusal is a deliberate overwrite of that row
+    // the fields now show the stored row, the other operator's change included
+    EXPECT_EQ(field(w, 1)->text(), QStringLiteral("别人"));
+    EXPECT_EQ(field(w, 2)->text(), QStringLiteral("人民路1号"));
+    EXPECT_EQ(field(w, 3)->text(), QStringLiteral("王业主"));
+    EXPECT_EQ(field(w, 4)->text(), QStringLiteral("99.0000"));
+
+    // the next save writes what is changed from here on and keeps the other change
+    field(w, 2)->setText(QStringLiteral("新地址"));
     save(dialogs, w);
     EXPECT_EQ(dialogs.lastText(), kSaved);
     EXPECT_EQ(rowCount(), 1);
-    db::Query after(QStringLiteral("Select 项目经理, 项目地址 From 运营_项目信息表"));
+    db::Query after(QStringLiteral("Select 项目经理, 项目地址, 业主姓名, 建筑面积 From 运营_项目信息表"));
     ASSERT_TRUE(after.next());
-    EXPECT_EQ(after.text("项目经理"), QStringLiteral("李经理"));
+    EXPECT_EQ(after.text("项目经理"), QStringLiteral("别人"));
     EXPECT_EQ(after.text("项目地址"), QStringLiteral("新地址"));
+    EXPECT_EQ(after.text("业主姓名"), QStringLiteral("王业主"));
+    EXPECT_DOUBLE_EQ(after.value("建筑面积").toDouble(), 99.0);
+}
+
+TEST_F(OperationsEntry, UnselectedListIsRefusedNamingItAndNothingIsWritten)
+{
+    addContract(QStringLiteral("一期"), QStringLiteral("1 住宅2区"), QStringLiteral("1 国有"));
+    const struct {
+        int number;
+        QString label;
+    } lists[] = {{1, QStringLiteral("项目分类")}, {2, QStringLiteral("运营状态")}, {3, QStringLiteral("业主性质")},
+                 {4, QStringLiteral("服务性质")}, {5, QStringLiteral("园区性质")}, {6, QStringLiteral("所属区域")}};
+    OperationsEntryWindow w;
+    w.show();
+    for (const auto &l : lists) {
+        SCOPED_TRACE(l.label.toStdString());
+        for (int n = 1; n <= 6; ++n)
+            list(w, n)->setCurrentIndex(0);
+        list(w, 2)->setCurrentIndex(1); // 撤管, so that a write would show
+        field(w, 1)->setText(QStringLiteral("新经理"));
+        list(w, l.number)->setCurrentIndex(-1);
+        dialogs.clear();
+        save(dialogs, w);
+        ASSERT_EQ(dialogs.shown.size(), 2);
+        EXPECT_EQ(dialogs.shown[1].text, l.label + QStringLiteral("必须选择！"));
+        EXPECT_EQ(dialogs.shown[1].title, QStringLiteral("系统提示"));
+        EXPECT_EQ(w.focusWidget(), list(w, l.number));
+    }
+    EXPECT_EQ(projectStatus(), QStringLiteral("在管"));
+    EXPECT_EQ(db::scalar(db::MainConnection(), QStringLiteral("Select 项目经理 From 运营_项目信息表")).toString(),
+              QStringLiteral("李经理"));
+}
+
+// A stored status that is Null, empty or unknown never turns into an empty status on save.
+TEST_F(OperationsEntry, StoredStatusNeverSavesAsEmpty)
+{
+    const struct {
+        const char *name;
+        QVariant projectStatus;
+        QVariant contractStatus; // invalid: the project has no contract
+        bool toNewMode;          // save a new contract after showing the stored one
+        QString saved;           // status written to both rows; empty: the save is refused
+    } cases[] = {
+        {"unknown project status, no contract", QStringLiteral("暂停"), QVariant(), false, QString()},
+        {"empty project status, no contract", QStringLiteral(""), QVariant(), false, QString()},
+        {"Null contract status", QStringLiteral("在管"), QVariant(QMetaType::fromType<QString>()), false, QString()},
+        {"empty contract status", QStringLiteral("在管"), QStringLiteral(""), false, QString()},
+        {"unknown project status keeps the contract's", QStringLiteral("暂停"), QStringLiteral("撤管"), true,
+         QStringLiteral("撤管")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        db.exec(QStringLiteral("Delete From 运营_项目信息表"));
+        db.exec(QStringLiteral("Update 设置管理处 Set 运营状态 = ? Where GYD_DH = 'P01'"), {c.projectStatus});
+        if (c.contractStatus.isValid()) {
+            const qint64 id = addContract(QStringLiteral("一期"), QStringLiteral("1 住宅2区"));
+            db.exec(QStringLiteral("Update 运营_项目信息表 Set 运营状态 = ? Where ID = ?"), {c.contractStatus, id});
+        }
+        OperationsEntryWindow w;
+        if (c.toNewMode)
+            button(w, "Command4")->click();
+        fillRequired(w, QStringLiteral("二期"));
+        dialogs.clear();
+        save(dialogs, w);
+        const QString stored = projectStatus();
+        const QVariant written = db::scalar(db::MainConnection(),
+                                            QStringLiteral("Select 运营状态 From 运营_项目信息表 Where 大合同名称 = ?"),
+                                            {QStringLiteral("二期")});
+        if (c.saved.isEmpty()) {
+            EXPECT_EQ(dialogs.lastText(), QStringLiteral("运营状态必须选择！"));
+            EXPECT_EQ(stored, c.projectStatus.toString());
+            EXPECT_FALSE(written.isValid()) << written.toString().toStdString(); // no row written
+        } else {
+            EXPECT_EQ(dialogs.lastText(), kSaved);
+            EXPECT_EQ(stored, c.saved);
+            EXPECT_EQ(written.toString(), c.saved);
+        }
+    }
+}
+
+TEST_F(OperationsEntry, EscapeDoesNotCloseTheWindowItsExitButtonDoes)
+{
+    OperationsEntryWindow w;
+    w.open();
+    ASSERT_TRUE(w.isVisible());
+    field(w, 1)->setText(QStringLiteral("已输入"));
+    for (QWidget *target : {static_cast<QWidget *>(field(w, 1)), static_cast<QWidget *>(list(w, 3)),
+                            static_cast<QWidget *>(&w)}) {
+        target->setFocus();
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(target, &press);
+        EXPECT_TRUE(w.isVisible()) << target->objectName().toStdString();
+    }
+    EXPECT_EQ(field(w, 1)->text(), QStringLiteral("已输入"));
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+    button(w, "Command1")->click();
+    EXPECT_FALSE(w.isVisible());
 }
 
 TEST_F(OperationsEntry, NewModeTogglesPlaceholderAndBack)
