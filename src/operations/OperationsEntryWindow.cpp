@@ -355,17 +355,20 @@ void OperationsEntryWindow::SaveContract()
         const auto *dbe = dynamic_cast<const db::DbError *>(&e);
         const int number = dbe ? dbe->number() : db::DbError::Unknown;
         const QString description = dbe ? dbe->description() : QString::fromLocal8Bit(e.what());
-        QString text = QStringLiteral("项目经营数据保存失败，请重新保存！") + QLatin1Char('\n')
-            + QStringLiteral("错误代码：") + QString::number(number) + QStringLiteral(" 错误描述：") + description;
         if (number == db::DbError::RowChanged) {
             // keeping the typed fields would let the next save write over the other change unseen:
             // show the row as it is now, so that only what is changed from here on gets written
             bool shown = false;
             reportingErrors([this, &shown] { shown = LoadContract(); });
-            if (shown)
-                text += QLatin1Char('\n') + QStringLiteral("此大合同已被他人修改，现显示其最新数据；请核对后重新修改并保存。");
+            if (shown) {
+                inform(QStringLiteral("保存失败：该记录已被其他用户修改或删除，窗口现显示其当前内容，请核对后重新保存！"));
+                return;
+            }
         }
-        ui::dialogs().message(text, QString(), ui::Icon::None);
+        ui::dialogs().message(QStringLiteral("项目经营数据保存失败，请重新保存！") + QLatin1Char('\n')
+                                  + QStringLiteral("错误代码：") + QString::number(number)
+                                  + QStringLiteral(" 错误描述：") + description,
+                              QString(), ui::Icon::None);
         return;
     }
     // the data is stored: a failure to show it again is reported but is no failed save

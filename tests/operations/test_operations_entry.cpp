@@ -29,7 +29,8 @@ namespace {
 
 const QString kSaved = QStringLiteral("项目经营数据已保存！");
 const QString kFailed = QStringLiteral("项目经营数据保存失败，请重新保存！\n错误代码：");
-const QString kShownAsStored = QStringLiteral("此大合同已被他人修改，现显示其最新数据；请核对后重新修改并保存。");
+const QString kShownAsStored =
+    QStringLiteral("保存失败：该记录已被其他用户修改或删除，窗口现显示其当前内容，请核对后重新保存！");
 
 class OperationsEntry : public ::testing::Test {
 protected:
@@ -371,9 +372,9 @@ TEST_F(OperationsEntry, ConcurrentChangeIsRefusedAndTheRowIsShownAsItNowStands)
     field(w, 2)->setText(QStringLiteral("新地址"));
     field(w, 3)->setText(QStringLiteral("新业主"));
     save(dialogs, w);
-    EXPECT_EQ(dialogs.lastText(), kFailed + QString::number(db::DbError::RowChanged) + QStringLiteral(" 错误描述：")
-                                      + QStringLiteral("无法为更新定位行。一些值可能已在最后一次读取后被更改。")
-                                      + QLatin1Char('\n') + kShownAsStored);
+    ASSERT_EQ(dialogs.shown.size(), 2);
+    EXPECT_EQ(dialogs.shown[1].text, kShownAsStored);
+    EXPECT_EQ(dialogs.shown[1].title, QStringLiteral("系统提示"));
     db::Query q(QStringLiteral("Select 项目经理, 项目地址 From 运营_项目信息表"));
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.text("项目经理"), QStringLiteral("别人"));
