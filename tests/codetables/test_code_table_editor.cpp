@@ -524,7 +524,7 @@ TEST_F(CodeTableTest, TypedCodeWithABlankInsideIsRefused)
         code()->setText(typed);
         name()->setText(QStringLiteral("带空格"));
         saveButton()->click();
-        EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("编号中不能有空格，请重新输入！")});
+        ASSERT_EQ(dialogs.messages(), QStringList{QStringLiteral("编号中不能有空格，请重新输入！")});
         EXPECT_EQ(dialogs.shown.first().title, QStringLiteral("系统提示"));
         EXPECT_EQ(dialogs.shown.first().icon, ui::Icon::Information);
         EXPECT_TRUE(rows().isEmpty());
@@ -579,7 +579,7 @@ TEST_F(TwoOperators, SaveFromAStaleWindowIsRefusedAndShowsTheEntryAsItNowStands)
     name()->setText(QStringLiteral("我改的"));
     saveButton()->click();
 
-    EXPECT_EQ(dialogs.messages(), QStringList{changedBySomeoneElseMessage()});
+    ASSERT_EQ(dialogs.messages(), QStringList{changedBySomeoneElseMessage()});
     EXPECT_EQ(dialogs.shown.first().title, QStringLiteral("系统提示"));
     EXPECT_EQ(row(QStringLiteral("001")).name.toString(), QStringLiteral("别人改的"));
     expectBrowsing(QStringLiteral("001"), QStringLiteral("别人改的"));
