@@ -10,6 +10,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -84,6 +85,15 @@ ChargeItemSetEditor::ChargeItemSetEditor(QWidget *parent) : QDialog(parent)
 {
     buildControls();
     ui::guarded([this] { load(); })();
+}
+
+void ChargeItemSetEditor::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape || event->matches(QKeySequence::Cancel)) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void ChargeItemSetEditor::buildControls()

@@ -1,6 +1,7 @@
 #include "editors/CodeTableEditor.h"
 
 #include "db/DbError.h"
+#include "editors/EditorMessages.h"
 #include "login/LoginState.h"
 #include "mainwin/SharedProcedures.h"
 #include "ui/Application.h"
@@ -10,6 +11,7 @@
 
 #include <QCheckBox>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -139,6 +141,15 @@ bool CodeTableEditor::eventFilter(QObject *watched, QEvent *event)
     return QDialog::eventFilter(watched, event);
 }
 
+void CodeTableEditor::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape || event->matches(QKeySequence::Cancel)) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
 void CodeTableEditor::load()
 {
     mainwin::CentreOnMainWindow(this);
@@ -202,14 +213,23 @@ void CodeTableEditor::ShowSelectedEntry()
         return;
     iniText();
     m_addCancel->setText(kBrowseCaption);
-    const std::optional<CodeTableRow> row = m_store.find(entryCode(selected.first()->text()));
+    m_shownRow.reset();
+    std::optional<CodeTableRow> row;
+    try {
+        row = m_store.find(entryCode(selected.first()->text()));
+    } catch (const db::DbError &) {
+        // nothing is shown, so nothing may be saved or deleted: the empty code would name another row
+        m_save->setEnabled(false);
+        m_delete->setEnabled(false);
+        throw;
+    }
     if (!row) {
-        // the entry is gone (or its code holds a blank): nothing shown may be saved or deleted,
-        // or the empty code would name another row
+        // the entry is gone: nothing shown may be saved or deleted either
         m_save->setEnabled(false);
         m_delete->setEnabled(false);
         throw db::DbError(3021, QStringLiteral("BOF 或 EOF 中有一个是“真”，或者当前的记录已被删除，所需的操作要求一个当前的记录。"));
     }
+    m_shownRow = row;
     m_code->setText(row->code);
     m_code->setReadOnly(true);
     m_auto->setChecked(true);
@@ -250,24 +270,39 @@ void CodeTableEditor::save()
         m_name->setFocus();
         return;
     }
+    const QString remark = m_remark->toPlainText().trimmed();
+    const QVariant remarkValue = remark.isEmpty() ? QVariant() : QVariant(remark);
     if (inAddMode()) {
-        GeneratedCode generated;
         if (m_auto->isChecked()) {
-            generated = m_store.nextGeneratedCode();
+            m_code->setText(m_store.addGenerated(m_name->text().trimmed(), remarkValue).code);
         } else {
-            generated.code = m_code->text().trimmed();
-            if (m_store.exists(generated.code)) {
+            const QString code = m_code->text().trimmed();
+            if (holdsBlank(code)) {
+                ui::dialogs().message(QStringLiteral("编号中不能有空格，请重新输入！"), kTitle, ui::Icon::Information);
+                m_code->setFocus();
+                return;
+            }
+            // the check for a taken code is part of the insert, so no one else's entry slips in between
+            if (!m_store.addTyped(code, m_name->text().trimmed(), remarkValue)) {
                 ui::dialogs().message(QStringLiteral("输入的编号已经存在，请重新输入！"), kTitle, ui::Icon::Information);
                 m_code->setFocus();
                 return;
             }
+            m_code->setText(code);
         }
-        m_code->setText(generated.code);
-        const QString remark = m_remark->toPlainText().trimmed();
-        m_store.add(m_code->text().trimmed(), m_name->text().trimmed(),
-                    remark.isEmpty() ? QVariant() : QVariant(remark), generated.serial);
     } else if (m_list->count() > 0) {
-        m_store.change(m_code->text(), m_name->text().trimmed(), m_remark->toPlainText().trimmed());
+        if (!m_shownRow)
+            return;
+        try {
+            m_store.change(*m_shownRow, m_name->text().trimmed(), m_remark->toPlainText().trimmed());
+        } catch (const db::DbError &e) {
+            if (e.number() != db::DbError::RowChanged)
+                throw;
+            const QString code = m_shownRow->code;
+            showAfterRefusedSave(code);
+            ui::dialogs().message(changedBySomeoneElseMessage(), kTitle, ui::Icon::Information);
+            return;
+        }
     }
 
     const QString saved = m_code->text();
@@ -287,7 +322,10 @@ void CodeTableEditor::deleteEntry()
     if (!ui::dialogs().question(QStringLiteral("确认要删除名称为【") + m_name->text() + QStringLiteral("】的项目分类吗？"),
                                 kTitle, ui::Icon::Question))
         return;
-    m_store.remove(m_code->text());
+    if (!m_shownRow)
+        return;
+    m_store.remove(*m_shownRow);
+    m_shownRow.reset();
     iniText();
     LoadCodeList();
     if (m_list->count() > 0) {
@@ -299,6 +337,29 @@ void CodeTableEditor::deleteEntry()
     m_delete->setEnabled(false);
     showAutoCode(true);
     m_auto->setChecked(true);
+}
+
+void CodeTableEditor::showAfterRefusedSave(const QString &code)
+{
+    iniText();
+    m_shownRow.reset();
+    LoadCodeList();
+    for (int i = 0; i < m_list->count(); ++i) {
+        if (entryCode(m_list->item(i)->text()) == code) {
+            selectEntry(i);
+            return;
+        }
+    }
+    // deleted by someone else: as after a delete here
+    if (m_list->count() > 0) {
+        selectEntry(0);
+        return;
+    }
+    m_addCancel->setText(kAddCaption);
+    m_save->setEnabled(true);
+    m_delete->setEnabled(false);
+    m_auto->setChecked(true);
+    showAutoCode(true);
 }
 
 CodeTableEditor *createCodeTableEditor(CodeTableKind kind, QWidget *parent)

@@ -27,6 +27,8 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // Esc does not close the window: typed data is only left through its own buttons.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void buildControls();
@@ -40,6 +42,7 @@ private:
     void addOrCancel();
     void save();
     void deleteEntry();
+    void showAfterRefusedSave(const QString &code);
 
     const CodeTableKind m_kind;
     const CodeTableDefinition &m_def;
@@ -55,6 +58,7 @@ private:
     QPushButton *m_delete = nullptr;
     QPushButton *m_exit = nullptr;
     bool m_pressOnSelected = false;
+    std::optional<CodeTableRow> m_shownRow; // the entry as last read; browse-mode saves and deletes act on it
 };
 
 // The editor of one code table, as the menu opens it.

@@ -4,6 +4,8 @@
 #include "login/LoginState.h"
 
 #include <QDateTime>
+#include <QSqlError>
+#include <QSqlQuery>
 
 namespace editors {
 
@@ -35,6 +37,54 @@ QVariant boundText(const QString &s)
 {
     return s.isNull() ? QVariant(QStringLiteral("")) : QVariant(s);
 }
+
+// One write transaction, rolled back unless committed. On the embedded database it takes the
+// write lock before the first read, so that no other writer comes between numbering and insert.
+class WriteTransaction {
+public:
+    explicit WriteTransaction(db::Connection &c) : m_c(c)
+    {
+        if (!c.isOpen())
+            throw db::DbError(db::DbError::NotOpen, QStringLiteral("对象关闭时，不允许操作。"));
+        if (c.backend() == db::Backend::Sqlite)
+            run(QStringLiteral("BEGIN IMMEDIATE"));
+        else if (!c.database().transaction())
+            throw db::toDbError(c.database().lastError());
+    }
+    ~WriteTransaction()
+    {
+        if (m_done)
+            return;
+        if (m_c.backend() == db::Backend::Sqlite) {
+            QSqlQuery q(m_c.database());
+            q.exec(QStringLiteral("ROLLBACK"));
+        } else {
+            m_c.database().rollback();
+        }
+    }
+    WriteTransaction(const WriteTransaction &) = delete;
+    WriteTransaction &operator=(const WriteTransaction &) = delete;
+
+    void commit()
+    {
+        if (m_c.backend() == db::Backend::Sqlite)
+            run(QStringLiteral("COMMIT"));
+        else if (!m_c.database().commit())
+            throw db::toDbError(m_c.database().lastError());
+        m_done = true;
+    }
+
+private:
+    void run(const QString &statement)
+    {
+        QSqlQuery q(m_c.database());
+        if (!q.exec(statement))
+            throw db::toDbError(q.lastError());
+    }
+
+    db::Connection &m_c;
+    bool m_done = false;
+};
 } // namespace
 
 const CodeTableDefinition &codeTableDefinition(CodeTableKind kind)
@@ -54,11 +104,27 @@ QString entryCode(const QString &entryText)
     return blank < 0 ? entryText : entryText.left(blank);
 }
 
-CodeTableStore::CodeTableStore(const CodeTableDefinition &definition) : m_def(definition) {}
+bool holdsBlank(const QString &code)
+{
+    for (const QChar ch : code)
+        if (ch.isSpace())
+            return true;
+    return false;
+}
+
+CodeTableStore::CodeTableStore(const CodeTableDefinition &definition, db::Connection *connection)
+    : m_def(definition), m_connection(connection)
+{
+}
+
+db::Connection &CodeTableStore::connection() const
+{
+    return m_connection ? *m_connection : db::MainConnection();
+}
 
 QStringList CodeTableStore::entries() const
 {
-    db::Query q(QStringLiteral("Select * ") + QStringLiteral(" From ") + m_def.table + QStringLiteral(" ")
+    db::Query q(connection(), QStringLiteral("Select * ") + QStringLiteral(" From ") + m_def.table + QStringLiteral(" ")
                 + QStringLiteral(" Order By Len(") + m_def.codeColumn + QStringLiteral("), ") + m_def.codeColumn);
     QStringList list;
     list.reserve(q.size());
@@ -69,61 +135,74 @@ QStringList CodeTableStore::entries() const
 
 std::optional<CodeTableRow> CodeTableStore::find(const QString &code) const
 {
-    db::Query q(QStringLiteral("Select * ") + QStringLiteral(" From ") + m_def.table + QStringLiteral(" Where ")
+    db::Query q(connection(),
+                QStringLiteral("Select * ") + QStringLiteral(" From ") + m_def.table + QStringLiteral(" Where ")
                     + m_def.codeColumn + QStringLiteral(" = ?"),
                 {boundText(code)});
     if (!q.next())
         return std::nullopt;
-    return CodeTableRow{q.text(m_def.codeColumn), q.text(m_def.nameColumn), q.value(QStringLiteral("备注"))};
+    return CodeTableRow{q.value(QStringLiteral("ID")), q.text(m_def.codeColumn), q.text(m_def.nameColumn),
+                        q.value(QStringLiteral("备注")), q.value(m_def.nameColumn)};
 }
 
-bool CodeTableStore::exists(const QString &code) const
+bool CodeTableStore::insertIfAbsent(const QString &code, const QString &name, const QVariant &remark,
+                                    qint64 serial) const
 {
-    db::Query q(QStringLiteral("Select *") + QStringLiteral(" From ") + m_def.table + QStringLiteral(" Where ")
-                    + m_def.codeColumn + QStringLiteral(" = ?"),
-                {boundText(code)});
-    return !q.isEmpty();
+    db::Connection &c = connection();
+    // on the server the range lock keeps the code free until the transaction ends
+    const QString hint = c.backend() == db::Backend::SqlServer ? QStringLiteral(" With (UpdLock, HoldLock)") : QString();
+    const int written = db::execute(
+        c,
+        QStringLiteral("Insert Into ") + m_def.table + QStringLiteral(" (") + m_def.codeColumn + QStringLiteral(", ")
+            + m_def.nameColumn + QStringLiteral(", 备注, 流水号, CzyDH, updatedate)")
+            + QStringLiteral(" Select ?, ?, ?, ?, ?, ?") + QStringLiteral(" Where Not Exists (Select * From ")
+            + m_def.table + hint + QStringLiteral(" Where ") + m_def.codeColumn + QStringLiteral(" = ?)"),
+        {boundText(code), boundText(name), remark, serial, login::loginState().EmployeeNo,
+         QDateTime::currentDateTime(), boundText(code)});
+    return written > 0;
 }
 
-GeneratedCode CodeTableStore::nextGeneratedCode() const
+GeneratedCode CodeTableStore::addGenerated(const QString &name, const QVariant &remark) const
 {
-    const QVariant lsh = db::scalar(db::MainConnection(),
-                                    QStringLiteral("SELECT Max(流水号) As LSH") + QStringLiteral(" From ") + m_def.table);
+    db::Connection &c = connection();
+    WriteTransaction t(c);
+    const QString hint = c.backend() == db::Backend::SqlServer ? QStringLiteral(" With (UpdLock, HoldLock)") : QString();
+    const QVariant lsh =
+        db::scalar(c, QStringLiteral("SELECT Max(流水号) As LSH") + QStringLiteral(" From ") + m_def.table + hint);
     GeneratedCode g;
     g.serial = lsh.isNull() ? 1 : lsh.toLongLong() + 1;
     g.code = formatSerial(g.serial);
     // typed codes store 流水号 0, so a typed "005" is only met here, when the series reaches it
-    while (exists(g.code)) {
+    while (!insertIfAbsent(g.code, name, remark, g.serial)) {
         ++g.serial;
         g.code = formatSerial(g.serial);
     }
+    t.commit();
     return g;
 }
 
-void CodeTableStore::add(const QString &code, const QString &name, const QVariant &remark, qint64 serial) const
+bool CodeTableStore::addTyped(const QString &code, const QString &name, const QVariant &remark) const
 {
-    db::insertRow(db::MainConnection(), m_def.table, QStringLiteral("ID"),
-                  {{m_def.codeColumn, boundText(code)},
-                   {m_def.nameColumn, boundText(name)},
-                   {QStringLiteral("备注"), remark},
-                   {QStringLiteral("流水号"), serial},
-                   {QStringLiteral("CzyDH"), login::loginState().EmployeeNo},
-                   {QStringLiteral("updatedate"), QDateTime::currentDateTime()}});
+    WriteTransaction t(connection());
+    if (!insertIfAbsent(code, name, remark, 0))
+        return false;
+    t.commit();
+    return true;
 }
 
-void CodeTableStore::change(const QString &code, const QString &name, const QString &remark) const
+void CodeTableStore::change(const CodeTableRow &original, const QString &name, const QString &remark) const
 {
-    db::execute(QStringLiteral("Update ") + m_def.table + QStringLiteral(" Set ") + m_def.nameColumn
-                    + QStringLiteral(" = ?") + QStringLiteral(" , 备注 =?") + QStringLiteral(" Where ")
-                    + m_def.codeColumn + QStringLiteral(" = ?"),
-                {boundText(name), boundText(remark), boundText(code)});
+    db::updateRow(connection(), m_def.table, QStringLiteral("ID"), original.id,
+                  {{m_def.nameColumn, boundText(name), original.storedName},
+                   {QStringLiteral("备注"), boundText(remark), original.remark}});
 }
 
-void CodeTableStore::remove(const QString &code) const
+void CodeTableStore::remove(const CodeTableRow &row) const
 {
-    db::execute(QStringLiteral("Delete From ") + m_def.table + QStringLiteral(" Where ") + m_def.codeColumn
+    db::execute(connection(),
+                QStringLiteral("Delete From ") + m_def.table + QStringLiteral(" Where ") + QStringLiteral("ID")
                     + QStringLiteral(" = ?"),
-                {boundText(code)});
+                {row.id});
 }
 
 QString CodeTableStore::formatSerial(qint64 n)

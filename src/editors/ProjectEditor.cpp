@@ -196,9 +196,17 @@ void ProjectEditor::buildControls()
 
 void ProjectEditor::connectControls()
 {
+    // A press that makes a row current shows its project at once (so does a drag over the rows);
+    // a click on the row that already was current shows it again, leaving new mode.
+    Grid6->viewport()->installEventFilter(this);
     connect(Grid6, &ui::FlexGrid::cellClicked, this, ui::guarded([this](int row, int) {
-                if (row >= Grid6->fixedRows())
-                    ShowProject();
+                if (row < Grid6->fixedRows())
+                    return;
+                if (m_shownByMove) {
+                    m_shownByMove = false;
+                    return;
+                }
+                ShowProject();
             }));
     connect(Grid6->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             ui::guarded([this](const QModelIndex &cur, const QModelIndex &prev) {
@@ -231,6 +239,13 @@ void ProjectEditor::OnLoad()
     TreeView1->clear();
     m_treeNodes.clear();
     BuildDepartmentTree();
+}
+
+bool ProjectEditor::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == Grid6->viewport() && event->type() == QEvent::MouseButtonPress)
+        m_shownByMove = false;
+    return QWidget::eventFilter(watched, event);
 }
 
 void ProjectEditor::showEvent(QShowEvent *e)
@@ -352,10 +367,12 @@ void ProjectEditor::gridCurrentRowChanged(int row, int previous)
             selectListRow(previous);
         return;
     }
-    // Moving with the keyboard shows the project, so that a save never writes one project's
-    // fields over another. A mouse click shows it on its click.
-    if (row >= Grid6->fixedRows() && QApplication::mouseButtons() == Qt::NoButton)
+    // Whatever makes a row current (keys, a press, a drag) shows its project, so that a save
+    // never writes one project's fields over another.
+    if (row >= Grid6->fixedRows()) {
         ShowProject();
+        m_shownByMove = true;
+    }
 }
 
 // ---- one project ----
@@ -427,6 +444,15 @@ void ProjectEditor::ShowProject()
 void ProjectEditor::showLockState(int state)
 {
     Check1->setCheckState(state == 1 ? Qt::Checked : state == 0 ? Qt::Unchecked : Qt::PartiallyChecked);
+}
+
+void ProjectEditor::clearProjectFlags()
+{
+    m_lockRowId = 0;
+    m_lockCode.clear();
+    showLockState(2);
+    Check1->setEnabled(false);
+    Check2->setChecked(false);
 }
 
 void ProjectEditor::ClearProjectFields()

@@ -66,6 +66,7 @@ public:
     bool isNewMode() const;
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *e) override;
     void showEvent(QShowEvent *e) override;
 
@@ -87,6 +88,8 @@ private:
     void setTreeShown(bool shown);
     void setEditButtonsEnabled(bool on);
     void showLockState(int state);
+    // No project shown: the lock box grayed and off limits, the interface flag off.
+    void clearProjectFlags();
     ProjectForm readForm() const;
 
     ui::FlexGrid *Grid6 = nullptr;
@@ -110,6 +113,7 @@ private:
     QString m_lockCode;        // the code LockRowId was read for
     ProjectRow m_shown;        // the project as last read; a save refuses when the row has changed since
     bool m_movingRow = false;  // the list's current row is being set by the window itself
+    bool m_shownByMove = false; // the current row's project was shown when the row became current
     bool m_centred = false;
 };
 

@@ -2,6 +2,7 @@
 #include "editors/ProjectEditor.h"
 
 #include "db/Connection.h"
+#include "editors/EditorMessages.h"
 #include "login/LoginState.h"
 #include "mainwin/SharedProcedures.h"
 #include "ui/Dialogs.h"
@@ -103,9 +104,22 @@ void ProjectEditor::SaveProject()
             // the meantime is refused rather than overwritten.
             const bool shownIsCurrent = !m_shown.isEmpty() && m_shown.id().toString() == id.toString();
             const ProjectRow &original = shownIsCurrent ? m_shown : stored;
-            projectstore::updateProject(
-                id, projectvalues::saveValues(form, false, now, employeeNo, original.value(QStringLiteral("运营状态"))),
-                original);
+            try {
+                projectstore::updateProject(
+                    id,
+                    projectvalues::saveValues(form, false, now, employeeNo, original.value(QStringLiteral("运营状态"))),
+                    original);
+            } catch (const db::DbError &e) {
+                if (e.number() != db::DbError::RowChanged)
+                    throw;
+                // show the row as it now stands; the next save starts from it, so it writes over
+                // nothing the operator has not seen
+                ShowProject();
+                if (!m_shown.isEmpty())
+                    fillListRow(row, m_shown);
+                ui::dialogs().message(changedBySomeoneElseMessage(), kTitle, ui::Icon::Information);
+                return;
+            }
             const ProjectRow written = projectstore::project(id);
             if (written.isEmpty())
                 throw rowGone();
@@ -158,6 +172,7 @@ void ProjectEditor::DeleteProject()
         m_movingRow = false;
         selectListRow(Grid6->row());
         ClearProjectFields();
+        clearProjectFlags();
         Command1->setText(QStringLiteral("新增"));
         ui::dialogs().message(QStringLiteral("管理项目删除成功！"), kTitle, ui::Icon::Information);
     } catch (const db::DbError &e) {
@@ -210,8 +225,10 @@ void ProjectEditor::interfaceFlagClicked()
 {
     const int state = Check2->isChecked() ? 1 : 0;
     try {
-        db::MainConnection().close();
-        db::OpenMainConnection();
+        // reopened in place: a failure is this box's to report, once, with its own number
+        db::Connection &c = db::MainConnection();
+        c.close();
+        c.open(db::ConnectionString());
         projectstore::setInterfaceFlag(fieldText(0), state);
     } catch (const db::DbError &e) {
         ui::dialogs().message(QString::number(e.number()) + QLatin1Char(' ') + e.description(), QString(),

@@ -15,6 +15,7 @@
 #include <QDateTime>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -285,6 +286,28 @@ TEST_F(ChargeItemSetTest, QuotesInCodesAndNamesAreStoredAsTheyAre)
     dialogs.answers.enqueue(true);
     removeButton()->click();
     EXPECT_TRUE(members(QStringLiteral("空置费")).isEmpty());
+}
+
+TEST_F(ChargeItemSetTest, EscDoesNotCloseTheWindow)
+{
+    open();
+    editor->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(editor.get()));
+    int finished = 0;
+    QObject::connect(editor.get(), &QDialog::finished, [&finished] { ++finished; });
+    choose(QStringLiteral("水费"));
+    tick(items(), QStringLiteral("1 电费"));
+    for (QWidget *target : {static_cast<QWidget *>(items()), static_cast<QWidget *>(sets()),
+                            static_cast<QWidget *>(editor.get())}) {
+        SCOPED_TRACE(target->objectName().toStdString());
+        target->setFocus();
+        QTest::keyClick(target, Qt::Key_Escape);
+        EXPECT_TRUE(editor->isVisible());
+        EXPECT_EQ(finished, 0);
+    }
+    EXPECT_EQ(ticked(items()), QStringList{QStringLiteral("1 电费")});
+    child<QPushButton>("Command3")->click();
+    EXPECT_FALSE(editor->isVisible());
 }
 
 TEST(ChargeItemSetStoreNames, OnlyTheSevenSetsNameATable)

@@ -5,6 +5,7 @@
 #include "TestDb.h"
 #include "db/DbError.h"
 #include "db/Sql.h"
+#include "editors/EditorMessages.h"
 #include "login/LoginState.h"
 
 #include <QCheckBox>
@@ -17,7 +18,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QSet>
+
+#include <functional>
 #include <memory>
+#include <thread>
 
 using namespace editors;
 using testing_support::ScriptedDialogs;
@@ -475,6 +480,199 @@ TEST_F(CodeTableTest, AnEntryThatVanishedCanNeitherBeSavedNorDeleted)
     EXPECT_FALSE(saveButton()->isEnabled());
     EXPECT_FALSE(deleteButton()->isEnabled());
     EXPECT_EQ(row(QString()).name.toString(), QStringLiteral("空编号"));
+}
+
+// A dialog service that also notes the state of the window's buttons when a box is shown.
+class NotingDialogs : public ScriptedDialogs {
+public:
+    std::function<void()> onShow;
+    void message(const QString &text, const QString &title, ui::Icon icon) override
+    {
+        if (onShow)
+            onShow();
+        ScriptedDialogs::message(text, title, icon);
+    }
+};
+
+TEST_F(CodeTableTest, ReadingErrorDisablesSaveAndDeleteBeforeItIsShown)
+{
+    seed(QStringLiteral(""), QStringLiteral("空编号"));
+    seed(QStringLiteral("001"), QStringLiteral("一"), QVariant(), 1);
+    seed(QStringLiteral("002"), QStringLiteral("二"), QVariant(), 2);
+    open();
+    expectBrowsing(QString(), QStringLiteral("空编号"));
+    NotingDialogs noting;
+    QList<bool> enabledAtShow;
+    noting.onShow = [&] { enabledAtShow << saveButton()->isEnabled() << deleteButton()->isEnabled(); };
+    db.exec(QStringLiteral("Alter Table %1 Rename Column %2 To 旧编号").arg(def().table, def().codeColumn));
+    list()->setCurrentRow(2);
+
+    ASSERT_EQ(noting.shown.size(), 1);
+    EXPECT_TRUE(noting.lastText().contains(def().codeColumn)) << noting.lastText().toStdString();
+    EXPECT_EQ(enabledAtShow, (QList<bool>{false, false}));
+    EXPECT_FALSE(saveButton()->isEnabled());
+    EXPECT_FALSE(deleteButton()->isEnabled());
+}
+
+TEST_F(CodeTableTest, TypedCodeWithABlankInsideIsRefused)
+{
+    for (const QString &typed : {QStringLiteral("A 1"), QStringLiteral("  B 2 "), QStringLiteral("C\t3")}) {
+        SCOPED_TRACE(typed.toStdString());
+        dialogs.clear();
+        open();
+        autoNumber()->setChecked(false);
+        code()->setText(typed);
+        name()->setText(QStringLiteral("带空格"));
+        saveButton()->click();
+        ASSERT_EQ(dialogs.messages(), QStringList{QStringLiteral("编号中不能有空格，请重新输入！")});
+        EXPECT_EQ(dialogs.shown.first().title, QStringLiteral("系统提示"));
+        EXPECT_EQ(dialogs.shown.first().icon, ui::Icon::Information);
+        EXPECT_TRUE(rows().isEmpty());
+        expectAddMode();
+        EXPECT_EQ(code()->text(), typed);
+    }
+}
+
+TEST_F(CodeTableTest, EscDoesNotCloseTheWindow)
+{
+    seed(QStringLiteral("001"), QStringLiteral("一"), QVariant(), 1);
+    open();
+    editor->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(editor.get()));
+    int finished = 0;
+    QObject::connect(editor.get(), &QDialog::finished, [&finished] { ++finished; });
+    name()->setText(QStringLiteral("打了一半"));
+    for (QWidget *target : {static_cast<QWidget *>(name()), static_cast<QWidget *>(remark()),
+                            static_cast<QWidget *>(list()), static_cast<QWidget *>(editor.get())}) {
+        SCOPED_TRACE(target->objectName().toStdString());
+        target->setFocus();
+        QTest::keyClick(target, Qt::Key_Escape);
+        EXPECT_TRUE(editor->isVisible());
+        EXPECT_EQ(finished, 0);
+    }
+    EXPECT_EQ(name()->text(), QStringLiteral("打了一半"));
+    // the window's own button still closes it
+    child<QPushButton>("Command4")->click();
+    EXPECT_FALSE(editor->isVisible());
+}
+
+// A second operator on a connection of its own to the same database.
+class TwoOperators : public CodeTableTest {
+protected:
+    void SetUp() override
+    {
+        CodeTableTest::SetUp();
+        other.open(db.connectionString());
+    }
+    void otherExec(const QString &sql, const QVariantList &params = {})
+    {
+        db::execute(other, sql.arg(def().table, def().codeColumn, def().nameColumn), params);
+    }
+    db::Connection other;
+};
+
+TEST_F(TwoOperators, SaveFromAStaleWindowIsRefusedAndShowsTheEntryAsItNowStands)
+{
+    seed(QStringLiteral("001"), QStringLiteral("一"), QStringLiteral("原备注"), 1);
+    open();
+    otherExec(QStringLiteral("Update %1 Set %3 = '别人改的' Where %2 = '001'"));
+    name()->setText(QStringLiteral("我改的"));
+    saveButton()->click();
+
+    ASSERT_EQ(dialogs.messages(), QStringList{changedBySomeoneElseMessage()});
+    EXPECT_EQ(dialogs.shown.first().title, QStringLiteral("系统提示"));
+    EXPECT_EQ(row(QStringLiteral("001")).name.toString(), QStringLiteral("别人改的"));
+    expectBrowsing(QStringLiteral("001"), QStringLiteral("别人改的"));
+    EXPECT_EQ(remark()->toPlainText(), QStringLiteral("原备注"));
+
+    // the next save writes what is changed from here on, over the other operator's name unseen no more
+    dialogs.clear();
+    remark()->setPlainText(QStringLiteral("新备注"));
+    saveButton()->click();
+    EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.messages().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(row(QStringLiteral("001")).name.toString(), QStringLiteral("别人改的"));
+    EXPECT_EQ(row(QStringLiteral("001")).remark.toString(), QStringLiteral("新备注"));
+}
+
+TEST_F(TwoOperators, SaveOfAnEntryDeletedMeanwhileWritesNothing)
+{
+    seed(QStringLiteral("001"), QStringLiteral("一"), QVariant(), 1);
+    seed(QStringLiteral("002"), QStringLiteral("二"), QVariant(), 2);
+    open();
+    otherExec(QStringLiteral("Delete From %1 Where %2 = '001'"));
+    name()->setText(QStringLiteral("我改的"));
+    saveButton()->click();
+    EXPECT_EQ(dialogs.messages(), QStringList{changedBySomeoneElseMessage()});
+    EXPECT_EQ(rows().size(), 1);
+    EXPECT_EQ(listTexts(), QStringList{QStringLiteral("002 二")});
+    expectBrowsing(QStringLiteral("002"), QStringLiteral("二"));
+}
+
+TEST_F(TwoOperators, ARepeatedCodeIsRenamedAndDeletedOneRowAtATime)
+{
+    // two operators' old adds left the code twice; the window acts on the row it shows
+    seed(QStringLiteral("001"), QStringLiteral("甲"), QVariant(), 1);
+    seed(QStringLiteral("001"), QStringLiteral("乙"), QVariant(), 1);
+    open();
+    expectBrowsing(QStringLiteral("001"), QStringLiteral("甲"));
+    name()->setText(QStringLiteral("丙"));
+    saveButton()->click();
+    ASSERT_EQ(rows().size(), 2);
+    EXPECT_EQ(rows().at(0).name.toString(), QStringLiteral("丙"));
+    EXPECT_EQ(rows().at(1).name.toString(), QStringLiteral("乙"));
+
+    dialogs.answers.enqueue(true);
+    deleteButton()->click();
+    ASSERT_EQ(rows().size(), 1);
+    EXPECT_EQ(rows().first().name.toString(), QStringLiteral("乙"));
+    expectBrowsing(QStringLiteral("001"), QStringLiteral("乙"));
+}
+
+TEST(CodeTableNumbering, TwoOperatorsNumberingAtOnceNeverShareACode)
+{
+    login::loginState().clear();
+    login::loginState().EmployeeNo = QStringLiteral("E01");
+    TestDb db;
+    const CodeTableDefinition &def = codeTableDefinition(CodeTableKind::Region);
+    db.exec(QStringLiteral("Insert Into %1 (%2, %3, 流水号) Values ('003', '手工', 0)").arg(def.table, def.codeColumn,
+                                                                                         def.nameColumn));
+    constexpr int kEach = 60;
+    QString otherFailure;
+    std::thread second([&] {
+        try {
+            db::Connection c;
+            c.open(db.connectionString());
+            CodeTableStore store(def, &c);
+            for (int i = 0; i < kEach; ++i)
+                store.addGenerated(QStringLiteral("乙%1").arg(i), QVariant());
+        } catch (const std::exception &e) {
+            otherFailure = QString::fromUtf8(e.what());
+        }
+    });
+    CodeTableStore store(def);
+    QString failure;
+    try {
+        for (int i = 0; i < kEach; ++i)
+            store.addGenerated(QStringLiteral("甲%1").arg(i), QVariant());
+    } catch (const std::exception &e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    second.join();
+    EXPECT_EQ(failure, QString());
+    EXPECT_EQ(otherFailure, QString());
+
+    db::Query q(QStringLiteral("Select %1, 流水号 From %2").arg(def.codeColumn, def.table));
+    QSet<QString> codes;
+    QSet<qint64> serials;
+    while (q.next()) {
+        codes.insert(q.text(0));
+        if (q.value(1).toLongLong() != 0)
+            serials.insert(q.value(1).toLongLong());
+    }
+    EXPECT_EQ(q.size(), 2 * kEach + 1);
+    EXPECT_EQ(codes.size(), q.size()) << "a code was given twice";
+    EXPECT_EQ(serials.size(), 2 * kEach);
+    EXPECT_FALSE(serials.contains(3)); // the typed "003" was skipped, by both
 }
 
 } // namespace

@@ -123,27 +123,56 @@ TEST_F(ProjectEditorTest, InterfaceFlagReopensTheConnectionAndWrites)
 {
     const qlonglong a = addProject(QStringLiteral("A"), QStringLiteral("甲"));
     open();
-    const auto before = db::mainConnectionHandle();
+    // a temporary table lives as long as the connection does
+    db.exec(QStringLiteral("Create Temp Table 连接标记 (x INTEGER)"));
     auto *flag = child<QCheckBox>(QStringLiteral("Check2"));
     flag->click();
-    EXPECT_NE(db::mainConnectionHandle(), before);
     EXPECT_TRUE(db::MainConnection().isOpen());
+    EXPECT_THROW(db::scalar(db::MainConnection(), QStringLiteral("Select count(*) From 连接标记")), db::DbError);
     EXPECT_EQ(column(a, QStringLiteral("接口调用")).toInt(), 1);
     flag->click();
     EXPECT_EQ(column(a, QStringLiteral("接口调用")).toInt(), 0);
     EXPECT_TRUE(dialogs.shown.isEmpty());
 
-    // a failing reopen is reported and the box keeps its new state
-    db::ConnectionString() = QStringLiteral("Provider=SQLite;Data Source='/nonexistent/x.db'");
+    // a failing reopen is reported once, with its own error, and the box keeps its new state
+    const QString unreachable = QStringLiteral("Provider=SQLite;Data Source='/nonexistent/x.db'");
+    QString realError;
+    try {
+        db::Connection probe;
+        probe.open(unreachable);
+    } catch (const db::DbError &e) {
+        realError = QString::number(e.number()) + QLatin1Char(' ') + e.description();
+    }
+    ASSERT_FALSE(realError.isEmpty());
+    db::ConnectionString() = unreachable;
     flag->click();
     EXPECT_TRUE(flag->isChecked());
-    ASSERT_EQ(dialogs.shown.size(), 2);
-    EXPECT_TRUE(dialogs.shown.at(0).text.startsWith(QStringLiteral("错误信息：")));
-    EXPECT_EQ(dialogs.shown.at(1).text, QString::number(db::DbError::NotOpen) + QStringLiteral(" 对象关闭时，不允许操作。"));
-    EXPECT_EQ(dialogs.shown.at(1).title, QString());
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_EQ(dialogs.shown.at(0).text, realError);
+    EXPECT_EQ(dialogs.shown.at(0).title, QString());
     db::ConnectionString() = db.connectionString();
     ASSERT_TRUE(db::OpenMainConnection());
     EXPECT_EQ(column(a, QStringLiteral("接口调用")).toInt(), 0);
+}
+
+TEST_F(ProjectEditorTest, DeleteLeavesNoLockOrInterfaceStateOfTheDeletedProject)
+{
+    addProject(QStringLiteral("A"), QStringLiteral("甲"));
+    addProject(QStringLiteral("B"), QStringLiteral("乙"));
+    db.exec(QStringLiteral("Update 设置管理处 Set 接口调用 = 1 Where GYD_DH = 'A'"));
+    db.exec(QStringLiteral("Insert Into 房产信息编辑设定 (管理处, 锁定) Values ('A', 1)"));
+    open();
+    auto *lock = child<QCheckBox>(QStringLiteral("Check1"));
+    auto *flag = child<QCheckBox>(QStringLiteral("Check2"));
+    ASSERT_EQ(lock->checkState(), Qt::Checked);
+    ASSERT_TRUE(flag->isChecked());
+    dialogs.answers << true;
+    button("Command3D22")->click();
+    ASSERT_EQ(dialogs.lastText(), QStringLiteral("管理项目删除成功！"));
+    EXPECT_EQ(lock->checkState(), Qt::PartiallyChecked);
+    EXPECT_FALSE(lock->isEnabled());
+    EXPECT_FALSE(flag->isChecked());
+    EXPECT_EQ(w->lockRowId(), 0);
 }
 
 TEST_F(ProjectEditorTest, FailingLockStatementIsReported)

@@ -1,5 +1,6 @@
 // Saving and deleting a project through the window.
 #include "ProjectFixture.h"
+#include "editors/EditorMessages.h"
 
 #include <QApplication>
 #include <QTest>
@@ -160,16 +161,32 @@ TEST_F(ProjectEditorTest, ChangeBySomeoneElseIsRefused)
 {
     const qlonglong a = addProject(QStringLiteral("A"), QStringLiteral("甲"));
     open();
-    db.exec(QStringLiteral("Update 设置管理处 Set GYD_Name='别人改的', Updatedate='2024-02-02 00:00:00' Where GYD_ID=?"), {a});
+    db.exec(QStringLiteral("Update 设置管理处 Set GYD_Name='别人改的', GYD_tel='1111', Updatedate='2024-02-02 00:00:00' "
+                           "Where GYD_ID=?"),
+            {a});
     w->setFieldText(1, QStringLiteral("我改的"));
     dialogs.answers << true;
     button("Command3D20")->click();
     ASSERT_EQ(dialogs.shown.size(), 2);
-    EXPECT_EQ(dialogs.shown.at(1).text, QString::number(db::DbError::RowChanged) + QStringLiteral(" Command3d20_Click"));
-    EXPECT_EQ(dialogs.shown.at(1).title, QString());
-    EXPECT_EQ(dialogs.shown.at(1).icon, ui::Icon::None);
+    EXPECT_EQ(dialogs.shown.at(1).text, editors::changedBySomeoneElseMessage());
+    EXPECT_EQ(dialogs.shown.at(1).title, QStringLiteral("系统提示"));
+    EXPECT_EQ(dialogs.shown.at(1).icon, ui::Icon::Information);
     EXPECT_EQ(column(a, QStringLiteral("GYD_Name")).toString(), QStringLiteral("别人改的"));
-    EXPECT_EQ(grid()->textMatrix(1, 2), QStringLiteral("甲"));
+    // the row as it now stands, in the fields and in the list
+    EXPECT_EQ(w->fieldText(1), QStringLiteral("别人改的"));
+    EXPECT_EQ(w->fieldText(4), QStringLiteral("1111"));
+    EXPECT_EQ(grid()->textMatrix(1, 2), QStringLiteral("别人改的"));
+    EXPECT_EQ(grid()->textMatrix(1, 6), QStringLiteral("1111"));
+
+    // the next save writes the operator's new change and keeps the other one
+    dialogs.clear();
+    w->setFieldText(5, QStringLiteral("2222"));
+    dialogs.answers << true;
+    button("Command3D20")->click();
+    EXPECT_EQ(dialogs.lastText(), QStringLiteral("管理项目保存成功！"));
+    EXPECT_EQ(column(a, QStringLiteral("GYD_Name")).toString(), QStringLiteral("别人改的"));
+    EXPECT_EQ(column(a, QStringLiteral("GYD_tel")).toString(), QStringLiteral("1111"));
+    EXPECT_EQ(column(a, QStringLiteral("GYD_wxtel")).toString(), QStringLiteral("2222"));
 }
 
 TEST_F(ProjectEditorTest, ProjectDeletedBySomeoneElseIsNotWritten)

@@ -119,6 +119,40 @@ TEST_F(ProjectEditorTest, ClickingARowShowsItAndKeyboardMovesShowToo)
     EXPECT_EQ(grid()->row(), 3);
 }
 
+TEST_F(ProjectEditorTest, DraggingToAnotherRowShowsThatRowsProject)
+{
+    const qlonglong a = addProject(QStringLiteral("A"), QStringLiteral("甲"));
+    const qlonglong b = addProject(QStringLiteral("B"), QStringLiteral("乙"));
+    addProject(QStringLiteral("C"), QStringLiteral("丙"));
+    open();
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    ui::FlexGrid *g = grid();
+    QWidget *vp = g->viewport();
+    const QPoint from = g->cellRect(1, 2).center(), to = g->cellRect(2, 2).center();
+    QTest::mousePress(vp, Qt::LeftButton, Qt::NoModifier, from);
+    QTest::mouseMove(vp, to);
+    QTest::mouseRelease(vp, Qt::LeftButton, Qt::NoModifier, to);
+    ASSERT_EQ(g->row(), 2);
+    EXPECT_EQ(w->fieldText(0), QStringLiteral("B"));
+    EXPECT_EQ(w->fieldText(1), QStringLiteral("乙"));
+
+    // the save then changes the current row's project
+    w->setFieldText(4, QStringLiteral("5555"));
+    dialogs.answers << true;
+    button("Command3D20")->click();
+    EXPECT_EQ(dialogs.lastText(), QStringLiteral("管理项目保存成功！"));
+    EXPECT_EQ(column(b, QStringLiteral("GYD_tel")).toString(), QStringLiteral("5555"));
+    EXPECT_TRUE(column(a, QStringLiteral("GYD_tel")).isNull());
+
+    // a click on the row already current shows it again, leaving new mode
+    button("Command1")->click();
+    ASSERT_TRUE(w->isNewMode());
+    clickRow(2);
+    EXPECT_FALSE(w->isNewMode());
+    EXPECT_EQ(w->fieldText(0), QStringLiteral("B"));
+}
+
 TEST_F(ProjectEditorTest, ProjectGoneSinceListedShowsEmptyFields)
 {
     addProject(QStringLiteral("A"), QStringLiteral("甲"));
