@@ -1,7 +1,7 @@
 #include "editors/CodeTableEditor.h"
 
 #include "db/DbError.h"
-#include "editors/EditorMessages.h"
+#include "ui/Messages.h"
 #include "login/LoginState.h"
 #include "mainwin/SharedProcedures.h"
 #include "ui/Application.h"
@@ -300,7 +300,7 @@ void CodeTableEditor::save()
                 throw;
             const QString code = m_shownRow->code;
             showAfterRefusedSave(code);
-            ui::dialogs().message(changedBySomeoneElseMessage(), kTitle, ui::Icon::Information);
+            ui::dialogs().message(ui::changedBySomeoneElseMessage(), kTitle, ui::Icon::Information);
             return;
         }
     }

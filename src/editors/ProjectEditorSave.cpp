@@ -2,7 +2,7 @@
 #include "editors/ProjectEditor.h"
 
 #include "db/Connection.h"
-#include "editors/EditorMessages.h"
+#include "ui/Messages.h"
 #include "login/LoginState.h"
 #include "mainwin/SharedProcedures.h"
 #include "ui/Dialogs.h"
@@ -117,7 +117,7 @@ void ProjectEditor::SaveProject()
                 ShowProject();
                 if (!m_shown.isEmpty())
                     fillListRow(row, m_shown);
-                ui::dialogs().message(changedBySomeoneElseMessage(), kTitle, ui::Icon::Information);
+                ui::dialogs().message(ui::changedBySomeoneElseMessage(), kTitle, ui::Icon::Information);
                 return;
             }
             const ProjectRow written = projectstore::project(id);

@@ -6,6 +6,7 @@
 #include "operations/ContractValidity.h"
 #include "ui/Application.h"
 #include "ui/Dialogs.h"
+#include "ui/Messages.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -361,7 +362,7 @@ void OperationsEntryWindow::SaveContract()
             bool shown = false;
             reportingErrors([this, &shown] { shown = LoadContract(); });
             if (shown) {
-                inform(QStringLiteral("保存失败：该记录已被其他用户修改或删除，窗口现显示其当前内容，请核对后重新保存！"));
+                inform(ui::changedBySomeoneElseMessage());
                 return;
             }
         }

@@ -5,7 +5,7 @@
 #include "TestDb.h"
 #include "db/DbError.h"
 #include "db/Sql.h"
-#include "editors/EditorMessages.h"
+#include "ui/Messages.h"
 #include "login/LoginState.h"
 
 #include <QCheckBox>
@@ -579,7 +579,7 @@ TEST_F(TwoOperators, SaveFromAStaleWindowIsRefusedAndShowsTheEntryAsItNowStands)
     name()->setText(QStringLiteral("我改的"));
     saveButton()->click();
 
-    ASSERT_EQ(dialogs.messages(), QStringList{changedBySomeoneElseMessage()});
+    ASSERT_EQ(dialogs.messages(), QStringList{ui::changedBySomeoneElseMessage()});
     EXPECT_EQ(dialogs.shown.first().title, QStringLiteral("系统提示"));
     EXPECT_EQ(row(QStringLiteral("001")).name.toString(), QStringLiteral("别人改的"));
     expectBrowsing(QStringLiteral("001"), QStringLiteral("别人改的"));
@@ -602,7 +602,7 @@ TEST_F(TwoOperators, SaveOfAnEntryDeletedMeanwhileWritesNothing)
     otherExec(QStringLiteral("Delete From %1 Where %2 = '001'"));
     name()->setText(QStringLiteral("我改的"));
     saveButton()->click();
-    EXPECT_EQ(dialogs.messages(), QStringList{changedBySomeoneElseMessage()});
+    EXPECT_EQ(dialogs.messages(), QStringList{ui::changedBySomeoneElseMessage()});
     EXPECT_EQ(rows().size(), 1);
     EXPECT_EQ(listTexts(), QStringList{QStringLiteral("002 二")});
     expectBrowsing(QStringLiteral("002"), QStringLiteral("二"));

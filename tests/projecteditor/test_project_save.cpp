@@ -1,6 +1,6 @@
 // Saving and deleting a project through the window.
 #include "ProjectFixture.h"
-#include "editors/EditorMessages.h"
+#include "ui/Messages.h"
 
 #include <QApplication>
 #include <QTest>
@@ -168,7 +168,7 @@ TEST_F(ProjectEditorTest, ChangeBySomeoneElseIsRefused)
     dialogs.answers << true;
     button("Command3D20")->click();
     ASSERT_EQ(dialogs.shown.size(), 2);
-    EXPECT_EQ(dialogs.shown.at(1).text, editors::changedBySomeoneElseMessage());
+    EXPECT_EQ(dialogs.shown.at(1).text, ui::changedBySomeoneElseMessage());
     EXPECT_EQ(dialogs.shown.at(1).title, QStringLiteral("系统提示"));
     EXPECT_EQ(dialogs.shown.at(1).icon, ui::Icon::Information);
     EXPECT_EQ(column(a, QStringLiteral("GYD_Name")).toString(), QStringLiteral("别人改的"));
