@@ -24,6 +24,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QImage>
 #include <QJsonObject>
 #include <QLabel>
@@ -421,14 +422,21 @@ void reportPath(Walk &walk, QWidget *w)
     }
 
     // export to a temporary folder and read the workbook back
-    const QString file = walk.exportDir + QLatin1Char('/') + w->objectName() + QStringLiteral(".xlsx");
+    // a name with a dot before the extension is written as typed
+    const QString file = walk.exportDir + QLatin1Char('/') + w->objectName() + QStringLiteral(".v2.xlsx");
     walk.dialogs.saveNames << file;
     click(button(w, "Command7"));
     ASSERT_EQ(walk.dialogs.shown.size(), 2) << walk.dialogs.messages().join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(walk.dialogs.shown[0].kind, testing_support::Shown::Save);
     EXPECT_TRUE(walk.dialogs.shown[1].text.contains(QStringLiteral("导出成功"))) << walk.dialogs.shown[1].text.toStdString();
-    ASSERT_TRUE(QFile::exists(file)) << file.toStdString();
-    const QJsonObject book = testing_support::readWorkbook(file);
+    EXPECT_TRUE(walk.dialogs.shown[1].text.contains(QFileInfo(file).fileName()))
+        << "the success message does not name the file: " << walk.dialogs.shown[1].text.toStdString();
+    EXPECT_TRUE(QFile::exists(file)) << "not written under the name chosen: " << file.toStdString();
+    // read back whatever was written, so that the contents are checked in any case
+    const QStringList written = QDir(walk.exportDir).entryList({QStringLiteral("*.xlsx")}, QDir::Files);
+    ASSERT_EQ(written.size(), 1) << written.join(QLatin1Char('|')).toStdString();
+    const QString writtenFile = walk.exportDir + QLatin1Char('/') + written.first();
+    const QJsonObject book = testing_support::readWorkbook(writtenFile);
     QStringList texts;
     const QJsonObject cells = book.value(QStringLiteral("cells")).toObject();
     for (auto it = cells.begin(); it != cells.end(); ++it)
@@ -444,7 +452,7 @@ void reportPath(Walk &walk, QWidget *w)
         EXPECT_TRUE(texts.contains(t)) << "the workbook lacks " << t.toStdString();
     }
     EXPECT_GT(compared, 0);
-    QFile::remove(file);
+    QFile::remove(writtenFile);
 }
 
 // ---- the table of windows: one row per menu item that opens a window ----
@@ -623,7 +631,10 @@ TEST_P(ClientWalk, EveryMenuItemOpensRunsAndCloses)
                 check(w);
                 screenshot(w, walk.user + QStringLiteral("-") + wc->objectName);
                 wc->mainPath(walk, w);
-                if (QPushButton *close = w->findChild<QPushButton *>(QString::fromLatin1(wc->closeButton)))
+                // typed data is not thrown away by Esc: the window's own buttons are the way out
+                QTest::keyClick(w, Qt::Key_Escape);
+                EXPECT_TRUE(w->isVisible()) << "Esc closed the window";
+                if (QPushButton *close = w->findChild<QPushButton *>(QString::fromLatin1(wc->closeButton)); close && w->isVisible())
                     click(close);
                 EXPECT_FALSE(w->isVisible()) << "the window's own button did not close it";
             });
