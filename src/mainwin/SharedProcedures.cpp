@@ -36,10 +36,12 @@ void CentreOnMainWindow(QWidget *window)
         : g_mainWindow->centralWidget() ? g_mainWindow->centralWidget()
                                         : g_mainWindow.data();
     const QRect client = area->rect();
-    // a top-level dialog is placed in screen coordinates over the client area
+    // A top-level dialog is placed in screen coordinates over the client area; a child window (an MDI
+    // child, whose parent is the client area's viewport) in its parent's coordinates. The parent need
+    // not be an ancestor of the client area, so the mapping goes through the screen.
     QPoint origin = area->mapToGlobal(QPoint(0, 0));
-    if (window->parentWidget() && !window->isWindow())
-        origin = area->mapTo(window->parentWidget(), QPoint(0, 0));
+    if (QWidget *parent = window->parentWidget(); parent && !window->isWindow())
+        origin = parent->mapFromGlobal(origin);
     window->move(origin.x() + (client.width() - window->width()) / 2,
                  origin.y() + (client.height() - window->height()) / 2);
 }

@@ -382,7 +382,15 @@ void ReportFrame::applyResizeRules()
         if (w >= 0)
             m_progress->resize(ui::twips(w), m_progress->height());
     }
-    m_command1->move(m_picture3->width() - m_command7->x() - m_command1->width(), m_command1->y());
+    // 退出 keeps the export button's left margin on the right, but never comes over the other buttons
+    // when the window is narrow: it then stays right of 导出Excel and may run past the right edge.
+    const int closeLeft = m_picture3->width() - m_command7->x() - m_command1->width();
+    const int closeMin = m_command7->geometry().right() + 1 + ui::twips(kExportLeft - kRunLeft - kButtonWidth);
+    m_command1->move(qMax(closeLeft, closeMin), m_command1->y());
+    // the progress bar, shown only during an export, ends before 退出 too
+    const int progressMax = m_command1->x() - ui::twips(kExportLeft - kRunLeft - kButtonWidth) - m_progress->x();
+    if (m_progress->width() > progressMax)
+        m_progress->resize(qMax(0, progressMax), m_progress->height());
 }
 
 } // namespace reports

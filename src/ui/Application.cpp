@@ -5,6 +5,9 @@
 
 #include <QFileInfo>
 #include <QFont>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 
 namespace ui {
 
@@ -54,6 +57,23 @@ void installFonts()
                                        QStringLiteral("Noto Sans CJK SC")});
     QFont f(yahei, 9);
     QApplication::setFont(f);
+}
+
+bool installQtTranslations()
+{
+    static QTranslator *installed = nullptr;
+    if (installed)
+        return true;
+    auto *t = new QTranslator(QCoreApplication::instance());
+    // the windows speak Chinese whatever the user's locale, and so do Qt's own texts
+    if (!t->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
+                 QLibraryInfo::path(QLibraryInfo::TranslationsPath))
+        || !QCoreApplication::installTranslator(t)) {
+        delete t;
+        return false;
+    }
+    installed = t;
+    return true;
 }
 
 } // namespace ui

@@ -42,4 +42,8 @@ public:
 // Asks for 微软雅黑 and falls back to the installed CJK font.
 void installFonts();
 
+// Loads Qt's own Chinese texts (standard buttons, the file dialog) from Qt's translations folder, once.
+// False when they are not installed; the program then shows Qt's English texts.
+bool installQtTranslations();
+
 } // namespace ui

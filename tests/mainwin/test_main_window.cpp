@@ -416,3 +416,40 @@ TEST_F(MainWindowTest, SharedProceduresUseTheClientArea)
     ResetGridRows(&grid);
     EXPECT_EQ(grid.rows(), 2);
 }
+
+// A child window that centres itself when shown, as the project editor does inside its MDI frame.
+class CentringChild : public QWidget {
+protected:
+    void showEvent(QShowEvent *e) override
+    {
+        QWidget::showEvent(e);
+        auto *frame = qobject_cast<QMdiSubWindow *>(parentWidget());
+        CentreOnMainWindow(frame ? frame : static_cast<QWidget *>(this));
+    }
+};
+
+TEST_F(MainWindowTest, AnMdiChildIsCentredInTheClientArea)
+{
+    registerWindow(QStringLiteral("管理项目设置"), [](QWidget *) -> QWidget * {
+        auto *w = new CentringChild;
+        w->setObjectName(QStringLiteral("frm管理处设置"));
+        w->resize(300, 200);
+        return w;
+    });
+    MainWindow w;
+    w.resize(900, 700);
+    w.show();
+    QApplication::processEvents();
+    w.runMenuItem(QStringLiteral("管理项目设置"));   // the window's own placing must not end the program
+    QMdiSubWindow *sub = w.mdiArea()->activeSubWindow();
+    ASSERT_NE(sub, nullptr);
+    QApplication::processEvents();
+    // placed in its parent's (the client area's viewport) coordinates, with the same space left on
+    // either side of the client area
+    QMdiArea *area = w.mdiArea();
+    ASSERT_EQ(sub->parentWidget(), area->viewport());
+    EXPECT_EQ(area->viewport()->mapToGlobal(sub->pos()),
+              area->mapToGlobal(QPoint((area->width() - sub->width()) / 2, (area->height() - sub->height()) / 2)));
+    EXPECT_GT(sub->x(), 0);
+    EXPECT_GT(sub->y(), 0);
+}

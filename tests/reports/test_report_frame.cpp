@@ -250,6 +250,11 @@ TEST_F(FrameFixture, ResizeRulesPlaceThePartsAndSkipImpossibleSizes)
     EXPECT_NEAR(p3->y(), p2->y() + p2->height(), 1);
     EXPECT_NEAR(grid->width(), p2->width() - 3 * grid->x(), 1);
     EXPECT_NEAR(label3->x(), (p2->width() - label3->width()) / 2, 1);
+    // at this width the close button's rule would put 退出 over 导出Excel: it keeps clear instead
+    EXPECT_FALSE(command1->geometry().intersects(command7->geometry()));
+    EXPECT_EQ(command1->y(), command7->y());
+    // wide enough, 退出 keeps the export button's left margin on the right
+    w.resize(ui::twips(20000), ui::twips(9000));
     EXPECT_EQ(command1->x() + command1->width(), p3->width() - command7->x());
 
     // too small for the grid rules: those are skipped, the window survives

@@ -1,0 +1,53 @@
+#include "ClientStart.h"
+
+#include "ClientWindows.h"
+#include "login/LoginWindow.h"
+#include "mainwin/MainWindow.h"
+#include "ui/Application.h"
+
+#include <QApplication>
+
+namespace client {
+
+QString handoffText(const QStringList &arguments)
+{
+    if (arguments.size() == 1)
+        return arguments.first();
+    return arguments.join(QLatin1Char(' '));
+}
+
+Client::Client(const QStringList &arguments)
+{
+    QCoreApplication::setApplicationVersion(QStringLiteral("1.0"));
+    ui::installFonts();
+    ui::installQtTranslations();
+    // the program ends only where it says so (Cancel, 退出, a confirmed close, a failed connection)
+    QApplication::setQuitOnLastWindowClosed(false);
+    registerClientWindows();
+
+    login::setMainWindowOpener([this] {
+        if (!m_mainWindow)
+            m_mainWindow = std::make_unique<mainwin::MainWindow>();
+        m_mainWindow->showAndRaise();
+    });
+
+    auto *loginWindow = new login::LoginWindow;
+    loginWindow->setAttribute(Qt::WA_DeleteOnClose);
+    m_loginWindow = loginWindow;
+    if (loginWindow->start(handoffText(arguments)))
+        loginWindow->show();
+}
+
+login::LoginWindow *Client::loginWindow() const
+{
+    return static_cast<login::LoginWindow *>(m_loginWindow.data());
+}
+
+Client::~Client()
+{
+    login::setMainWindowOpener(nullptr);
+    delete m_loginWindow.data();
+    m_mainWindow.reset();
+}
+
+} // namespace client

@@ -1,0 +1,115 @@
+#include "ClientDriver.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCheckBox>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QDeadlineTimer>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace e2e {
+
+void typeText(QWidget *w, const QString &text)
+{
+    ASSERT_NE(w, nullptr);
+    w->setFocus(Qt::MouseFocusReason);
+    for (const QChar ch : text) {
+        // a key event that carries the character, as an input method delivers it
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(w, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(w, &release);
+    }
+}
+
+void retype(QLineEdit *edit, const QString &text)
+{
+    ASSERT_NE(edit, nullptr);
+    ASSERT_TRUE(edit->isEnabled() && !edit->isReadOnly()) << edit->objectName().toStdString();
+    edit->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(edit, Qt::Key_Delete);
+    typeText(edit, text);
+    EXPECT_EQ(edit->text(), text) << edit->objectName().toStdString();
+}
+
+void click(QWidget *w)
+{
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(w->isVisible() && w->isEnabled()) << w->objectName().toStdString();
+    QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, w->rect().center());
+}
+
+void clickCheckBox(QCheckBox *box)
+{
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(box->isVisible() && box->isEnabled()) << box->objectName().toStdString();
+    QStyleOptionButton opt;
+    opt.initFrom(box);
+    const QRect indicator = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &opt, box);
+    QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, indicator.center());
+}
+
+void clickIndex(QAbstractItemView *view, const QModelIndex &index)
+{
+    ASSERT_TRUE(index.isValid());
+    view->scrollTo(index);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view->visualRect(index).center());
+}
+
+void doubleClickIndex(QAbstractItemView *view, const QModelIndex &index)
+{
+    ASSERT_TRUE(index.isValid());
+    view->scrollTo(index);
+    const QPoint at = view->visualRect(index).center();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+}
+
+const bool &whenModal(const QString &objectName, std::function<void(QWidget *)> body)
+{
+    static bool ran = false;
+    ran = false;
+    auto *timer = new QTimer;
+    timer->setInterval(20);
+    const QDeadlineTimer deadline(30000);
+    QObject::connect(timer, &QTimer::timeout, [timer, deadline, objectName, body = std::move(body)] {
+        QPointer<QWidget> w = QApplication::activeModalWidget();
+        if (w && w->objectName() == objectName && w->isVisible()) {
+            timer->stop();
+            timer->deleteLater();
+            ran = true;
+            body(w);
+            if (w && w->isVisible())
+                w->close();
+            return;
+        }
+        if (deadline.hasExpired()) {
+            timer->stop();
+            timer->deleteLater();
+            ADD_FAILURE() << "no modal window " << objectName.toStdString() << " came; the active modal widget is "
+                          << (w ? w->objectName().toStdString() : std::string("none"));
+            if (w)
+                w->close();
+        }
+    });
+    timer->start();
+    return ran;
+}
+
+bool waitFor(const std::function<bool()> &done)
+{
+    const QDeadlineTimer deadline(10000);
+    while (!done() && !deadline.hasExpired())
+        QTest::qWait(10);
+    return done();
+}
+
+} // namespace e2e

@@ -1,0 +1,38 @@
+#pragma once
+// Driving the client as its users do: typing into controls, clicking with the mouse, answering the
+// modal windows that the main window opens with exec().
+#include <QString>
+
+#include <functional>
+
+class QAbstractItemView;
+class QCheckBox;
+class QLineEdit;
+class QModelIndex;
+class QWidget;
+
+namespace e2e {
+
+// Types text key by key (Chinese and quotes included) into the widget that has the focus after
+// clicking into it.
+void typeText(QWidget *w, const QString &text);
+// Selects everything in the line edit and types the new text over it.
+void retype(QLineEdit *edit, const QString &text);
+// A left click in the middle of the widget.
+void click(QWidget *w);
+// A left click on a check box's indicator.
+void clickCheckBox(QCheckBox *box);
+// A left click, or a double click, on an item of a view, scrolled into sight first.
+void clickIndex(QAbstractItemView *view, const QModelIndex &index);
+void doubleClickIndex(QAbstractItemView *view, const QModelIndex &index);
+
+// Runs `body` on the modal window named `objectName` as soon as it is the active modal widget, then
+// closes it if it is still open. Call before the action that opens the window with exec(). A window
+// that does not come within the time limit is a test failure. The returned flag tells whether the
+// body ran; it stays valid until the next call.
+const bool &whenModal(const QString &objectName, std::function<void(QWidget *)> body);
+
+// Waits (running events) until `done` holds or about ten seconds passed; returns `done()`.
+bool waitFor(const std::function<bool()> &done);
+
+} // namespace e2e
