@@ -288,7 +288,9 @@ void writeCsv(const ui::GridData &grid, const QString &out)
         return;
     }
     QSaveFile f(out);
-    if (!f.open(QIODevice::WriteOnly) || f.write(csv) != csv.size() || !f.commit())
+    // Unbuffered: a write cut short by a full disk must show here. Buffered, the failure happens in
+    // the flush inside commit(), which then still renames the cut-off file over the target.
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || f.write(csv) != csv.size() || !f.commit())
         throw ToolError{OutputFailed, QStringLiteral("无法写入文件：") + out + QStringLiteral("（") + f.errorString() +
                                           QStringLiteral("）")};
 }

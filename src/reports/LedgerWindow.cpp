@@ -3,6 +3,7 @@
 #include "db/Connection.h"
 #include "reports/LedgerExport.h"
 #include "reports/ProjectTree.h"
+#include "reports/ReportSheet.h"
 #include "ui/Application.h"
 #include "ui/Dialogs.h"
 #include "ui/FlexGrid.h"
@@ -128,8 +129,9 @@ void LedgerWindow::FillLedger(const QStringList &projectCodes)
 
 void LedgerWindow::ExportLedgerSheet(const QString &fileName)
 {
-    reports::ExportLedgerSheet(grid()->gridData(), fileName, period(), m_today(), &exportProgress());
-    ui::dialogs().message(ledgerExportedMessage(), kTitle, ui::Icon::Information);
+    const QString written =
+        reports::ExportLedgerSheet(grid()->gridData(), fileName, period(), m_today(), &exportProgress());
+    ui::dialogs().message(exportedMessage(ledgerExportedMessage(), written), kTitle, ui::Icon::Information);
 }
 
 } // namespace reports

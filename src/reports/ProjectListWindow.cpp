@@ -3,6 +3,7 @@
 #include "db/Connection.h"
 #include "reports/ProjectListExport.h"
 #include "reports/ProjectTree.h"
+#include "reports/ReportSheet.h"
 #include "ui/Application.h"
 #include "ui/Dialogs.h"
 #include "ui/FlexGrid.h"
@@ -48,8 +49,9 @@ void ProjectListWindow::FillProjectListGrid(const QStringList &projectCodes)
 
 void ProjectListWindow::ExportProjectListSheet(const QString &fileName)
 {
-    reports::ExportProjectListSheet(grid()->gridData(), fileName, m_today(), &exportProgress());
-    ui::dialogs().message(projectListExportedMessage(), QStringLiteral("系统提示"), ui::Icon::Information);
+    const QString written = reports::ExportProjectListSheet(grid()->gridData(), fileName, m_today(), &exportProgress());
+    ui::dialogs().message(exportedMessage(projectListExportedMessage(), written), QStringLiteral("系统提示"),
+                          ui::Icon::Information);
 }
 
 void ProjectListWindow::selectClickedRow(int row)

@@ -3,6 +3,7 @@
 #include "db/Connection.h"
 #include "login/LoginState.h"
 #include "reports/ProjectTree.h"
+#include "reports/ReportSheet.h"
 #include "ui/Application.h"
 #include "ui/Dialogs.h"
 #include "ui/FlexGrid.h"
@@ -11,6 +12,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QMdiSubWindow>
@@ -290,7 +293,7 @@ void ReportFrame::exportClicked()
     // The workbook is written directly: there is no spreadsheet application to close first.
     const QString fileName = ui::dialogs().saveFileName(defaultExportName(), QStringLiteral("电子表|*.xls;*.xlsx"));
     bool done = false;
-    if (!fileName.isEmpty()) {
+    if (!fileName.isEmpty() && replaceAccepted(exportTargetName(fileName))) {
         try {
             exportReport(fileName);
             done = true;
@@ -300,6 +303,15 @@ void ReportFrame::exportClicked()
     }
     if (!done)
         ui::dialogs().message(QStringLiteral("您取消了导出操作！"), QStringLiteral("系统提示"), ui::Icon::Information);
+}
+
+bool ReportFrame::replaceAccepted(const QString &target) const
+{
+    // Asked here, not by the save dialog: the file written is not always the name typed there.
+    if (!QFileInfo::exists(target))
+        return true;
+    return ui::dialogs().question(QStringLiteral("文件“%1”已存在，要替换它吗？").arg(QDir::toNativeSeparators(target)),
+                                  QStringLiteral("系统提示"), ui::Icon::Question);
 }
 
 void ReportFrame::closeWindow()

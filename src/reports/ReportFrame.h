@@ -28,9 +28,11 @@
 //
 // Export (Command7): when the grid holds only its fixed (header) rows nothing happens. Otherwise the
 // save dialog (ui::dialogs().saveFileName) offers defaultExportName() with the filter
-// "电子表|*.xls;*.xlsx"; on confirm exportReport(fileName) runs. Cancel, or any exception thrown by
-// exportReport, ends in "您取消了导出操作！". exportReport typically hands grid()->gridData() and
-// exportProgress() (drives ProgressBar1) to a widget-free export, then shows its success message.
+// "电子表|*.xls;*.xlsx". When the file the export will write (exportTargetName(), ReportSheet.h)
+// exists, the frame asks before replacing it; then exportReport(fileName) runs. Cancel, No, or any
+// exception thrown by exportReport, ends in "您取消了导出操作！". exportReport typically hands
+// grid()->gridData() and exportProgress() (drives ProgressBar1) to a widget-free export, then shows
+// its success message with the file written (exportedMessage()).
 //
 // Errors of the tree query at load are reported by the central handler (the window stays open
 // with an empty tree); errors of runReport reach the central handler through ui::guarded.
@@ -137,6 +139,7 @@ protected:
 
 private:
     void buildParts();
+    bool replaceAccepted(const QString &target) const;
     QTreeWidgetItem *addNode(QTreeWidgetItem *parent, const QString &key, const QString &text, int image);
     void nodeChanged(QTreeWidgetItem *item, int column);
 

@@ -5,6 +5,8 @@
 #include "spreadsheet/Workbook.h"
 #include "ui/GridData.h"
 
+#include <QDir>
+
 namespace reports {
 
 const QString &reportSheetFont()
@@ -55,6 +57,16 @@ QString finishReportSheet(sheet::Workbook &wb, int rows, int lastCol, const QStr
     if (progress)
         progress->finish();
     return written;
+}
+
+QString exportTargetName(const QString &chosenName)
+{
+    return sheet::Workbook::targetName(chosenName);
+}
+
+QString exportedMessage(const QString &successText, const QString &writtenFile)
+{
+    return successText + QStringLiteral("\n文件：") + QDir::toNativeSeparators(writtenFile);
 }
 
 } // namespace reports

@@ -31,4 +31,9 @@ void writeReportHeaderRow(sheet::Workbook &wb, const ui::GridData &grid, int las
 QString finishReportSheet(sheet::Workbook &wb, int gridRows, int lastCol, const QString &chosenName,
                           ExportProgress *progress);
 
+// The file an export given the chosen name writes (the name cut at its first dot, plus ".xlsx").
+QString exportTargetName(const QString &chosenName);
+// A report's success text followed by the file that was written.
+QString exportedMessage(const QString &successText, const QString &writtenFile);
+
 } // namespace reports

@@ -2,6 +2,7 @@
 
 #include "db/Connection.h"
 #include "reports/ProjectTree.h"
+#include "reports/ReportSheet.h"
 #include "reports/UnreceivedExport.h"
 #include "ui/Application.h"
 #include "ui/Dialogs.h"
@@ -119,8 +120,9 @@ void UnreceivedWindow::FillUnreceivedGrid(const QStringList &projectCodes)
 
 void UnreceivedWindow::ExportUnreceivedSheet(const QString &fileName)
 {
-    reports::ExportUnreceivedSheet(grid()->gridData(), fileName, cutOff(), m_today(), &exportProgress());
-    info(unreceivedExportedMessage());
+    const QString written =
+        reports::ExportUnreceivedSheet(grid()->gridData(), fileName, cutOff(), m_today(), &exportProgress());
+    info(exportedMessage(unreceivedExportedMessage(), written));
 }
 
 } // namespace reports

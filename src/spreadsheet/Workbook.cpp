@@ -2,17 +2,26 @@
 
 #include "spreadsheet/CellText.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryFile>
 
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <map>
 #include <set>
 #include <tuple>
 #include <vector>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 namespace sheet {
 
@@ -116,9 +125,10 @@ lxw_format_alignments toLxw(HAlign a)
 // SpreadsheetError.
 class Writer {
 public:
-    explicit Writer(const QString &target) : m_target(target)
+    // Writes the file `path`; messages name `target`, the file the user asked for.
+    Writer(const QString &path, const QString &target) : m_path(path), m_target(target)
     {
-        m_wb = workbook_new(QFile::encodeName(target).constData());
+        m_wb = workbook_new(QFile::encodeName(path).constData());
         if (!m_wb)
             throw SpreadsheetError(QStringLiteral("无法创建电子表：") + target);
     }
@@ -216,7 +226,7 @@ public:
             return;
         // A file that was created but not completed must not look like a finished export.
         if (e != LXW_ERROR_CREATING_XLSX_FILE)
-            QFile::remove(m_target);
+            QFile::remove(m_path);
         throw SpreadsheetError(QStringLiteral("无法保存电子表 ") + m_target + QStringLiteral("：")
                                + QString::fromUtf8(lxw_strerror(e)));
     }
@@ -230,7 +240,7 @@ private:
             throw SpreadsheetError(what + QStringLiteral("：") + QString::fromUtf8(lxw_strerror(e)));
     }
 
-    QString m_target;
+    QString m_path, m_target;
     lxw_workbook *m_wb = nullptr;
     lxw_worksheet *m_ws = nullptr;
     std::map<FormatKey, lxw_format *> m_formats;
@@ -383,11 +393,48 @@ void Workbook::setWrapText(const Range &r, bool wrap)
 QString Workbook::saveAs(const QString &chosenName)
 {
     const QString target = targetName(chosenName);
-    if (QFileInfo(target).completeBaseName().isEmpty())
+    const QFileInfo info(target);
+    if (info.completeBaseName().isEmpty())
         throw SpreadsheetError(QStringLiteral("文件名无效：") + chosenName);
-    Writer w(target);
+
+    // The workbook is written beside the target under a name of its own and takes the target's
+    // place only when it is complete, so a failed save leaves an existing file as it was.
+    QTemporaryFile reserve(info.dir().filePath(QStringLiteral(".~xlsx-XXXXXX.tmp")));
+    reserve.setAutoRemove(false);
+    if (!reserve.open())
+        throw SpreadsheetError(QStringLiteral("无法创建电子表：") + target + QStringLiteral("（") + reserve.errorString() +
+                               QStringLiteral("）"));
+    const QString temp = reserve.fileName();
+    reserve.close();
+    struct RemoveUnlessKept {
+        QString path;
+        bool kept = false;
+        ~RemoveUnlessKept()
+        {
+            if (!kept)
+                QFile::remove(path);
+        }
+    } guard{temp};
+
+    Writer w(temp, target);
     d->write(w);
     w.close();
+
+    // The temporary file is private to its owner; the workbook gets the permissions that the
+    // file it replaces had, or those of any new file.
+    if (info.exists()) {
+        QFile::setPermissions(temp, info.permissions());
+    } else {
+#ifdef Q_OS_UNIX
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::chmod(QFile::encodeName(temp).constData(), 0666 & ~mask);
+#endif
+    }
+    if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) != 0)
+        throw SpreadsheetError(QStringLiteral("无法保存电子表 ") + target + QStringLiteral("：") +
+                               QString::fromLocal8Bit(std::strerror(errno)));
+    guard.kept = true;
     return target;
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// A one-sheet workbook written straight to an .xlsx file, with the operations the report exports
+// A one-sheet workbook written to an .xlsx file, with the operations the report exports
 // use: cell values, merges, alignments, number formats, column widths, fills, fonts and borders.
 // Rows and columns are numbered from 1. Settings apply to a rectangle of cells and may be given in
 // any order before saveAs(); the file is complete when saveAs() returns.
@@ -52,9 +52,10 @@ public:
     void setBorders(const Range &r);                                // thin continuous line on every edge
     void setWrapText(const Range &r, bool wrap);
 
-    // Writes the file under targetName(chosenName) and returns that name; an existing file is replaced.
-    // Throws SpreadsheetError when the file cannot be written (no partial file is left behind) or the
-    // name has nothing before its first dot. Cells, ranges and settings outside the sheet's limits
+    // Writes the file under targetName(chosenName) and returns that name; an existing file is replaced
+    // only by a complete workbook. Throws SpreadsheetError when the file cannot be written (an existing
+    // file stays as it was, no partial or temporary file is left behind) or the name has nothing before
+    // its first dot. Cells, ranges and settings outside the sheet's limits
     // throw SpreadsheetError when they are given.
     QString saveAs(const QString &chosenName);
 

@@ -14,7 +14,8 @@ public:
     virtual void message(const QString &text, const QString &title = QString(), Icon icon = Icon::Information) = 0;
     // A Yes/No question; true for Yes.
     virtual bool question(const QString &text, const QString &title = QString(), Icon icon = Icon::Question) = 0;
-    // A save dialog; an empty result means the user cancelled.
+    // A save dialog; an empty result means the user cancelled. It does not ask about replacing a file:
+    // the caller knows which file it will write.
     virtual QString saveFileName(const QString &defaultName, const QString &filter, const QString &title = QString()) = 0;
 };
 

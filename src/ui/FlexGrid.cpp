@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QPalette>
 #include <QScrollBar>
+#include <QWheelEvent>
 
 namespace ui {
 
@@ -68,7 +69,49 @@ void GridModel::cellChanged(int r, int c)
     emit dataChanged(i, i);
 }
 
-FlexGrid::FlexGrid(QWidget *parent) : QTableView(parent), m_model(new GridModel(this)), m_frozen(new QTableView(this))
+namespace {
+
+// The view of the fixed rows. It shares the grid's selection, so a current cell far down the grid
+// must not scroll it: it always shows the first rows, and horizontally it goes where the grid goes.
+class FixedRowsView final : public QTableView {
+public:
+    explicit FixedRowsView(QTableView *grid) : QTableView(grid), m_grid(grid)
+    {
+        setAutoScroll(false);
+        connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int v) {
+            if (v != 0)
+                verticalScrollBar()->setValue(0);
+        });
+        connect(m_grid->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { followGrid(); });
+        connect(m_grid->horizontalScrollBar(), &QScrollBar::rangeChanged, this, [this] { followGrid(); });
+    }
+
+    void scrollTo(const QModelIndex &, ScrollHint) override {}
+
+    void followGrid()
+    {
+        const QScrollBar *from = m_grid->horizontalScrollBar();
+        horizontalScrollBar()->setRange(from->minimum(), from->maximum());
+        horizontalScrollBar()->setValue(from->value());
+        verticalScrollBar()->setValue(0);
+    }
+
+protected:
+    void updateGeometries() override
+    {
+        QTableView::updateGeometries();
+        followGrid();   // the base recomputes the ranges from this view's own size
+    }
+    // Wheeling over the header scrolls the grid, as it does over the data.
+    void wheelEvent(QWheelEvent *event) override { QCoreApplication::sendEvent(m_grid->viewport(), event); }
+
+private:
+    QTableView *m_grid;
+};
+
+} // namespace
+
+FlexGrid::FlexGrid(QWidget *parent) : QTableView(parent), m_model(new GridModel(this)), m_frozen(new FixedRowsView(this))
 {
     setModel(m_model);
     m_frozen->setObjectName(QStringLiteral("FixedRows"));
@@ -87,7 +130,6 @@ FlexGrid::FlexGrid(QWidget *parent) : QTableView(parent), m_model(new GridModel(
     m_frozen->setTextElideMode(Qt::ElideNone);
     m_frozen->setWordWrap(false);
     viewport()->stackUnder(m_frozen);
-    connect(horizontalScrollBar(), &QScrollBar::valueChanged, m_frozen->horizontalScrollBar(), &QScrollBar::setValue);
     // widths and heights set on the view directly follow into the fixed rows
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int c, int, int w) {
         m_frozen->setColumnHidden(c, isColumnHidden(c));
@@ -165,16 +207,60 @@ void FlexGrid::syncFrozenRows()
     placeFrozenRows();
 }
 
-void FlexGrid::placeFrozenRows()
+int FlexGrid::frozenHeight() const
 {
     const int fixed = qMin(m_model->grid().fixedRows(), m_model->grid().rows());
     int height = 0;
     for (int r = 0; r < fixed; ++r)
         height += QTableView::rowHeight(r);
+    return qMin(height, viewport()->height());
+}
+
+void FlexGrid::placeFrozenRows()
+{
     const QRect vp = viewport()->geometry();
-    m_frozen->setGeometry(vp.x(), vp.y(), vp.width(), qMin(height, vp.height()));
-    m_frozen->horizontalScrollBar()->setRange(horizontalScrollBar()->minimum(), horizontalScrollBar()->maximum());
-    m_frozen->horizontalScrollBar()->setValue(horizontalScrollBar()->value());
+    m_frozen->setGeometry(vp.x(), vp.y(), vp.width(), frozenHeight());
+    static_cast<FixedRowsView *>(m_frozen)->followGrid();
+}
+
+void FlexGrid::scrollTo(const QModelIndex &index, ScrollHint hint)
+{
+    const int fixed = qMin(fixedRows(), rows());
+    if (!index.isValid() || fixed <= 0) {
+        QTableView::scrollTo(index, hint);
+        return;
+    }
+    QScrollBar *vbar = verticalScrollBar();
+    if (index.row() < fixed) {
+        // shown by the fixed rows whatever the vertical position: only bring its column into view
+        const int v = vbar->value();
+        QTableView::scrollTo(index, hint);
+        vbar->setValue(v);
+        return;
+    }
+    QTableView::scrollTo(index, hint);
+    const int covered = frozenHeight();
+    if (verticalScrollMode() == ScrollPerPixel) {
+        const int hidden = covered - visualRect(index).top();
+        if (hidden > 0)
+            vbar->setValue(vbar->value() - hidden);
+        return;
+    }
+    while (vbar->value() > vbar->minimum() && visualRect(index).top() < covered)
+        vbar->setValue(vbar->value() - 1);
+}
+
+QModelIndex FlexGrid::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
+{
+    // The keys move among the data rows; the fixed rows are reached with the mouse only.
+    QModelIndex next = QTableView::moveCursor(cursorAction, modifiers);
+    const int fixed = fixedRows();
+    if (next.isValid() && next.row() < fixed && rows() > fixed) {
+        const QModelIndex current = currentIndex();
+        if (!current.isValid() || current.row() >= fixed)
+            next = m_model->index(fixed, next.column());
+    }
+    return next;
 }
 
 void FlexGrid::resizeEvent(QResizeEvent *event)

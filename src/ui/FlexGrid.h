@@ -72,16 +72,23 @@ signals:
     void cellClicked(int row, int col);
     void cellDoubleClicked(int row, int col);
 
+public:
+    // Keeps a data row out from under the fixed rows; a fixed row is always in view.
+    void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void updateGeometries() override;
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
 
 private:
     void applyLayout();
     // The fixed rows stay in view while the data rows scroll: a second view of the same model lies
-    // over the top of the viewport, showing only the fixed rows.
+    // over the top of the viewport, showing only the fixed rows. It never scrolls vertically and
+    // follows the grid's horizontal scroll bar.
     void syncFrozenRows();
     void placeFrozenRows();
+    int frozenHeight() const;
     GridModel *m_model;
     QTableView *m_frozen;
 };

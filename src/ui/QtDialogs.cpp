@@ -53,7 +53,9 @@ bool QtDialogs::question(const QString &text, const QString &title, Icon icon)
 QString QtDialogs::saveFileName(const QString &defaultName, const QString &filter, const QString &title)
 {
     return QFileDialog::getSaveFileName(QApplication::activeWindow(), title.isEmpty() ? QStringLiteral("另存为") : title,
-                                        defaultName, qtFilter(filter), nullptr, QFileDialog::DontUseNativeDialog);
+                                        defaultName, qtFilter(filter), nullptr,
+                                        // the caller asks about the file it will really write
+                                        QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
 }
 
 } // namespace ui

@@ -111,8 +111,8 @@ TEST_F(LedgerExportTest, ThreeProjectsExportToSheetRowsOneToEight)
     dialogs.saveNames.enqueue(dir.filePath(QStringLiteral("台账.xls")));
     w.findChild<QPushButton *>(QStringLiteral("Command7"))->click();
     EXPECT_EQ(dialogs.lastSaveDefault, QStringLiteral("项目运营分析台账_20240715"));
-    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("运营台账分析表导出成功！")});
     const QString file = dir.filePath(QStringLiteral("台账.xlsx"));
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("运营台账分析表导出成功！\n文件：") + file});
     ASSERT_TRUE(QFileInfo::exists(file));
 
     const Sheet s{readBack(file)};

@@ -1,3 +1,4 @@
+#include "FileSizeLimit.h"
 #include "XlsxReadBack.h"
 #include "ReportFixtures.h"
 #include "ScriptedDialogs.h"
@@ -71,7 +72,8 @@ TEST_F(ExportFixture, SheetHoldsTheGridWithItsLayout)
     const QString folder = dir.path() + QStringLiteral("/报表.2024/");
     exportTo(folder + QStringLiteral("一览.3月.xls"));
     EXPECT_EQ(dialogs.lastSaveDefault, QStringLiteral("项目运营信息统计表"));
-    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("运营信息统计表导出成功！")});
+    EXPECT_EQ(dialogs.messages(),
+              QStringList{QStringLiteral("运营信息统计表导出成功！\n文件：") + folder + QStringLiteral("一览.xlsx")});
     EXPECT_EQ(dialogs.shown.last().title, QStringLiteral("系统提示"));
     EXPECT_FALSE(window->progressBar()->isVisible());
     // cut at the file name's first dot; the folder's dot stays
@@ -161,5 +163,89 @@ TEST_F(ExportFixture, UnwritableTargetEndsInTheCancelNotice)
 {
     exportTo(dir.path() + QStringLiteral("/no/such/folder/一览.xlsx"));
     EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("您取消了导出操作！")});
+    EXPECT_FALSE(window->progressBar()->isVisible());
+}
+
+TEST_F(ExportFixture, TheQuestionAndTheSuccessNameTheFileReallyWritten)
+{
+    const QByteArray previous = "an earlier export";
+    const struct {
+        const char *typed;
+        QStringList existing;
+        const char *asksAbout;   // nullptr: no question
+        bool yes;
+    } cases[] = {
+        // the name is cut at its first dot: the file at stake is list_all.xlsx
+        {"list_all.v2.xlsx", {QStringLiteral("list_all.xlsx")}, "list_all.xlsx", false},
+        {"list_all.v2.xlsx", {QStringLiteral("list_all.xlsx")}, "list_all.xlsx", true},
+        {"list_all.xlsx", {QStringLiteral("list_all.xlsx")}, "list_all.xlsx", true},
+        // a file of the typed name is not the one written: nothing to ask, and it stays
+        {"list_all.v2.xlsx", {QStringLiteral("list_all.v2.xlsx")}, nullptr, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        QTemporaryDir folder;
+        for (const QString &name : c.existing) {
+            QFile f(folder.filePath(name));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(previous);
+        }
+        const QString target = folder.filePath(QStringLiteral("list_all.xlsx"));
+        dialogs.clear();
+        dialogs.answers << c.yes;
+        exportTo(folder.filePath(QString::fromUtf8(c.typed)));
+
+        QStringList expected;
+        if (c.asksAbout)
+            expected << QStringLiteral("文件“%1”已存在，要替换它吗？").arg(folder.filePath(QString::fromUtf8(c.asksAbout)));
+        expected << (c.yes ? QStringLiteral("运营信息统计表导出成功！\n文件：") + target
+                           : QStringLiteral("您取消了导出操作！"));
+        EXPECT_EQ(dialogs.messages(), expected);
+        if (c.asksAbout) {   // after the save dialog
+            ASSERT_GE(dialogs.shown.size(), 2);
+            EXPECT_EQ(dialogs.shown.at(1).kind, testing_support::Shown::Question);
+            EXPECT_EQ(dialogs.shown.at(1).title, QStringLiteral("系统提示"));
+        }
+
+        QFile written(target);
+        ASSERT_EQ(written.exists(), c.yes || c.existing.contains(QStringLiteral("list_all.xlsx")));
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        if (c.yes)
+            EXPECT_EQ(readSheet(target).value(QStringLiteral("max_column")).toInt(), 22);
+        else
+            EXPECT_EQ(written.readAll(), previous);
+        for (const QString &name : c.existing) {
+            if (name == QStringLiteral("list_all.xlsx"))
+                continue;
+            QFile other(folder.filePath(name));
+            ASSERT_TRUE(other.open(QIODevice::ReadOnly));
+            EXPECT_EQ(other.readAll(), previous) << name.toStdString();
+        }
+    }
+}
+
+TEST_F(ExportFixture, AFailedExportLeavesTheEarlierFileAsItWas)
+{
+    const QString target = dir.filePath(QStringLiteral("一览.xlsx"));
+    exportTo(target);
+    QFile f(target);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray earlier = f.readAll();
+    f.close();
+    ASSERT_FALSE(earlier.isEmpty());
+
+    dialogs.clear();
+    dialogs.answers << true;   // replace it
+    {
+        // the disk fills up while the new file is written
+        testing_support::FileSizeLimit limit(1024);
+        ASSERT_TRUE(limit.active());
+        exportTo(dir.filePath(QStringLiteral("一览.4月.xlsx")));
+    }
+    EXPECT_EQ(dialogs.messages(), (QStringList{QStringLiteral("文件“%1”已存在，要替换它吗？").arg(target),
+                                               QStringLiteral("您取消了导出操作！")}));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), earlier);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("一览.xlsx")});
     EXPECT_FALSE(window->progressBar()->isVisible());
 }

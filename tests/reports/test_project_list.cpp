@@ -252,4 +252,12 @@ TEST_F(ListFixture, WindowShowsTheLoadLayoutThenTheRunAndSelectsClickedRows)
     EXPECT_EQ(sel.size(), grid->cols());
     for (const QModelIndex &i : sel)
         EXPECT_EQ(i.row(), 2);
+    // and the header row still shows above the data, not a copy of the clicked row
+    auto *header = grid->findChild<QTableView *>(QStringLiteral("FixedRows"));
+    ASSERT_NE(header, nullptr);
+    for (int col : {1, 4, 7}) {
+        const QModelIndex shown = header->indexAt(QPoint(grid->cellRect(2, col).center().x(), 3));
+        EXPECT_EQ(shown.row(), 0);
+        EXPECT_EQ(shown.data().toString(), grid->textMatrix(0, col));
+    }
 }

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -200,14 +201,15 @@ TEST_F(FrameFixture, ExportDoesNothingOnHeaderOnlyAndCancelsWithTheNotice)
     EXPECT_EQ(dialogs.shown.at(1).title, QStringLiteral("系统提示"));
     EXPECT_TRUE(w.exports.isEmpty());
 
+    QTemporaryDir dir;   // names that do not exist yet: no question about replacing them
     dialogs.clear();
-    dialogs.saveNames << QStringLiteral("/tmp/x.xlsx");
+    dialogs.saveNames << dir.filePath(QStringLiteral("x.xlsx"));
     w.exportClicked();
-    EXPECT_EQ(w.exports, QStringList{QStringLiteral("/tmp/x.xlsx")});
+    EXPECT_EQ(w.exports, QStringList{dir.filePath(QStringLiteral("x.xlsx"))});
     EXPECT_EQ(dialogs.messages(), QStringList());
 
     dialogs.clear();
-    dialogs.saveNames << QStringLiteral("/tmp/y.xlsx");
+    dialogs.saveNames << dir.filePath(QStringLiteral("y.xlsx"));
     w.failExport = true;
     w.exportProgress().start(5);   // an export that failed half-way leaves no bar behind
     w.exportClicked();

@@ -1,5 +1,6 @@
 #include "XlsxReadBack.h"
 #include "ReportTool.h"
+#include "FileSizeLimit.h"
 #include "ReportFixtures.h"
 #include "ScriptedDialogs.h"
 #include "TestDb.h"
@@ -8,6 +9,7 @@
 #include "ui/FlexGrid.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -148,7 +150,8 @@ TEST_F(ToolFixture, CsvAndWorkbookEqualWhatTheWindowShowsAndExports)
 
     dialogs.saveNames << file(QStringLiteral("window.xlsx"));
     w.exportClicked();
-    ASSERT_EQ(dialogs.messages(), QStringList{QStringLiteral("运营信息统计表导出成功！")});
+    ASSERT_EQ(dialogs.messages(),
+              QStringList{QStringLiteral("运营信息统计表导出成功！\n文件：") + file(QStringLiteral("window.xlsx"))});
     const QJsonObject fromTool = readSheet(file(QStringLiteral("tool.xlsx")));
     EXPECT_FALSE(fromTool.isEmpty());
     EXPECT_EQ(fromTool, readSheet(file(QStringLiteral("window.xlsx"))));
@@ -216,6 +219,38 @@ TEST_F(ToolFixture, RefusesWithAClearMessageAndStatus)
         EXPECT_TRUE(r.out.isEmpty()) << c.what;
     }
     EXPECT_FALSE(QFile::exists(file(QStringLiteral("x.txt"))));
+}
+
+TEST_F(ToolFixture, AFailedWriteLeavesTheEarlierFileAsItWas)
+{
+    const QStringList base{QStringLiteral("--db"), db.path(), QStringLiteral("--user"), QStringLiteral("1001"),
+                           QStringLiteral("--report"), QStringLiteral("list"), QStringLiteral("--out")};
+    const QByteArray earlier = "an earlier export";
+    for (const char *name : {"list.csv", "list.xlsx"}) {
+        SCOPED_TRACE(name);
+        const QString out = file(QString::fromUtf8(name));
+        {
+            QFile f(out);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(earlier);
+        }
+        const QStringList before = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+        // the disk fills up while the new file is written
+        const ToolRun failed = runReportTool(base + QStringList{out}, QStringLiteral("secret"),
+                                             [] { testing_support::FileSizeLimit::applyInChild(64); });
+        EXPECT_EQ(failed.exitCode, 4) << failed.err.toStdString();
+        EXPECT_TRUE(QString::fromUtf8(failed.err).contains(out)) << failed.err.toStdString();
+        QFile f(out);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), earlier);
+        f.close();
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), before);
+
+        const ToolRun done = runReportTool(base + QStringList{out});
+        EXPECT_EQ(done.exitCode, 0) << done.err.toStdString();
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_GT(f.size(), earlier.size());
+    }
 }
 
 TEST_F(ToolFixture, HelpDocumentsEveryOption)

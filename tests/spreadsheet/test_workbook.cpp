@@ -1,8 +1,10 @@
+#include "FileSizeLimit.h"
 #include "XlsxReadBack.h"
 #include "spreadsheet/Workbook.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -194,6 +196,54 @@ TEST(Workbook, AFileThatCannotBeWrittenThrows)
     EXPECT_THROW(wb.saveAs(dir.filePath(QStringLiteral("taken.xls"))), SpreadsheetError);
     EXPECT_THROW(wb.saveAs(dir.filePath(QStringLiteral(".xls"))), SpreadsheetError);
     EXPECT_THROW(wb.saveAs(QString()), SpreadsheetError);
+    // nothing half-written or temporary is left beside the folder in the way
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("taken.xlsx")});
+}
+
+TEST(Workbook, AFailedSaveLeavesTheFileItWouldReplaceAsItWas)
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("list_all.xlsx"));
+    const QByteArray previous = "the export of last month";
+    {
+        QFile f(target);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(previous);
+    }
+    ASSERT_TRUE(QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup));
+    const QFileDevice::Permissions restricted = QFileInfo(target).permissions();
+    Workbook wb;
+    for (int r = 1; r <= 200; ++r)
+        wb.setCell(r, 1, QStringLiteral("第%1行的文字").arg(r));
+    const auto entries = [&dir] {
+        return QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    };
+
+    {
+        // the disk fills up half-way through the file
+        testing_support::FileSizeLimit limit(1024);
+        ASSERT_TRUE(limit.active());
+        EXPECT_THROW(wb.saveAs(dir.filePath(QStringLiteral("list_all.v2.xls"))), SpreadsheetError);
+    }
+    QFile f(target);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), previous);
+    f.close();
+    EXPECT_EQ(entries(), QStringList{QStringLiteral("list_all.xlsx")});
+
+    // the same save with room to spare replaces it whole, keeping who may read it
+    EXPECT_EQ(wb.saveAs(dir.filePath(QStringLiteral("list_all.v2.xls"))), target);
+    EXPECT_EQ(cell(readBack(target), "A200").value(QStringLiteral("value")).toString(), QStringLiteral("第200行的文字"));
+    EXPECT_EQ(entries(), QStringList{QStringLiteral("list_all.xlsx")});
+    EXPECT_EQ(QFileInfo(target).permissions(), restricted);
+
+    // a new file gets the permissions any new file gets here, not those of a private temporary file
+    QFile plain(dir.filePath(QStringLiteral("plain.txt")));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    const QString fresh = wb.saveAs(dir.filePath(QStringLiteral("fresh.xlsx")));
+    EXPECT_EQ(QFileInfo(fresh).permissions(), QFileInfo(plain.fileName()).permissions());
 }
 
 TEST(Workbook, RefusesBadSheetNamesRangesAndSettings)

@@ -9,9 +9,11 @@
 
 namespace testing_support {
 
-ToolRun runReportTool(const QStringList &args, const QString &password)
+ToolRun runReportTool(const QStringList &args, const QString &password, const std::function<void()> &inChild)
 {
     QProcess p;
+    if (inChild)
+        p.setChildProcessModifier(inChild);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("OPS_PASSWORD"), password);
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QStringList>
 
+#include <functional>
+
 namespace testing_support {
 
 class TestDb;
@@ -13,7 +15,9 @@ struct ToolRun {
 };
 
 // Runs ops-report with the arguments, the password in OPS_PASSWORD, offscreen; waits up to two minutes.
-ToolRun runReportTool(const QStringList &args, const QString &password = QStringLiteral("secret"));
+// inChild, when given, runs in the child process just before the tool starts (limits, signals).
+ToolRun runReportTool(const QStringList &args, const QString &password = QStringLiteral("secret"),
+                      const std::function<void()> &inChild = {});
 
 // Employee 1001 (张三, password "secret") with one current post: S1 主管 of department D1 运营部.
 void addToolLogin(const TestDb &db);

@@ -2,9 +2,14 @@
 #include "ui/FlexGrid.h"
 #include "ui/Twips.h"
 
+#include <QApplication>
 #include <QScrollBar>
+#include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using ui::FlexGrid;
 using ui::GridData;
@@ -108,4 +113,187 @@ TEST(FlexGrid, FixedRowsStayInViewWhileDataRowsScroll)
     // no fixed rows, no overlay
     grid.setFixedRows(0);
     EXPECT_FALSE(fixed->isVisible());
+}
+
+namespace {
+
+// 300 rows under two fixed rows (the first one tall), 12 columns of 80 px: wider and taller than the grid.
+GridData headedGrid()
+{
+    GridData g(300, 12);
+    g.setFixedRows(2);
+    g.setFixedCols(1);
+    g.setRowHeight(0, 600);
+    for (int c = 0; c < g.cols(); ++c) {
+        g.setColWidth(c, 1200);
+        g.setText(0, c, QStringLiteral("表头%1").arg(c));
+        g.setText(1, c, QStringLiteral("列名%1").arg(c));
+        for (int r = 2; r < g.rows(); ++r)
+            g.setText(r, c, QStringLiteral("%1-%2").arg(r).arg(c));
+    }
+    return g;
+}
+
+std::pair<int, int> rowCol(const QModelIndex &i)
+{
+    return {i.row(), i.column()};
+}
+
+QTableView *fixedRowsOf(FlexGrid &grid)
+{
+    return grid.findChild<QTableView *>(QStringLiteral("FixedRows"));
+}
+
+void clickCell(FlexGrid &grid, int row, int col)
+{
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::NoModifier, grid.cellRect(row, col).center());
+}
+
+// What the overlay shows along the grid's width: the two header rows, column for column with the data.
+void expectHeaderRowsInPlace(FlexGrid &grid, const char *what)
+{
+    SCOPED_TRACE(what);
+    QTableView *fixed = fixedRowsOf(grid);
+    ASSERT_NE(fixed, nullptr);
+    ASSERT_TRUE(fixed->isVisible());
+    const int top = ui::twips(600), second = ui::twips(grid.rowHeight(1));
+    EXPECT_EQ(fixed->geometry(), QRect(grid.viewport()->geometry().topLeft(), QSize(grid.viewport()->width(), top + second)));
+    for (int x : {3, grid.viewport()->width() / 2, grid.viewport()->width() - 3}) {
+        const int col = grid.columnAt(x);
+        ASSERT_GE(col, 0);
+        EXPECT_EQ(rowCol(fixed->indexAt(QPoint(x, 2))), std::make_pair(0, col)) << "x " << x;
+        EXPECT_EQ(rowCol(fixed->indexAt(QPoint(x, top + 2))), std::make_pair(1, col)) << "x " << x;
+        EXPECT_EQ(fixed->visualRect(fixed->model()->index(1, col)).top(), top);
+        EXPECT_EQ(fixed->visualRect(fixed->model()->index(1, col)).left(), grid.cellRect(5, col).left());
+    }
+    // the current data cell is never hidden under the header
+    const QModelIndex current = grid.currentIndex();
+    if (current.isValid() && current.row() >= grid.fixedRows()) {
+        const QRect r = grid.visualRect(current);
+        EXPECT_GE(r.top(), top + second) << "current row " << current.row();
+        EXPECT_LT(r.top(), grid.viewport()->height()) << "current row " << current.row();
+    }
+}
+
+} // namespace
+
+TEST(FlexGrid, HeaderRowsStayPutWhateverTheUserDoes)
+{
+    using Action = std::function<void(FlexGrid &)>;
+    const auto keys = [](std::initializer_list<std::pair<Qt::Key, Qt::KeyboardModifiers>> ks) {
+        return [ks](FlexGrid &g) {
+            for (const auto &[k, m] : ks)
+                QTest::keyClick(&g, k, m);
+        };
+    };
+    const struct {
+        const char *what;
+        Action act;
+    } cases[] = {
+        {"click on a data row in view", [](FlexGrid &g) { clickCell(g, 4, 2); }},
+        {"click after scrolling down",
+         [](FlexGrid &g) {
+             g.verticalScrollBar()->setValue(120);
+             QTest::mouseClick(g.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(100, g.viewport()->height() - 4));
+         }},
+        {"click after scrolling right",
+         [](FlexGrid &g) {
+             g.horizontalScrollBar()->setValue(g.horizontalScrollBar()->maximum());
+             QTest::mouseClick(g.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(g.viewport()->width() - 20, 80));
+         }},
+        {"arrows and pages down, then right",
+         [keys](FlexGrid &g) {
+             clickCell(g, 3, 1);
+             keys({{Qt::Key_Down, {}}, {Qt::Key_Down, {}}, {Qt::Key_PageDown, {}}, {Qt::Key_PageDown, {}},
+                   {Qt::Key_Right, {}}, {Qt::Key_Right, {}}, {Qt::Key_Right, {}}, {Qt::Key_Right, {}},
+                   {Qt::Key_Right, {}}, {Qt::Key_Right, {}}})(g);
+         }},
+        {"to the end and back up by keys",
+         [keys](FlexGrid &g) {
+             clickCell(g, 3, 1);
+             keys({{Qt::Key_End, Qt::ControlModifier}, {Qt::Key_PageUp, {}}, {Qt::Key_Up, {}}, {Qt::Key_Up, {}}})(g);
+         }},
+        {"up from deep down, one row at a time",
+         [keys](FlexGrid &g) {
+             g.setCurrentCell(150, 1);
+             for (int i = 0; i < 12; ++i)
+                 QTest::keyClick(&g, Qt::Key_Up);
+         }},
+        {"home by keys from deep down", [keys](FlexGrid &g) {
+             g.setCurrentCell(200, 3);
+             keys({{Qt::Key_Home, Qt::ControlModifier}, {Qt::Key_Up, {}}})(g);
+             EXPECT_EQ(g.row(), 2);   // the keys stay among the data rows
+         }},
+        {"wheel over the header",
+         [](FlexGrid &g) {
+             QTableView *fixed = fixedRowsOf(g);
+             const QPoint at(40, 10);
+             QWheelEvent wheel(at, fixed->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -360), Qt::NoButton,
+                               Qt::NoModifier, Qt::NoScrollPhase, false);
+             QApplication::sendEvent(fixed->viewport(), &wheel);
+             EXPECT_GT(g.verticalScrollBar()->value(), 0);   // the data scrolled, not the header
+             clickCell(g, g.rowAt(g.viewport()->height() - 4), 2);
+         }},
+        {"resized smaller after a click",
+         [](FlexGrid &g) {
+             clickCell(g, 6, 2);
+             g.resize(260, 170);
+             clickCell(g, g.rowAt(g.viewport()->height() - 4), 1);
+         }},
+        {"run again after a click",
+         [](FlexGrid &g) {
+             g.verticalScrollBar()->setValue(40);
+             clickCell(g, g.rowAt(g.viewport()->height() - 4), 2);
+             g.setGridData(headedGrid());
+             clickCell(g, g.rowAt(g.viewport()->height() - 4), 3);
+         }},
+        {"click on a header cell, then on data", [](FlexGrid &g) {
+             QTableView *fixed = fixedRowsOf(g);
+             QTest::mouseClick(fixed->viewport(), Qt::LeftButton, Qt::NoModifier,
+                               fixed->visualRect(fixed->model()->index(1, 2)).center());
+             EXPECT_EQ(g.row(), 1);
+             clickCell(g, 7, 2);
+         }},
+    };
+    for (const auto &c : cases) {
+        FlexGrid grid;
+        grid.resize(420, 260);
+        grid.setGridData(headedGrid());
+        grid.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+        expectHeaderRowsInPlace(grid, "before");
+        const QImage before = fixedRowsOf(grid)->grab().toImage();
+
+        c.act(grid);
+        QApplication::processEvents();
+        expectHeaderRowsInPlace(grid, c.what);
+
+        // back at the left edge the header looks exactly as it did
+        grid.horizontalScrollBar()->setValue(0);
+        const QImage after = fixedRowsOf(grid)->grab().toImage();
+        const QRect common = before.rect() & after.rect();
+        EXPECT_TRUE(before.copy(common) == after.copy(common)) << c.what;
+    }
+}
+
+TEST(FlexGrid, ClickedCellsReportTheirRowWhereverTheGridIsScrolled)
+{
+    FlexGrid grid;
+    grid.resize(420, 260);
+    grid.setGridData(headedGrid());
+    grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    QList<QPair<int, int>> clicks;
+    QObject::connect(&grid, &FlexGrid::cellClicked, [&](int r, int c) { clicks << qMakePair(r, c); });
+
+    grid.verticalScrollBar()->setValue(90);
+    const int bottomRow = grid.rowAt(grid.viewport()->height() - 4);
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(100, grid.viewport()->height() - 4));
+    // the header shows over the rows that scrolled under it: a click there is a header click
+    QTableView *fixed = fixedRowsOf(grid);
+    QTest::mouseClick(fixed->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(100, 3));
+    ASSERT_EQ(clicks.size(), 2);
+    EXPECT_EQ(clicks.at(0), qMakePair(bottomRow, grid.columnAt(100)));
+    EXPECT_EQ(clicks.at(1), qMakePair(0, grid.columnAt(100)));
+    EXPECT_EQ(grid.verticalScrollBar()->value(), 90);   // a header click does not move the data
 }

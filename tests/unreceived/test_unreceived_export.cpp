@@ -68,7 +68,8 @@ TEST_F(ExportFixture, OneProjectWithTwoCustomersFillsRowsSixToNine)
     exportTo(dir.filePath(QStringLiteral("未收款.xls")));
     EXPECT_EQ(dialogs.lastSaveDefault, QStringLiteral("项目未收款明细表_20240803"));
     EXPECT_EQ(dialogs.lastSaveFilter, QStringLiteral("电子表|*.xls;*.xlsx"));
-    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("项目应收未收款表导出成功!")});
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("项目应收未收款表导出成功!\n文件：") +
+                                              dir.filePath(QStringLiteral("未收款.xlsx"))});
     EXPECT_EQ(dialogs.shown.last().title, QStringLiteral("系统提示"));
     EXPECT_TRUE(w->progressBar()->isHidden());
     // the chosen name is cut at its dot and saved with the writer's extension
@@ -184,7 +185,8 @@ TEST_F(ExportFixture, NamesStayTextAndFailuresEndInTheCancelNotice)
     addLine(db, QStringLiteral("HT-51"), QStringLiteral("202401"), 1234.5);
     runProject(QStringLiteral("12"));
     exportTo(dir.filePath(QStringLiteral("名称")));
-    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("项目应收未收款表导出成功!")});
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("项目应收未收款表导出成功!\n文件：") +
+                                              dir.filePath(QStringLiteral("名称.xlsx"))});
     const QJsonObject cells = readSheet(dir.filePath(QStringLiteral("名称.xlsx"))).value(QStringLiteral("cells")).toObject();
     EXPECT_EQ(cells.value(QStringLiteral("C6")).toObject().value(QStringLiteral("value")).toString(), QStringLiteral("0012"));
     EXPECT_DOUBLE_EQ(cells.value(QStringLiteral("D6")).toObject().value(QStringLiteral("value")).toDouble(), 1234.5);

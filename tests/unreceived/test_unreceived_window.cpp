@@ -5,10 +5,12 @@
 #include "ui/FlexGrid.h"
 #include "ui/Twips.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTreeWidgetItem>
 
@@ -350,4 +352,45 @@ TEST_F(WindowFixture, PanelCoversTheGridAreaDragsWithAnyButtonAndCloses)
     ASSERT_TRUE(panel()->isVisible());
     clickCell(3, Col::Customer);
     EXPECT_TRUE(panel()->isHidden());
+}
+
+TEST_F(WindowFixture, HeaderRowsStayAboveTheFiguresWhateverIsClicked)
+{
+    runAll();
+    ASSERT_EQ(grid()->fixedRows(), 2);
+    auto *header = grid()->findChild<QTableView *>(QStringLiteral("FixedRows"));
+    ASSERT_NE(header, nullptr);
+    QList<QPoint> points;   // along both header rows, across the width
+    const int rowsHeight = header->height();
+    for (int x = 4; x < header->width(); x += 37)
+        for (int y : {3, rowsHeight / 2, rowsHeight - 3})
+            points << QPoint(x, y);
+
+    const struct {
+        const char *what;
+        int row, col;
+        bool scrollRight;
+    } cases[] = {
+        {"a figure of the first customer", 2, Col::PropertyFee, false},
+        {"a figure far down", 5, Col::Year1, false},
+        {"a figure after scrolling right", 3, Col::Electricity, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.scrollRight)
+            grid()->horizontalScrollBar()->setValue(grid()->horizontalScrollBar()->maximum());
+        clickCell(c.row, c.col);
+        QApplication::processEvents();
+        QList<QModelIndex> shown;
+        for (const QPoint &p : points)
+            shown << header->indexAt(p);
+        // what the grid itself shows there with its data rows at the top
+        grid()->verticalScrollBar()->setValue(0);
+        for (int i = 0; i < points.size(); ++i) {
+            const QModelIndex own = grid()->indexAt(points.at(i));
+            EXPECT_LT(shown.at(i).row(), 2) << points.at(i).x() << "," << points.at(i).y();
+            EXPECT_EQ(shown.at(i).row(), own.row()) << points.at(i).x() << "," << points.at(i).y();
+            EXPECT_EQ(shown.at(i).column(), own.column()) << points.at(i).x() << "," << points.at(i).y();
+        }
+    }
 }
