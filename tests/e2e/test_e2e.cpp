@@ -40,6 +40,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QScrollBar>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -371,7 +372,9 @@ void reportPath(Walk &walk, QWidget *w)
         for (int c = 0; c < grid->cols(); ++c)
             headerAfter << grid->textMatrix(r, c);
     EXPECT_EQ(headerAfter, headerTexts);
+    // a click on a partly hidden column scrolls sideways, and the header with it: compare at the left edge
     grid->scrollToTop();
+    grid->horizontalScrollBar()->setValue(0);
     QApplication::processEvents();
     screenshot(w, walk.user + QStringLiteral("-") + w->objectName() + QStringLiteral("-clicked"));
     const QImage after = headerPixels(grid);
@@ -421,20 +424,29 @@ void reportPath(Walk &walk, QWidget *w)
         walk.dialogs.clear();
     }
 
-    // export to a temporary folder and read the workbook back
-    // a name with a dot before the extension is written as typed
-    const QString file = walk.exportDir + QLatin1Char('/') + w->objectName() + QStringLiteral(".v2.xlsx");
-    walk.dialogs.saveNames << file;
+    // export to a temporary folder and read the workbook back; the window cuts the typed name at
+    // its first "." and must ask about, and name, the file it really writes
+    const QString typed = walk.exportDir + QLatin1Char('/') + w->objectName() + QStringLiteral(".v2.xlsx");
+    const QString target = walk.exportDir + QLatin1Char('/') + w->objectName() + QStringLiteral(".xlsx");
+    {
+        QFile old(target);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("an earlier export");
+    }
+    walk.dialogs.saveNames << typed;
+    walk.dialogs.answers << true;
     click(button(w, "Command7"));
-    ASSERT_EQ(walk.dialogs.shown.size(), 2) << walk.dialogs.messages().join(QLatin1Char('|')).toStdString();
+    ASSERT_EQ(walk.dialogs.shown.size(), 3) << walk.dialogs.messages().join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(walk.dialogs.shown[0].kind, testing_support::Shown::Save);
-    EXPECT_TRUE(walk.dialogs.shown[1].text.contains(QStringLiteral("导出成功"))) << walk.dialogs.shown[1].text.toStdString();
-    EXPECT_TRUE(walk.dialogs.shown[1].text.contains(QFileInfo(file).fileName()))
-        << "the success message does not name the file: " << walk.dialogs.shown[1].text.toStdString();
-    EXPECT_TRUE(QFile::exists(file)) << "not written under the name chosen: " << file.toStdString();
-    // read back whatever was written, so that the contents are checked in any case
-    const QStringList written = QDir(walk.exportDir).entryList({QStringLiteral("*.xlsx")}, QDir::Files);
-    ASSERT_EQ(written.size(), 1) << written.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(walk.dialogs.shown[1].kind, testing_support::Shown::Question);
+    EXPECT_TRUE(walk.dialogs.shown[1].text.contains(QFileInfo(target).fileName()))
+        << "the question is not about the file written: " << walk.dialogs.shown[1].text.toStdString();
+    EXPECT_TRUE(walk.dialogs.shown[2].text.contains(QStringLiteral("导出成功"))) << walk.dialogs.shown[2].text.toStdString();
+    EXPECT_TRUE(walk.dialogs.shown[2].text.contains(QFileInfo(target).fileName()))
+        << "the success message does not name the file: " << walk.dialogs.shown[2].text.toStdString();
+    EXPECT_FALSE(QFile::exists(typed));
+    const QStringList written = QDir(walk.exportDir).entryList({QStringLiteral("*")}, QDir::Files | QDir::Hidden);
+    ASSERT_EQ(written, QStringList{QFileInfo(target).fileName()}) << "stray files: " << written.join(QLatin1Char('|')).toStdString();
     const QString writtenFile = walk.exportDir + QLatin1Char('/') + written.first();
     const QJsonObject book = testing_support::readWorkbook(writtenFile);
     QStringList texts;
