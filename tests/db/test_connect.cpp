@@ -285,3 +285,55 @@ TEST(Connect, OdbcStringForAMissingSqliteFileIsRefused)
     EXPECT_TRUE(ConnectToDatabase(QStringLiteral("Driver={SQLite3};Database=") + other, QString()));
     EXPECT_TRUE(dlg.shown.isEmpty());
 }
+
+TEST(Connect, NamedInstanceIsAskedForAndItsPortConnectedTo)
+{
+    // SQL Server's browser service answers on UDP 1434 with the instance's TCP port.
+    const int udp = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(1434);
+    if (::bind(udp, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
+        ::close(udp);
+        GTEST_SKIP() << "UDP port 1434 is taken on this machine";
+    }
+    OneShotListener listener;
+    std::string asked;
+    std::thread browser([&] {
+        pollfd p{udp, POLLIN, 0};
+        if (::poll(&p, 1, 10000) <= 0)
+            return;
+        char buf[512];
+        sockaddr_in from{};
+        socklen_t len = sizeof from;
+        const ssize_t n = ::recvfrom(udp, buf, sizeof buf, 0, reinterpret_cast<sockaddr *>(&from), &len);
+        if (n <= 1 || buf[0] != 0x04)
+            return;
+        asked.assign(buf + 1, size_t(n - 1));
+        asked = asked.c_str();   // up to the terminating zero, if any
+        const QByteArray data = QStringLiteral("ServerName;DBSERVER;InstanceName;%1;IsClustered;No;Version;15.0.2000.5;tcp;%2;;")
+                                    .arg(QString::fromStdString(asked))
+                                    .arg(listener.port())
+                                    .toLatin1();
+        QByteArray reply(1, char(0x05));
+        reply.append(char(data.size() & 0xff)).append(char(data.size() >> 8)).append(data);
+        ::sendto(udp, reply.constData(), size_t(reply.size()), 0, reinterpret_cast<sockaddr *>(&from), len);
+    });
+
+    // the instance as the README writes it in the settings
+    testing_support::TempSettings settings;
+    QFile f(settingsFilePath());
+    QDir().mkpath(QFileInfo(f).absolutePath());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[DBConfig]\nSvr=127.0.0.1\\OPSINST\nUID=sa\nPWD=x\nDBname=wy\n");
+    f.close();
+    ScriptedDialogs dlg;
+    EXPECT_FALSE(ConnectToDatabase(QString(), QString()));
+    EXPECT_TRUE(ConnectionString().endsWith(QStringLiteral("Data Source='127.0.0.1\\OPSINST'")))
+        << ConnectionString().toStdString();
+    browser.join();
+    ::close(udp);
+    EXPECT_EQ(asked, "OPSINST");
+    EXPECT_EQ(listener.connections(), 1);
+}
