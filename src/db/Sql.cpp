@@ -294,7 +294,9 @@ QStringList matchingTexts(Connection &c, const QString &table, const QString &co
     QSet<QString> seen;
     for (const QStringList &slice : inListSlices(values)) {
         Query q(c,
-                QStringLiteral("Select Distinct ") + column + QStringLiteral(" From ") + table + QStringLiteral(" Where ") +
+                // no Distinct: texts that the database holds equal (letter case, trailing blanks)
+                // must each come back as stored
+                QStringLiteral("Select ") + column + QStringLiteral(" From ") + table + QStringLiteral(" Where ") +
                     column + QStringLiteral(" In (") + placeholders(int(slice.size())) + QStringLiteral(")"),
                 toVariantList(slice));
         while (q.next()) {

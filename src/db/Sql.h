@@ -107,8 +107,8 @@ void setInListSliceSize(int size);
 // The list cut into slices of inListSliceSize() values, in order (one empty slice for an empty list).
 QList<QStringList> inListSlices(const QStringList &values);
 
-// The texts of `column` in `table` that equal one of `values` by the database's own comparison,
-// asked in slices, each distinct text once.
+// The texts of `column` in `table`, exactly as stored, that equal one of `values` by the database's
+// own comparison; asked in slices, each text once.
 QStringList matchingTexts(Connection &c, const QString &table, const QString &column, const QStringList &values);
 
 // ---- statement counting and the round-trip model ----

@@ -317,3 +317,19 @@ TEST(OptimisticUpdate, RunsOnTheEmbeddedDatabaseAndRefusesAChangedRow)
     }
     EXPECT_EQ(scalar(MainConnection(), QStringLiteral("Select GYD_Name From 设置管理处")).toString(), QStringLiteral("新名"));
 }
+
+TEST(ParameterLimit, MatchingTextsComeBackAsStoredUnderTheDatabasesEquality)
+{
+    // a case-insensitive column stands for the server's collation
+    TestDb t;
+    t.exec(QStringLiteral("Create Table 代号表 (代号 TEXT COLLATE NOCASE)"));
+    for (const char *code : {"G1", "g1", "B2", "C3", "G1"})
+        t.exec(QStringLiteral("Insert Into 代号表 (代号) Values (?)"), {QString::fromUtf8(code)});
+    for (int size : {1, 2, 1000}) {
+        SliceSize slices(size);
+        QStringList got = matchingTexts(MainConnection(), QStringLiteral("代号表"), QStringLiteral("代号"),
+                                        {QStringLiteral("g1"), QStringLiteral("b2"), QStringLiteral("zz")});
+        got.sort();
+        EXPECT_EQ(got, (QStringList{QStringLiteral("B2"), QStringLiteral("G1"), QStringLiteral("g1")})) << size;
+    }
+}
