@@ -13,16 +13,17 @@ QStringList splitLines(const QString &text)
     return lines;
 }
 
-// The name of a "[name]" line, or a null text for any other line.
-QString sectionName(const QString &line)
+// True for a "[name]" line, with its name.
+bool sectionLine(const QString &line, QString *name)
 {
     const QString t = line.trimmed();
     if (!t.startsWith(QLatin1Char('[')))
-        return QString();
+        return false;
     const int close = t.indexOf(QLatin1Char(']'));
     if (close < 0)
-        return QString();
-    return QString(t.mid(1, close - 1).trimmed() + QLatin1String(""));   // never null
+        return false;
+    *name = t.mid(1, close - 1).trimmed();
+    return true;
 }
 
 // Key and the text after '=' of a "key=value" line; false for comments, blanks and other lines.
@@ -158,8 +159,8 @@ QMap<QString, QString> readSection(const QString &iniText, const QString &sectio
     if (text.startsWith(QChar(0xfeff)))
         text.remove(0, 1);
     for (const QString &line : splitLines(text)) {
-        const QString name = sectionName(line);
-        if (!name.isNull()) {
+        QString name;
+        if (sectionLine(line, &name)) {
             inside = name.compare(section, Qt::CaseInsensitive) == 0;
             continue;
         }
@@ -183,8 +184,8 @@ QString replaceInSection(const QString &iniText, const QString &section, const Q
     bool inside = false;
     bool first = false;   // inside the first section of that name
     for (const QString &line : lines) {
-        const QString name = sectionName(line);
-        if (!name.isNull()) {
+        QString name;
+        if (sectionLine(line, &name)) {
             inside = name.compare(section, Qt::CaseInsensitive) == 0;
             first = inside && insertAt < 0;
             out << line;

@@ -11,7 +11,7 @@ namespace db {
 namespace {
 std::atomic<quint64> g_statements{0};
 std::atomic<long long> g_delayUs{0};
-std::atomic<int> g_sliceSize{1000};
+std::atomic<int> g_sliceSize{2000};
 
 void countStatement()
 {
@@ -277,9 +277,9 @@ void setInListSliceSize(int size)
     g_sliceSize.store(size < 1 ? 1 : (size > kMaxBoundValues ? kMaxBoundValues : size));
 }
 
-QList<QStringList> inListSlices(const QStringList &values)
+QList<QStringList> inListSlices(const QStringList &values, int otherValues)
 {
-    const int size = inListSliceSize();
+    const int size = qMax(1, qMin(inListSliceSize(), kMaxBoundValues - otherValues));
     QList<QStringList> out;
     for (qsizetype i = 0; i < values.size(); i += size)
         out << values.mid(i, size);

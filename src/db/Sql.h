@@ -100,12 +100,14 @@ QVariantList toVariantList(const QStringList &values);
 // to that on every backend: a longer one throws DbError::TooManyParameters before it is sent.
 constexpr int kMaxBoundValues = 2100;
 
-// Longest In (...) list bound in one statement; longer lists are sent in slices of this many.
+// Longest In (...) list bound in one statement (2,000, which leaves room for the statement's other
+// values); longer lists are sent in slices.
 int inListSliceSize();
 // Changes the slice size (tests make it small to run the sliced paths on small fixtures).
 void setInListSliceSize(int size);
-// The list cut into slices of inListSliceSize() values, in order (one empty slice for an empty list).
-QList<QStringList> inListSlices(const QStringList &values);
+// The list cut into slices, in order, each short enough that with `otherValues` more bound values
+// the statement stays within kMaxBoundValues (one empty slice for an empty list).
+QList<QStringList> inListSlices(const QStringList &values, int otherValues = 0);
 
 // The texts of `column` in `table`, exactly as stored, that equal one of `values` by the database's
 // own comparison; asked in slices, each text once.

@@ -246,7 +246,7 @@ LedgerRun LedgerEngine::run(db::Connection &c, const QStringList &projectCodes, 
     try {
         // A list longer than one statement may bind is matched in slices; the rows then come from
         // the whole table in the database's order, kept when their code was matched.
-        const bool sliced = projectCodes.size() > db::inListSliceSize();
+        const bool sliced = db::inListSlices(projectCodes).size() > 1;
         QSet<QString> matched;
         if (sliced) {
             const QStringList texts =

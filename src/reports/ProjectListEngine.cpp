@@ -81,7 +81,7 @@ ui::GridData ProjectListEngine::run(db::Connection &c, const QStringList &projec
     // A list longer than one statement may bind is matched in slices, and the rows then come from
     // the whole table in the database's own order, kept when their code was matched: the same rows
     // in the same order as the single statement gives.
-    const bool sliced = projectCodes.size() > db::inListSliceSize();
+    const bool sliced = db::inListSlices(projectCodes).size() > 1;
     QSet<QString> matched;
     if (sliced) {
         const QStringList texts =

@@ -396,7 +396,7 @@ QString UnreceivedRun::sumFigure(const QString &first, const QStringList &contra
     // A customer with more contracts than one statement may bind is summed slice by slice; the
     // figure stays NULL (an empty cell) only when every slice's sum is NULL.
     QVariant sum;
-    for (const QStringList &slice : db::inListSlices(contracts)) {
+    for (const QStringList &slice : db::inListSlices(contracts, int(condition.params.size()))) {
         const QString sql = first + QStringLiteral(" From WYZJ") + QStringLiteral(" Where 合同编号 in (") +
                             db::placeholders(int(slice.size())) + QStringLiteral(")") + condition.text +
                             QStringLiteral(" And ZJ_LX In (") + QStringLiteral("Select DH") + setPiece +

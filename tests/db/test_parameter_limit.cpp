@@ -333,3 +333,33 @@ TEST(ParameterLimit, MatchingTextsComeBackAsStoredUnderTheDatabasesEquality)
         EXPECT_EQ(got, (QStringList{QStringLiteral("B2"), QStringLiteral("G1"), QStringLiteral("g1")})) << size;
     }
 }
+
+TEST(ParameterLimit, SlicesLeaveRoomForTheStatementsOtherValues)
+{
+    struct Case {
+        int sliceSize, values, otherValues;
+        QList<int> sizes;
+    };
+    const Case cases[] = {
+        {2000, 4100, 0, {2000, 2000, 100}},
+        {kMaxBoundValues, 2101, 0, {2100, 1}},
+        {kMaxBoundValues, 2101, 3, {2097, 4}},
+        {3, 7, 0, {3, 3, 1}},
+        {3, 7, 2099, {1, 1, 1, 1, 1, 1, 1}},
+        {3, 0, 0, {0}},
+    };
+    for (const Case &c : cases) {
+        SliceSize slices(c.sliceSize);
+        QStringList values;
+        for (int i = 0; i < c.values; ++i)
+            values << QString::number(i);
+        QList<int> sizes;
+        QStringList joined;
+        for (const QStringList &s : inListSlices(values, c.otherValues)) {
+            sizes << int(s.size());
+            joined += s;
+        }
+        EXPECT_EQ(sizes, c.sizes) << c.sliceSize << " " << c.values << " " << c.otherValues;
+        EXPECT_EQ(joined, values);
+    }
+}
