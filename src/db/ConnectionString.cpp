@@ -1,5 +1,11 @@
 #include "db/ConnectionString.h"
 
+#include "db/IniSection.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
 #include <QSettings>
 
 namespace db {
@@ -13,15 +19,36 @@ QSettings settingsStore()
     return QSettings(QSettings::IniFormat, QSettings::UserScope, QString::fromUtf8(kApp), QString::fromUtf8(kApp));
 }
 
-// ODBC attribute values with ';' '{' '}' or blanks at the ends must be braced, '}' doubled.
+QString odbcBraced(const QString &v)
+{
+    QString e = v;
+    e.replace(QLatin1String("}"), QLatin1String("}}"));
+    return QLatin1Char('{') + e + QLatin1Char('}');
+}
+
+// ODBC attribute values with ';' '{' '}', blanks at the ends or a leading quote are braced, '}' doubled.
 QString odbcValue(const QString &v)
 {
     if (v.contains(QLatin1Char(';')) || v.contains(QLatin1Char('{')) || v.contains(QLatin1Char('}'))
-        || v.trimmed() != v) {
-        QString e = v;
-        e.replace(QLatin1String("}"), QLatin1String("}}"));
-        return QLatin1Char('{') + e + QLatin1Char('}');
-    }
+        || v.trimmed() != v || v.startsWith(QLatin1Char('\'')) || v.startsWith(QLatin1Char('"')))
+        return odbcBraced(v);
+    return v;
+}
+
+// 'value' with inner quotes doubled, so that a quote cannot end the value early.
+QString quotedValue(const QString &v)
+{
+    QString e = v;
+    e.replace(QLatin1String("'"), QLatin1String("''"));
+    return QLatin1Char('\'') + e + QLatin1Char('\'');
+}
+
+// A value written without quotes as long as it reads back unchanged that way; otherwise quoted.
+QString bareValue(const QString &v)
+{
+    if (v.contains(QLatin1Char(';')) || v.trimmed() != v || v.startsWith(QLatin1Char('\''))
+        || v.startsWith(QLatin1Char('"')) || v.startsWith(QLatin1Char('{')))
+        return quotedValue(v);
     return v;
 }
 
@@ -33,45 +60,85 @@ bool isSqlServerProvider(const QString &p)
 }
 }
 
+// The settings are read and written through the file's own lines, not through QSettings' INI
+// format, which reads "dbserver,1444" as a list and drops the backslash of "dbserver\INSTANCE".
+QString settingsFilePath()
+{
+    return settingsStore().fileName();
+}
+
+namespace {
+const char *const kKeys[] = {"Svr", "UID", "PWD", "DBname", "Provider"};
+
+QString readWholeFile(const QString &path, bool *ok)
+{
+    QFile f(path);
+    if (!f.exists()) {
+        *ok = true;
+        return QString();
+    }
+    *ok = f.open(QIODevice::ReadOnly);
+    return *ok ? QString::fromUtf8(f.readAll()) : QString();
+}
+} // namespace
+
 DbSettings readDbSettings()
 {
-    QSettings s = settingsStore();
-    s.beginGroup(QStringLiteral("DBConfig"));
+    bool ok = false;
+    const QMap<QString, QString> v =
+        ini::readSection(readWholeFile(settingsFilePath(), &ok), QStringLiteral("DBConfig"));
     DbSettings r;
-    r.svr = s.value(QStringLiteral("Svr")).toString();
-    r.uid = s.value(QStringLiteral("UID")).toString();
-    r.pwd = s.value(QStringLiteral("PWD")).toString();
-    r.dbName = s.value(QStringLiteral("DBname")).toString();
-    r.provider = s.value(QStringLiteral("Provider")).toString();
+    r.svr = v.value(QStringLiteral("svr"));
+    r.uid = v.value(QStringLiteral("uid"));
+    r.pwd = v.value(QStringLiteral("pwd"));
+    r.dbName = v.value(QStringLiteral("dbname"));
+    r.provider = v.value(QStringLiteral("provider"));
     return r;
 }
 
-void writeDbSettings(const DbSettings &d)
+bool writeDbSettings(const DbSettings &d)
 {
-    QSettings s = settingsStore();
-    s.beginGroup(QStringLiteral("DBConfig"));
-    s.setValue(QStringLiteral("Svr"), d.svr);
-    s.setValue(QStringLiteral("UID"), d.uid);
-    s.setValue(QStringLiteral("PWD"), d.pwd);
-    s.setValue(QStringLiteral("DBname"), d.dbName);
-    if (d.provider.isEmpty())
-        s.remove(QStringLiteral("Provider"));
-    else
-        s.setValue(QStringLiteral("Provider"), d.provider);
-    s.sync();
+    const QString path = settingsFilePath();
+    bool ok = false;
+    const QString old = readWholeFile(path, &ok);
+    if (!ok)
+        return false;
+    QList<QPair<QString, QString>> values{{QStringLiteral("Svr"), d.svr},
+                                          {QStringLiteral("UID"), d.uid},
+                                          {QStringLiteral("PWD"), d.pwd},
+                                          {QStringLiteral("DBname"), d.dbName}};
+    if (!d.provider.isEmpty())
+        values.prepend({QStringLiteral("Provider"), d.provider});
+    QStringList keys;
+    for (const char *k : kKeys)
+        keys << QString::fromLatin1(k);
+    const QString text = ini::replaceInSection(old, QStringLiteral("DBConfig"), values, keys);
+
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        return false;
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray bytes = text.toUtf8();
+    if (f.write(bytes) != bytes.size()) {
+        f.cancelWriting();
+        return false;
+    }
+    return f.commit();
 }
 
 QString buildConnectionString(const DbSettings &s)
 {
     const QString provider = s.provider.isEmpty() ? QStringLiteral("SQLOLEDB.1") : s.provider;
-    return QStringLiteral("Provider=") + provider + QStringLiteral(";Password=") + s.pwd
-        + QStringLiteral(";Persist Security Info=False;User ID=") + s.uid + QStringLiteral(";Initial Catalog='")
-        + s.dbName + QStringLiteral("';Data Source='") + s.svr + QStringLiteral("'");
+    return QStringLiteral("Provider=") + bareValue(provider) + QStringLiteral(";Password=") + bareValue(s.pwd)
+        + QStringLiteral(";Persist Security Info=False;User ID=") + bareValue(s.uid)
+        + QStringLiteral(";Initial Catalog=") + quotedValue(s.dbName) + QStringLiteral(";Data Source=")
+        + quotedValue(s.svr);
 }
 
-QMap<QString, QString> parseConnectionString(const QString &cs)
+QList<QPair<QString, QString>> connectionStringPieces(const QString &cs)
 {
-    QMap<QString, QString> out;
+    QList<QPair<QString, QString>> out;
     int i = 0;
     const int n = cs.size();
     while (i < n) {
@@ -90,11 +157,14 @@ QMap<QString, QString> parseConnectionString(const QString &cs)
         while (i < n && cs.at(i) == QLatin1Char(' '))
             ++i;
         QString value;
-        if (i < n && (cs.at(i) == QLatin1Char('\'') || cs.at(i) == QLatin1Char('"'))) {
-            const QChar q = cs.at(i++);
+        const bool braced = i < n && cs.at(i) == QLatin1Char('{');
+        if (braced || (i < n && (cs.at(i) == QLatin1Char('\'') || cs.at(i) == QLatin1Char('"')))) {
+            // 'a''b' and "a""b" (OLE DB), {a}}b} (ODBC): the closing mark doubled stands for itself
+            const QChar q = braced ? QLatin1Char('}') : cs.at(i);
+            ++i;
             while (i < n) {
                 if (cs.at(i) == q) {
-                    if (i + 1 < n && cs.at(i + 1) == q) { // doubled quote inside
+                    if (i + 1 < n && cs.at(i + 1) == q) {
                         value += q;
                         i += 2;
                         continue;
@@ -112,8 +182,16 @@ QMap<QString, QString> parseConnectionString(const QString &cs)
             i = next < 0 ? n : next + 1;
         }
         if (!key.isEmpty())
-            out.insert(key, value);
+            out.append({key, value});
     }
+    return out;
+}
+
+QMap<QString, QString> parseConnectionString(const QString &cs)
+{
+    QMap<QString, QString> out;
+    for (const auto &kv : connectionStringPieces(cs))
+        out.insert(kv.first, kv.second);
     return out;
 }
 
@@ -143,6 +221,28 @@ DriverSpec mapConnectionString(const QString &cs)
         spec.odbcSqlite = kv.value(QStringLiteral("driver")).contains(QLatin1String("sqlite"), Qt::CaseInsensitive);
         spec.backend = spec.odbcSqlite ? Backend::Sqlite : Backend::SqlServer;
         spec.connectOptions = QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=30");
+        if (spec.odbcSqlite) {
+            // The SQLite driver creates a missing file: refuse it, as the embedded path does. Every
+            // Database given is checked, whichever one the driver takes.
+            // The driver may read a value differently from this parser (braces, quotes): both
+            // readings must name an existing file.
+            QStringList files;
+            for (const auto &piece : connectionStringPieces(cs))
+                if (piece.first == QLatin1String("database"))
+                    files << piece.second;
+            for (const QString &raw : cs.split(QLatin1Char(';'))) {
+                const int eq = raw.indexOf(QLatin1Char('='));
+                if (eq > 0 && raw.left(eq).trimmed().compare(QLatin1String("database"), Qt::CaseInsensitive) == 0)
+                    files << raw.mid(eq + 1).trimmed();
+            }
+            if (files.isEmpty())
+                files << QString();
+            for (const QString &file : files)
+                if (file.isEmpty() || !QFileInfo(file).isFile()) {
+                    spec.error = QStringLiteral("数据库文件不存在：") + file;
+                    break;
+                }
+        }
         return spec;
     }
 
@@ -160,6 +260,17 @@ DriverSpec mapConnectionString(const QString &cs)
     if (comma >= 0) {
         port = server.mid(comma + 1).trimmed();
         server = server.left(comma).trimmed();
+        // The port goes into the ODBC string as it is: only a number may get there.
+        bool ok = false;
+        const uint number = port.toUInt(&ok);
+        bool digitsOnly = !port.isEmpty();
+        for (const QChar ch : port)
+            digitsOnly = digitsOnly && ch >= QLatin1Char('0') && ch <= QLatin1Char('9');
+        if (!ok || !digitsOnly || number < 1 || number > 65535) {
+            spec.error = QStringLiteral("服务器端口无效：") + port;
+            return spec;
+        }
+        port = QString::number(number);
     } else if (!server.contains(QLatin1Char('\\'))) {
         port = QStringLiteral("1433");
     }
@@ -168,7 +279,7 @@ DriverSpec mapConnectionString(const QString &cs)
         database = kv.value(QStringLiteral("database"));
     const QString driver = kv.value(QStringLiteral("odbc driver"), defaultOdbcDriver());
 
-    QString odbc = QStringLiteral("DRIVER={") + driver + QStringLiteral("};SERVER=") + odbcValue(server);
+    QString odbc = QStringLiteral("DRIVER=") + odbcBraced(driver) + QStringLiteral(";SERVER=") + odbcValue(server);
     if (!port.isEmpty())
         odbc += QStringLiteral(";PORT=") + port;
     odbc += QStringLiteral(";DATABASE=") + odbcValue(database) + QStringLiteral(";UID=")

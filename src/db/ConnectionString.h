@@ -1,5 +1,7 @@
 #pragma once
+#include <QList>
 #include <QMap>
+#include <QPair>
 #include <QString>
 
 namespace db {
@@ -12,16 +14,26 @@ struct DbSettings {
     QString provider;   // optional extra key; empty means "SQLOLEDB.1"
 };
 
-// Settings store: application "物业管理Tessel2011", section "DBConfig".
+// Settings store: application "物业管理Tessel2011", section "DBConfig" of the per-user INI file
+// (see IniSection.h for how values are read and written; every character survives the round trip).
+QString settingsFilePath();
 DbSettings readDbSettings();
-void writeDbSettings(const DbSettings &s);   // used by the demo set-up and tests only
+// Rewrites the DBConfig keys and keeps the rest of the file; the file is replaced whole or not at
+// all. False when it could not be written. Used by the demo set-up and tests only.
+bool writeDbSettings(const DbSettings &s);
 
 // "Provider=SQLOLEDB.1;Password=" + PWD + ";Persist Security Info=False;User ID=" + UID
 //  + ";Initial Catalog='" + DBname + "';Data Source='" + Svr + "'"
+// so that parseConnectionString gives every value back: a quote inside a quoted value is doubled,
+// and a password or login that the bare form would cut short (';', a leading quote or brace,
+// blanks at the ends) is quoted too.
 QString buildConnectionString(const DbSettings &s);
 
-// Parses "key=value;key='value';..." (keys case-insensitive, stored lower-case; quotes removed).
+// Parses "key=value;key='value';key={value}..." (keys case-insensitive, stored lower-case; quotes
+// and braces removed). A key given twice keeps its last value.
 QMap<QString, QString> parseConnectionString(const QString &cs);
+// The same pieces in order, every occurrence kept.
+QList<QPair<QString, QString>> connectionStringPieces(const QString &cs);
 
 // How a connection string is opened through Qt SQL.
 struct DriverSpec {
@@ -32,6 +44,8 @@ struct DriverSpec {
     bool odbcSqlite = false; // ODBC passthrough to a SQLite driver (no functions can be registered)
     QString error;           // non-empty when the string cannot be mapped
 };
+// Refuses (error set) a server port that is not a number from 1 to 65535, and an ODBC string for a
+// SQLite driver whose database file does not exist (the driver would create it).
 DriverSpec mapConnectionString(const QString &cs);
 
 // Name of the FreeTDS driver as registered by Debian's tdsodbc package.

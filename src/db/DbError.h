@@ -16,6 +16,7 @@ public:
     static constexpr int NotOpen = 3704;                   // operation on a closed connection
     static constexpr int RowChanged = -2147217864;         // optimistic update found the row changed or gone
     static constexpr int Unknown = -2147467259;            // generic failure without a native code
+    static constexpr int TooManyParameters = 8003;         // SQL Server's number for the same refusal
 
 private:
     int m_number;

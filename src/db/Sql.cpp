@@ -1,5 +1,6 @@
 #include "db/Sql.h"
 
+#include <QSet>
 #include <QSqlQuery>
 #include <QThread>
 
@@ -10,6 +11,7 @@ namespace db {
 namespace {
 std::atomic<quint64> g_statements{0};
 std::atomic<long long> g_delayUs{0};
+std::atomic<int> g_sliceSize{2000};
 
 void countStatement()
 {
@@ -43,6 +45,11 @@ void prepareAndBind(QSqlQuery &q, Connection &c, const QString &tsql, const QVar
 {
     if (!c.isOpen())
         throw DbError(DbError::NotOpen, QStringLiteral("对象关闭时，不允许操作。"));
+    if (params.size() > kMaxBoundValues)
+        throw DbError(DbError::TooManyParameters,
+                      QStringLiteral("语句的参数太多：%1 个，数据库最多接受 %2 个。请减少参数后重新发送。")
+                          .arg(params.size())
+                          .arg(kMaxBoundValues));
     q.setForwardOnly(true);
     if (!q.prepare(c.nativeSql(tsql)))
         throw toDbError(q.lastError());
@@ -196,30 +203,44 @@ QVariant insertRow(Connection &c, const QString &table, const QString &identityC
     return q.lastInsertId();
 }
 
+Statement updateRowStatement(Backend backend, const QString &table, const QString &keyColumn, const QVariant &key,
+                             const QList<FieldChange> &changes)
+{
+    QStringList sets;
+    QStringList conds;
+    Statement st;
+    for (const FieldChange &f : changes) {
+        sets << f.column + QStringLiteral(" = ?");
+        st.params << f.value;
+    }
+    st.params << key;
+    for (const FieldChange &f : changes) {
+        if (f.original.isNull()) {
+            conds << f.column + QStringLiteral(" Is Null");
+            continue;
+        }
+        // The column's type is not known here; nvarchar(max) compares every character type alike.
+        const bool text = f.original.typeId() == QMetaType::QString;
+        if (backend == Backend::SqlServer && text)
+            conds << QStringLiteral("Cast(") + f.column + QStringLiteral(" As nvarchar(max)) = ?");
+        else
+            conds << f.column + QStringLiteral(" = ?");
+        st.params << f.original;
+    }
+    st.sql = QStringLiteral("Update ") + table + QStringLiteral(" Set ") + sets.join(QStringLiteral(", ")) +
+             QStringLiteral(" Where ") + keyColumn + QStringLiteral(" = ?");
+    if (!conds.isEmpty())
+        st.sql += QStringLiteral(" And ") + conds.join(QStringLiteral(" And "));
+    return st;
+}
+
 void updateRow(Connection &c, const QString &table, const QString &keyColumn, const QVariant &key,
                const QList<FieldChange> &changes)
 {
     if (changes.isEmpty())
         return;
-    QStringList sets;
-    QStringList conds;
-    QVariantList params;
-    for (const FieldChange &f : changes) {
-        sets << f.column + QStringLiteral(" = ?");
-        params << f.value;
-    }
-    params << key;
-    for (const FieldChange &f : changes) {
-        if (f.original.isNull()) {
-            conds << f.column + QStringLiteral(" Is Null");
-        } else {
-            conds << f.column + QStringLiteral(" = ?");
-            params << f.original;
-        }
-    }
-    const QString sql = QStringLiteral("Update ") + table + QStringLiteral(" Set ") + sets.join(QStringLiteral(", "))
-        + QStringLiteral(" Where ") + keyColumn + QStringLiteral(" = ? And ") + conds.join(QStringLiteral(" And "));
-    if (execute(c, sql, params) == 0)
+    const Statement st = updateRowStatement(c.backend(), table, keyColumn, key, changes);
+    if (execute(c, st.sql, st.params) == 0)
         throw DbError(DbError::RowChanged, QStringLiteral("无法为更新定位行。一些值可能已在最后一次读取后被更改。"));
 }
 
@@ -244,6 +265,49 @@ QVariantList toVariantList(const QStringList &values)
     for (const QString &v : values)
         l << v;
     return l;
+}
+
+int inListSliceSize()
+{
+    return g_sliceSize.load(std::memory_order_relaxed);
+}
+
+void setInListSliceSize(int size)
+{
+    g_sliceSize.store(size < 1 ? 1 : (size > kMaxBoundValues ? kMaxBoundValues : size));
+}
+
+QList<QStringList> inListSlices(const QStringList &values, int otherValues)
+{
+    const int size = qMax(1, qMin(inListSliceSize(), kMaxBoundValues - otherValues));
+    QList<QStringList> out;
+    for (qsizetype i = 0; i < values.size(); i += size)
+        out << values.mid(i, size);
+    if (out.isEmpty())
+        out << QStringList();
+    return out;
+}
+
+QStringList matchingTexts(Connection &c, const QString &table, const QString &column, const QStringList &values)
+{
+    QStringList out;
+    QSet<QString> seen;
+    for (const QStringList &slice : inListSlices(values)) {
+        Query q(c,
+                // no Distinct: texts that the database holds equal (letter case, trailing blanks)
+                // must each come back as stored
+                QStringLiteral("Select ") + column + QStringLiteral(" From ") + table + QStringLiteral(" Where ") +
+                    column + QStringLiteral(" In (") + placeholders(int(slice.size())) + QStringLiteral(")"),
+                toVariantList(slice));
+        while (q.next()) {
+            const QString t = q.text(0);
+            if (!q.value(0).isNull() && !seen.contains(t)) {
+                seen.insert(t);
+                out << t;
+            }
+        }
+    }
+    return out;
 }
 
 StatementStats statementStats()

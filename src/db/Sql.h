@@ -76,6 +76,16 @@ struct FieldChange {
     QVariant original;
 };
 
+// The Update statement of updateRow and its values in binding order. On SQL Server a text original
+// is compared as Cast(column As nvarchar(max)), because "=" is refused on text/ntext columns; a
+// NULL original is compared with Is Null on every backend.
+struct Statement {
+    QString sql;
+    QVariantList params;
+};
+Statement updateRowStatement(Backend backend, const QString &table, const QString &keyColumn, const QVariant &key,
+                             const QList<FieldChange> &changes);
+
 // Updates the row with the given key, but only while every changed column still holds its
 // original value. A row changed or deleted by someone else since it was read is not written and
 // DbError::RowChanged is thrown.
@@ -85,6 +95,23 @@ void updateRow(Connection &c, const QString &table, const QString &keyColumn, co
 // "?, ?, ?" for an In (...) condition with one placeholder per value ("Null" for none, which matches nothing).
 QString placeholders(int count);
 QVariantList toVariantList(const QStringList &values);
+
+// SQL Server refuses a statement with more than 2,100 parameters. Every statement sent here is held
+// to that on every backend: a longer one throws DbError::TooManyParameters before it is sent.
+constexpr int kMaxBoundValues = 2100;
+
+// Longest In (...) list bound in one statement (2,000, which leaves room for the statement's other
+// values); longer lists are sent in slices.
+int inListSliceSize();
+// Changes the slice size (tests make it small to run the sliced paths on small fixtures).
+void setInListSliceSize(int size);
+// The list cut into slices, in order, each short enough that with `otherValues` more bound values
+// the statement stays within kMaxBoundValues (one empty slice for an empty list).
+QList<QStringList> inListSlices(const QStringList &values, int otherValues = 0);
+
+// The texts of `column` in `table`, exactly as stored, that equal one of `values` by the database's
+// own comparison; asked in slices, each text once.
+QStringList matchingTexts(Connection &c, const QString &table, const QString &column, const QStringList &values);
 
 // ---- statement counting and the round-trip model ----
 struct StatementStats {

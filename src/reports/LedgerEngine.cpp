@@ -6,6 +6,7 @@
 #include "reports/LedgerStatements.h"
 
 #include <QRegularExpression>
+#include <QSet>
 
 namespace reports {
 
@@ -243,9 +244,21 @@ LedgerRun LedgerEngine::run(db::Connection &c, const QStringList &projectCodes, 
     }
     ui::GridData &g = result.grid;
     try {
-        db::Query q(c, ledger_sql::projectRows(int(projectCodes.size())), db::toVariantList(projectCodes));
+        // A list longer than one statement may bind is matched in slices; the rows then come from
+        // the whole table in the database's order, kept when their code was matched.
+        const bool sliced = db::inListSlices(projectCodes).size() > 1;
+        QSet<QString> matched;
+        if (sliced) {
+            const QStringList texts =
+                db::matchingTexts(c, QStringLiteral("运营_项目信息表"), QStringLiteral("管理处代号"), projectCodes);
+            matched = QSet<QString>(texts.begin(), texts.end());
+        }
+        db::Query q(c, sliced ? ledger_sql::allProjectRows() : ledger_sql::projectRows(int(projectCodes.size())),
+                    sliced ? QVariantList() : db::toVariantList(projectCodes));
         while (q.next()) {
             const QString code = q.text(QStringLiteral("管理处代号"));
+            if (sliced && !matched.contains(code))
+                continue;
             const int r = g.addRow();
             g.setText(r, LedgerCol::Serial, QString::number(r));
             g.setText(r, LedgerCol::Name, q.text(QStringLiteral("管理处名称")) + QLatin1Char('(') +

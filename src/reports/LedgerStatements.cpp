@@ -65,6 +65,13 @@ QString projectRows(int projectCount)
            QStringLiteral(" Order By 管理处分类 , LEN(管理处代号), 管理处代号  ");
 }
 
+QString allProjectRows()
+{
+    return QStringLiteral("Select Distinct 管理处代号, 管理处名称 ,LEN(管理处代号), 运营状态, 管理处分类") +
+           QStringLiteral(" From 运营_项目信息表") +
+           QStringLiteral(" Order By 管理处分类 , LEN(管理处代号), 管理处代号  ");
+}
+
 QString operationsInfo()
 {
     return QStringLiteral("Select *") + QStringLiteral(" From 运营_项目信息表") + QStringLiteral(" Where 管理处代号 = ?");

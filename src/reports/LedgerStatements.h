@@ -9,6 +9,9 @@ namespace reports::ledger_sql {
 // Distinct (code, name, status, category) combinations of the operations rows of the given number
 // of projects; binds the project codes.
 QString projectRows(int projectCount);
+// The same rows for every project, in the same order; binds nothing. A list longer than one
+// statement may bind takes these rows and keeps those whose code the list matched.
+QString allProjectRows();
 // Every operations row of one project; binds the code.
 QString operationsInfo();
 // Running or suspended property-service contracts of one project; binds the code.

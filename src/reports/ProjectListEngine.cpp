@@ -4,6 +4,8 @@
 #include "db/Values.h"
 #include "operations/ContractValidity.h"
 
+#include <QSet>
+
 #include <cstdio>
 
 namespace reports {
@@ -76,16 +78,29 @@ ui::GridData ProjectListEngine::loadGrid() const
 ui::GridData ProjectListEngine::run(db::Connection &c, const QStringList &projectCodes, const QDate &today) const
 {
     ui::GridData g = gridFromLayout(projectListRunLayout(), m_width);
+    // A list longer than one statement may bind is matched in slices, and the rows then come from
+    // the whole table in the database's own order, kept when their code was matched: the same rows
+    // in the same order as the single statement gives.
+    const bool sliced = db::inListSlices(projectCodes).size() > 1;
+    QSet<QString> matched;
+    if (sliced) {
+        const QStringList texts =
+            db::matchingTexts(c, QStringLiteral("设置管理处"), QStringLiteral("GYD_DH"), projectCodes);
+        matched = QSet<QString>(texts.begin(), texts.end());
+    }
     const QString sql = QStringLiteral("Select 运营_项目信息表.*, 设置管理处.GYD_Name , 设置管理处.GYD_DH") +
                         QStringLiteral(" From 运营_项目信息表") +
                         QStringLiteral(" Right Join 设置管理处 On 管理处代号 = GYD_DH") +
-                        QStringLiteral(" Where GYD_DH In (") + db::placeholders(int(projectCodes.size())) +
-                        QStringLiteral(")") + QStringLiteral(" And 管理处分类 Is Not Null") +
+                        (sliced ? QStringLiteral(" Where 管理处分类 Is Not Null")
+                                : QStringLiteral(" Where GYD_DH In (") + db::placeholders(int(projectCodes.size())) +
+                                      QStringLiteral(")") + QStringLiteral(" And 管理处分类 Is Not Null")) +
                         QStringLiteral(" Order By 管理处分类, LEN(GYD_DH), GYD_DH ");
-    db::Query q(c, sql, db::toVariantList(projectCodes));
+    db::Query q(c, sql, sliced ? QVariantList() : db::toVariantList(projectCodes));
 
     double sums[std::size(kSums)] = {};
     while (q.next()) {
+        if (sliced && !matched.contains(q.text(QStringLiteral("GYD_DH"))))
+            continue;
         const int r = g.addRow();
         auto set = [&](int col, const QString &text) { g.setText(r, col, text); };
         set(ListCol::Serial, QString::number(r));

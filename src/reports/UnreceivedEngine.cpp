@@ -306,12 +306,17 @@ void appendGrandTotal(ui::GridData &g)
 
 bool anyOperationsData(db::Connection &c, const QStringList &projectCodes)
 {
-    const db::Query q(c,
-                      QStringLiteral("Select *") + QStringLiteral(" From 运营_项目信息表") +
-                          QStringLiteral(" Where 管理处代号 In (") + db::placeholders(int(projectCodes.size())) +
-                          QStringLiteral(")") + QStringLiteral(" Order By 管理处分类 , LEN(管理处代号), 管理处代号  "),
-                      db::toVariantList(projectCodes));
-    return !q.isEmpty();
+    // Only whether a row exists matters, so the slices of a long list stop at the first row found.
+    for (const QStringList &slice : db::inListSlices(projectCodes)) {
+        const db::Query q(c,
+                          QStringLiteral("Select *") + QStringLiteral(" From 运营_项目信息表") +
+                              QStringLiteral(" Where 管理处代号 In (") + db::placeholders(int(slice.size())) +
+                              QStringLiteral(")") + QStringLiteral(" Order By 管理处分类 , LEN(管理处代号), 管理处代号  "),
+                          db::toVariantList(slice));
+        if (!q.isEmpty())
+            return true;
+    }
+    return false;
 }
 
 // ---------------------------------------------------------------- one run
@@ -388,12 +393,20 @@ void UnreceivedRun::appendGrandTotal()
 QString UnreceivedRun::sumFigure(const QString &first, const QStringList &contracts, const SqlPiece &condition,
                                  const QString &setPiece, const QString &tail, const QString &alias)
 {
-    const QString sql = first + QStringLiteral(" From WYZJ") + QStringLiteral(" Where 合同编号 in (") +
-                        db::placeholders(int(contracts.size())) + QStringLiteral(")") + condition.text +
-                        QStringLiteral(" And ZJ_LX In (") + QStringLiteral("Select DH") + setPiece + QStringLiteral(")") +
-                        tail;
-    db::Query q(m_c, sql, db::toVariantList(contracts) + condition.params);
-    return q.next() ? figureText(q.value(alias)) : QString();
+    // A customer with more contracts than one statement may bind is summed slice by slice; the
+    // figure stays NULL (an empty cell) only when every slice's sum is NULL.
+    QVariant sum;
+    for (const QStringList &slice : db::inListSlices(contracts, int(condition.params.size()))) {
+        const QString sql = first + QStringLiteral(" From WYZJ") + QStringLiteral(" Where 合同编号 in (") +
+                            db::placeholders(int(slice.size())) + QStringLiteral(")") + condition.text +
+                            QStringLiteral(" And ZJ_LX In (") + QStringLiteral("Select DH") + setPiece +
+                            QStringLiteral(")") + tail;
+        db::Query q(m_c, sql, db::toVariantList(slice) + condition.params);
+        if (!q.next() || q.value(alias).isNull())
+            continue;
+        sum = sum.isNull() ? q.value(alias) : QVariant(sum.toDouble() + q.value(alias).toDouble());
+    }
+    return figureText(sum);
 }
 
 // ---------------------------------------------------------------- engine
