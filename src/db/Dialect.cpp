@@ -1,9 +1,15 @@
 #include "db/Dialect.h"
 
+#include <QCollator>
+#include <QLocale>
+
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace db {
 
@@ -176,6 +182,126 @@ void fnConvert(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 }
 
 } // namespace
+
+namespace {
+
+// The pinyin order of the collator, with a table for printable ASCII: a comparison callback runs
+// for every step of a sort or grouping, and most codes, months and contract numbers are ASCII.
+class ServerOrder {
+public:
+    ServerOrder() : m_collator(QLocale(QLocale::Chinese, QLocale::China))
+    {
+        m_collator.setCaseSensitivity(Qt::CaseInsensitive);
+        m_collator.setIgnorePunctuation(false);
+        m_collator.setNumericMode(false);
+        std::vector<char> chars;
+        for (int c = 0x20; c < 0x7f; ++c)
+            if (c < 'A' || c > 'Z')
+                chars.push_back(char(c));
+        auto single = [](char c) { return QString(QChar::fromLatin1(c)); };
+        std::stable_sort(chars.begin(), chars.end(),
+                         [&](char a, char b) { return m_collator.compare(single(a), single(b)) < 0; });
+        quint8 r = 1;
+        for (size_t i = 0; i < chars.size(); ++i) {
+            // two characters the collator finds equal would make the table disagree with the keys
+            if (i > 0 && m_collator.compare(single(chars[i - 1]), single(chars[i])) == 0)
+                m_asciiTable = false;
+            m_rank[uchar(chars[i])] = r++;
+        }
+        for (int c = 'A'; c <= 'Z'; ++c)
+            m_rank[c] = m_rank[c - 'A' + 'a'];
+    }
+
+    bool asciiTable() const { return m_asciiTable; }
+
+    int asciiCompare(const uchar *a, int na, const uchar *b, int nb) const
+    {
+        const int n = std::min(na, nb);
+        for (int i = 0; i < n; ++i) {
+            const quint8 ra = m_rank[a[i]], rb = m_rank[b[i]];
+            if (ra != rb)
+                return ra < rb ? -1 : 1;
+        }
+        return na < nb ? -1 : (na > nb ? 1 : 0);
+    }
+
+    // Keys the collator finds equal (other spellings it treats alike) are ordered by their code
+    // units, so that only equal keys compare equal and the order stays total.
+    int keyCompare(const QString &ka, const QString &kb) const
+    {
+        const int c = m_collator.compare(ka, kb);
+        if (c != 0)
+            return c < 0 ? -1 : 1;
+        const int d = ka.compare(kb);
+        return d < 0 ? -1 : (d > 0 ? 1 : 0);
+    }
+
+private:
+    QCollator m_collator;
+    std::array<quint8, 128> m_rank{};
+    bool m_asciiTable = true;
+};
+
+const ServerOrder &serverOrder()
+{
+    static const ServerOrder order;
+    return order;
+}
+
+int withoutTrailingBlanks(const char *t, int bytes)
+{
+    while (bytes > 0 && t[bytes - 1] == ' ')
+        --bytes;
+    return bytes;
+}
+
+bool printableAscii(const uchar *t, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        if (t[i] < 0x20 || t[i] > 0x7e)
+            return false;
+    return true;
+}
+
+int collate(void *, int na, const void *a, int nb, const void *b)
+{
+    return compareServerText(static_cast<const char *>(a), na, static_cast<const char *>(b), nb);
+}
+
+} // namespace
+
+QString serverTextKey(const QString &text)
+{
+    qsizetype n = text.size();
+    while (n > 0 && text.at(n - 1) == QLatin1Char(' '))
+        --n;
+    return text.left(n).toCaseFolded();
+}
+
+int compareServerText(const char *a, int na, const char *b, int nb)
+{
+    na = withoutTrailingBlanks(a, na);
+    nb = withoutTrailingBlanks(b, nb);
+    if (na == nb && std::memcmp(a, b, size_t(na)) == 0)
+        return 0;
+    const ServerOrder &order = serverOrder();
+    const auto *ua = reinterpret_cast<const uchar *>(a), *ub = reinterpret_cast<const uchar *>(b);
+    if (order.asciiTable() && printableAscii(ua, na) && printableAscii(ub, nb))
+        return order.asciiCompare(ua, na, ub, nb);
+    return order.keyCompare(QString::fromUtf8(a, na).toCaseFolded(), QString::fromUtf8(b, nb).toCaseFolded());
+}
+
+int compareServerText(const QString &a, const QString &b)
+{
+    const QByteArray ua = a.toUtf8(), ub = b.toUtf8();
+    return compareServerText(ua.constData(), int(ua.size()), ub.constData(), int(ub.size()));
+}
+
+bool registerServerCollation(sqlite3 *h)
+{
+    serverOrder();   // built once, before the first comparison
+    return sqlite3_create_collation_v2(h, kServerCollation, SQLITE_UTF8, nullptr, collate, nullptr) == SQLITE_OK;
+}
 
 bool registerTsqlFunctions(sqlite3 *h)
 {
