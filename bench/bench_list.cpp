@@ -39,7 +39,7 @@ void BM_ListReference(benchmark::State &state, QString size)
 {
     bench::openDatabase(size);
     const QStringList codes = allProjects();
-    auto sql = [](int count) {
+    auto sql = [](int count) -> QString {
         return QStringLiteral("Select 运营_项目信息表.*, 设置管理处.GYD_Name , 设置管理处.GYD_DH From 运营_项目信息表"
                               " Right Join 设置管理处 On 管理处代号 = GYD_DH Where GYD_DH In (")
                + db::placeholders(count) + QStringLiteral(") And 管理处分类 Is Not Null Order By 管理处分类, LEN(GYD_DH), GYD_DH ");

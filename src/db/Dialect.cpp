@@ -212,17 +212,38 @@ public:
             m_rank[c] = m_rank[c - 'A' + 'a'];
     }
 
-    bool asciiTable() const { return m_asciiTable; }
+    static bool printable(uchar c) { return c >= 0x20 && c <= 0x7e; }
 
-    int asciiCompare(const uchar *a, int na, const uchar *b, int nb) const
+    // One pass over both texts: bytes equal up to the first difference, then the rank table, as long
+    // as both texts are printable ASCII; anything else goes through the collator.
+    int compare(const char *a, int na, const char *b, int nb) const
     {
+        while (na > 0 && a[na - 1] == ' ')
+            --na;
+        while (nb > 0 && b[nb - 1] == ' ')
+            --nb;
+        const auto *ua = reinterpret_cast<const uchar *>(a), *ub = reinterpret_cast<const uchar *>(b);
         const int n = std::min(na, nb);
-        for (int i = 0; i < n; ++i) {
-            const quint8 ra = m_rank[a[i]], rb = m_rank[b[i]];
-            if (ra != rb)
-                return ra < rb ? -1 : 1;
+        bool ascii = m_asciiTable;
+        int i = 0;
+        for (; i < n && ua[i] == ub[i]; ++i)
+            ascii = ascii && printable(ua[i]);
+        if (i == na && i == nb)
+            return 0;
+        if (ascii) {
+            int result = 0;
+            for (int k = i; k < n && ascii; ++k) {
+                ascii = printable(ua[k]) && printable(ub[k]);
+                if (result == 0 && m_rank[ua[k] & 0x7f] != m_rank[ub[k] & 0x7f])
+                    result = m_rank[ua[k] & 0x7f] < m_rank[ub[k] & 0x7f] ? -1 : 1;
+            }
+            const uchar *tail = na > nb ? ua : ub;
+            for (int k = n; k < std::max(na, nb) && ascii; ++k)
+                ascii = printable(tail[k]);
+            if (ascii)
+                return result != 0 ? result : (na < nb ? -1 : (na > nb ? 1 : 0));
         }
-        return na < nb ? -1 : (na > nb ? 1 : 0);
+        return keyCompare(QString::fromUtf8(a, na).toCaseFolded(), QString::fromUtf8(b, nb).toCaseFolded());
     }
 
     // Keys the collator finds equal (other spellings it treats alike) are ordered by their code
@@ -248,24 +269,10 @@ const ServerOrder &serverOrder()
     return order;
 }
 
-int withoutTrailingBlanks(const char *t, int bytes)
+int collate(void *order, int na, const void *a, int nb, const void *b)
 {
-    while (bytes > 0 && t[bytes - 1] == ' ')
-        --bytes;
-    return bytes;
-}
-
-bool printableAscii(const uchar *t, int bytes)
-{
-    for (int i = 0; i < bytes; ++i)
-        if (t[i] < 0x20 || t[i] > 0x7e)
-            return false;
-    return true;
-}
-
-int collate(void *, int na, const void *a, int nb, const void *b)
-{
-    return compareServerText(static_cast<const char *>(a), na, static_cast<const char *>(b), nb);
+    return static_cast<const ServerOrder *>(order)->compare(static_cast<const char *>(a), na,
+                                                            static_cast<const char *>(b), nb);
 }
 
 } // namespace
@@ -280,15 +287,7 @@ QString serverTextKey(const QString &text)
 
 int compareServerText(const char *a, int na, const char *b, int nb)
 {
-    na = withoutTrailingBlanks(a, na);
-    nb = withoutTrailingBlanks(b, nb);
-    if (na == nb && std::memcmp(a, b, size_t(na)) == 0)
-        return 0;
-    const ServerOrder &order = serverOrder();
-    const auto *ua = reinterpret_cast<const uchar *>(a), *ub = reinterpret_cast<const uchar *>(b);
-    if (order.asciiTable() && printableAscii(ua, na) && printableAscii(ub, nb))
-        return order.asciiCompare(ua, na, ub, nb);
-    return order.keyCompare(QString::fromUtf8(a, na).toCaseFolded(), QString::fromUtf8(b, nb).toCaseFolded());
+    return serverOrder().compare(a, na, b, nb);
 }
 
 int compareServerText(const QString &a, const QString &b)
@@ -299,8 +298,9 @@ int compareServerText(const QString &a, const QString &b)
 
 bool registerServerCollation(sqlite3 *h)
 {
-    serverOrder();   // built once, before the first comparison
-    return sqlite3_create_collation_v2(h, kServerCollation, SQLITE_UTF8, nullptr, collate, nullptr) == SQLITE_OK;
+    // built once, before the first comparison
+    void *order = const_cast<ServerOrder *>(&serverOrder());
+    return sqlite3_create_collation_v2(h, kServerCollation, SQLITE_UTF8, order, collate, nullptr) == SQLITE_OK;
 }
 
 bool registerTsqlFunctions(sqlite3 *h)
