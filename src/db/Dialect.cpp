@@ -1,6 +1,7 @@
 #include "db/Dialect.h"
 
 #include <QCollator>
+#include <QHash>
 #include <QLocale>
 
 #include <sqlite3.h>
@@ -243,7 +244,12 @@ public:
             if (ascii)
                 return result != 0 ? result : (na < nb ? -1 : (na > nb ? 1 : 0));
         }
-        return keyCompare(QString::fromUtf8(a, na).toCaseFolded(), QString::fromUtf8(b, nb).toCaseFolded());
+        const Folded fa = folded(a, na), fb = folded(b, nb);
+        const int c = fa.sortKey.compare(fb.sortKey);
+        if (c != 0)
+            return c < 0 ? -1 : 1;
+        const int d = fa.text.compare(fb.text);
+        return d < 0 ? -1 : (d > 0 ? 1 : 0);
     }
 
     // Keys the collator finds equal (other spellings it treats alike) are ordered by their code
@@ -258,6 +264,26 @@ public:
     }
 
 private:
+    // A text case folded, with the collator's sort key: a sort or grouping compares the same few
+    // names (customers, projects) over and over.
+    struct Folded {
+        QString text;
+        QCollatorSortKey sortKey;
+    };
+    Folded folded(const char *t, int bytes) const
+    {
+        thread_local QHash<QByteArray, Folded> cache;
+        const auto it = cache.constFind(QByteArray::fromRawData(t, bytes));
+        if (it != cache.cend())
+            return *it;
+        if (cache.size() > 200000)
+            cache.clear();
+        QString text = QString::fromUtf8(t, bytes).toCaseFolded();
+        const Folded f{text, m_collator.sortKey(text)};
+        cache.insert(QByteArray(t, bytes), f);
+        return f;
+    }
+
     QCollator m_collator;
     std::array<quint8, 128> m_rank{};
     bool m_asciiTable = true;
