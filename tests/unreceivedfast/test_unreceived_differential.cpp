@@ -144,6 +144,19 @@ TEST_F(FixtureDifferential, AwkwardRowsReachTheGrid)
     EXPECT_EQ(g.text(noLines, Col::CategoryTotal), QStringLiteral("0.00"));
 }
 
+// A name of blanks only is the empty name to the server: one nameless customer with NULL and ''.
+TEST_F(FixtureDifferential, BlankNameIsTheNamelessCustomer)
+{
+    db.exec(QStringLiteral("Update 合同信息 Set 对方单位 = '   ' Where 合同编号 = 'HT-07'"));
+    const CutOff cut{2024, QStringLiteral("07")};
+    const ui::GridData ref = runWith(UnreceivedMethod::PerFigure, {QStringLiteral("9")}, cut);
+    compareGrids(runWith(UnreceivedMethod::SetBased, {QStringLiteral("9")}, cut), ref);
+    namespace Col = reports::UnrecCol;
+    EXPECT_EQ(db::serverTextKey(ref.text(2, Col::Customer)), QString());
+    EXPECT_EQ(ref.text(2, Col::PropertyFee), QStringLiteral("33.33"));
+    EXPECT_FALSE(db::serverTextKey(ref.text(3, Col::Customer)).isEmpty());
+}
+
 TEST_F(FixtureDifferential, FewStatementsWhateverTheChunkSize)
 {
     const QStringList all{QStringLiteral("9"), QStringLiteral("10"), QStringLiteral("11"), QStringLiteral("12"),
