@@ -36,7 +36,7 @@ reports::LedgerPeriod benchPeriod()
     return {last.left(4).toInt(), QStringLiteral("01"), QStringLiteral("12")};
 }
 
-// One statement for every sum of the ledger: billing lines joined to the running or suspended
+// One statement (per slice of codes) for every sum of the ledger: billing lines joined to the running or suspended
 // property-service contracts of the projects, summed per project and charge item (billed and
 // received), the receipt lines per project and item, and the claims per department. What the
 // database must do at least; folding items into sets is left to the caller.
@@ -75,15 +75,19 @@ std::map<std::string, double> &referenceSeconds()
     return seconds;
 }
 
+// The statement binds the codes three times: 600 codes a statement stay under 2,100 values.
 double runSetBased(const QStringList &codes, const reports::LedgerPeriod &p, int *rows)
 {
-    QVariantList params;
-    for (int part = 0; part < 3; ++part)
-        params += db::toVariantList(codes) + QVariantList{p.fromKey(), p.toKey()};
     QElapsedTimer t;
     t.start();
-    db::Query q(db::MainConnection(), setBasedStatement(int(codes.size())), params);
-    *rows = q.size();
+    *rows = 0;
+    for (const QStringList &slice : bench::slices(codes, 600)) {
+        QVariantList params;
+        for (int part = 0; part < 3; ++part)
+            params += db::toVariantList(slice) + QVariantList{p.fromKey(), p.toKey()};
+        db::Query q(db::MainConnection(), setBasedStatement(int(slice.size())), params);
+        *rows += q.size();
+    }
     return t.nsecsElapsed() / 1e9;
 }
 

@@ -39,15 +39,19 @@ void BM_ListReference(benchmark::State &state, QString size)
 {
     bench::openDatabase(size);
     const QStringList codes = allProjects();
-    const QString sql = QStringLiteral("Select 运营_项目信息表.*, 设置管理处.GYD_Name , 设置管理处.GYD_DH From 运营_项目信息表"
-                                       " Right Join 设置管理处 On 管理处代号 = GYD_DH Where GYD_DH In (")
-        + db::placeholders(int(codes.size())) + QStringLiteral(") And 管理处分类 Is Not Null Order By 管理处分类, LEN(GYD_DH), GYD_DH ");
+    auto sql = [](int count) -> QString {
+        return QStringLiteral("Select 运营_项目信息表.*, 设置管理处.GYD_Name , 设置管理处.GYD_DH From 运营_项目信息表"
+                              " Right Join 设置管理处 On 管理处代号 = GYD_DH Where GYD_DH In (")
+               + db::placeholders(count) + QStringLiteral(") And 管理处分类 Is Not Null Order By 管理处分类, LEN(GYD_DH), GYD_DH ");
+    };
     bench::Counters counters;
     QElapsedTimer t;
     t.start();
     for (auto _ : state) {
-        db::Query q(db::MainConnection(), sql, db::toVariantList(codes));
-        benchmark::DoNotOptimize(q.size());
+        for (const QStringList &slice : bench::slices(codes, 2000)) {
+            db::Query q(db::MainConnection(), sql(int(slice.size())), db::toVariantList(slice));
+            benchmark::DoNotOptimize(q.size());
+        }
     }
     referenceSeconds()[size.toStdString()] = t.nsecsElapsed() / 1e9 / double(state.iterations());
     counters.report(state);

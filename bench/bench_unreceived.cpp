@@ -52,8 +52,8 @@ reports::UnreceivedEngine engineFor(UnreceivedMethod method)
     return reports::UnreceivedEngine(reports::fontTextWidth(reports::reportFont()), method);
 }
 
-// One statement: every figure of every customer of the projects, grouped sums over the unpaid
-// billing lines joined to the property contracts. Returns the rows read.
+// One statement (per slice of codes): every figure of every customer of the projects, grouped sums
+// over the unpaid billing lines joined to the property contracts. Returns the rows read.
 int groupedStatement(const QStringList &codes, const reports::CutOff &cut)
 {
     QString sql = QStringLiteral("Select 合同信息.区域代号, 合同信息.对方单位");
@@ -74,11 +74,17 @@ int groupedStatement(const QStringList &codes, const reports::CutOff &cut)
     }
     sql += QStringLiteral(" From WYZJ Inner Join 合同信息 On WYZJ.合同编号 = 合同信息.合同编号"
                           " Where ZJ_SKRQ Is Null And 合同信息.合同类型 = '01'"
-                          " And (合同状态 = '履行中' Or 合同状态 = '已中止') And 合同信息.区域代号 In (") +
-           db::placeholders(int(codes.size())) +
-           QStringLiteral(") Group By 合同信息.区域代号, 合同信息.对方单位");
-    const db::Query q(db::MainConnection(), sql, params + db::toVariantList(codes));
-    return q.size();
+                          " And (合同状态 = '履行中' Or 合同状态 = '已中止') And 合同信息.区域代号 In (");
+    // a slice of codes at a time, under SQL Server's 2,100 bound values
+    int rows = 0;
+    for (const QStringList &slice : bench::slices(codes, 1000)) {
+        const db::Query q(db::MainConnection(),
+                          sql + db::placeholders(int(slice.size())) +
+                              QStringLiteral(") Group By 合同信息.区域代号, 合同信息.对方单位"),
+                          params + db::toVariantList(slice));
+        rows += q.size();
+    }
+    return rows;
 }
 
 // Best of three, in ms.

@@ -54,6 +54,14 @@ QStringList sizes()
     return (env.isEmpty() ? QStringLiteral("small,medium,large") : env).split(QLatin1Char(','), Qt::SkipEmptyParts);
 }
 
+QList<QStringList> slices(const QStringList &codes, int size)
+{
+    QList<QStringList> out;
+    for (qsizetype i = 0; i < codes.size(); i += size)
+        out << codes.mid(i, size);
+    return out;
+}
+
 double roundTripMs()
 {
     bool ok = false;

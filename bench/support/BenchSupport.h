@@ -1,14 +1,16 @@
 #pragma once
 // What every benchmark needs: a generated database of a named size (made once and kept), the
 // round-trip model, statement counts and peak memory as counters.
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace benchmark { class State; }
 namespace ui { class GridData; }
 
 namespace bench {
 
-// Path of the generated database of a size ("small", "medium", "large"), created on first use under
+// Path of the generated database of a size ("small", "medium", "large", "xlarge"), created on first use under
 // $OPS_BENCH_DATA (default: <build>/bench-data) and reused afterwards.
 QString databaseFor(const QString &size);
 // Makes it MainConnection.
@@ -16,6 +18,10 @@ void openDatabase(const QString &size);
 
 // Sizes to run: $OPS_BENCH_SIZES (comma-separated), default "small,medium,large".
 QStringList sizes();
+
+// The codes in slices of at most `size`: a reference statement binds a slice at a time, as SQL Server
+// takes at most 2,100 bound values in one statement.
+QList<QStringList> slices(const QStringList &codes, int size);
 
 // Added delay per statement from $OPS_BENCH_RTT_MS (e.g. 0.5), applied to the database layer.
 double roundTripMs();

@@ -18,7 +18,8 @@ int main(int argc, char **argv)
     p.addOption({QStringLiteral("out"), QStringLiteral("Database file to create (replaced if present)."), QStringLiteral("file")});
     p.addOption({QStringLiteral("scale"),
                  QStringLiteral("Size: demo (default), small (10 projects), medium (100 projects, ~2,000 customers) or "
-                                "large (300 projects, ~10,000 customers, ~2.5 million billing lines)."),
+                                "large (300 projects, ~10,000 customers, ~2.5 million billing lines) or xlarge (2,500 projects, "
+                                "~50,000 customers, ~10 million billing lines)."),
                  QStringLiteral("size"), QStringLiteral("demo")});
     p.addOption({QStringLiteral("seed"), QStringLiteral("Random seed (default: the fixed demo seed)."), QStringLiteral("n")});
     p.process(app);
@@ -29,7 +30,7 @@ int main(int argc, char **argv)
     }
     std::optional<demo::DemoSpec> spec = demo::DemoSpec::named(p.value(QStringLiteral("scale")));
     if (!spec) {
-        std::fprintf(stderr, "ops-demo-data: --scale must be demo, small, medium or large\n");
+        std::fprintf(stderr, "ops-demo-data: --scale must be demo, small, medium, large or xlarge\n");
         return 2;
     }
     if (p.isSet(QStringLiteral("seed"))) {

@@ -91,7 +91,7 @@ void Connection::open(const QString &connectionString)
         const QVariant v = db.driver()->handle();
         if (v.isValid() && qstrcmp(v.typeName(), "sqlite3*") == 0) {
             sqlite3 *h = *static_cast<sqlite3 *const *>(v.constData());
-            if (!h || !registerTsqlFunctions(h))
+            if (!h || !registerTsqlFunctions(h) || !registerServerCollation(h))
                 throw DbError(DbError::Unknown, QStringLiteral("无法注册数据库函数"));
         }
     }

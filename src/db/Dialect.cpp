@@ -1,9 +1,16 @@
 #include "db/Dialect.h"
 
+#include <QCollator>
+#include <QHash>
+#include <QLocale>
+
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace db {
 
@@ -176,6 +183,151 @@ void fnConvert(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 }
 
 } // namespace
+
+namespace {
+
+// The pinyin order of the collator, with a table for printable ASCII: a comparison callback runs
+// for every step of a sort or grouping, and most codes, months and contract numbers are ASCII.
+class ServerOrder {
+public:
+    ServerOrder() : m_collator(QLocale(QLocale::Chinese, QLocale::China))
+    {
+        m_collator.setCaseSensitivity(Qt::CaseInsensitive);
+        m_collator.setIgnorePunctuation(false);
+        m_collator.setNumericMode(false);
+        std::vector<char> chars;
+        for (int c = 0x20; c < 0x7f; ++c)
+            if (c < 'A' || c > 'Z')
+                chars.push_back(char(c));
+        auto single = [](char c) { return QString(QChar::fromLatin1(c)); };
+        std::stable_sort(chars.begin(), chars.end(),
+                         [&](char a, char b) { return m_collator.compare(single(a), single(b)) < 0; });
+        quint8 r = 1;
+        for (size_t i = 0; i < chars.size(); ++i) {
+            // two characters the collator finds equal would make the table disagree with the keys
+            if (i > 0 && m_collator.compare(single(chars[i - 1]), single(chars[i])) == 0)
+                m_asciiTable = false;
+            m_rank[uchar(chars[i])] = r++;
+        }
+        for (int c = 'A'; c <= 'Z'; ++c)
+            m_rank[c] = m_rank[c - 'A' + 'a'];
+    }
+
+    static bool printable(uchar c) { return c >= 0x20 && c <= 0x7e; }
+
+    // One pass over both texts: bytes equal up to the first difference, then the rank table, as long
+    // as both texts are printable ASCII; anything else goes through the collator.
+    int compare(const char *a, int na, const char *b, int nb) const
+    {
+        while (na > 0 && a[na - 1] == ' ')
+            --na;
+        while (nb > 0 && b[nb - 1] == ' ')
+            --nb;
+        const auto *ua = reinterpret_cast<const uchar *>(a), *ub = reinterpret_cast<const uchar *>(b);
+        const int n = std::min(na, nb);
+        bool ascii = m_asciiTable;
+        int i = 0;
+        for (; i < n && ua[i] == ub[i]; ++i)
+            ascii = ascii && printable(ua[i]);
+        if (i == na && i == nb)
+            return 0;
+        if (ascii) {
+            int result = 0;
+            for (int k = i; k < n && ascii; ++k) {
+                ascii = printable(ua[k]) && printable(ub[k]);
+                if (result == 0 && m_rank[ua[k] & 0x7f] != m_rank[ub[k] & 0x7f])
+                    result = m_rank[ua[k] & 0x7f] < m_rank[ub[k] & 0x7f] ? -1 : 1;
+            }
+            const uchar *tail = na > nb ? ua : ub;
+            for (int k = n; k < std::max(na, nb) && ascii; ++k)
+                ascii = printable(tail[k]);
+            if (ascii)
+                return result != 0 ? result : (na < nb ? -1 : (na > nb ? 1 : 0));
+        }
+        const Folded fa = folded(a, na), fb = folded(b, nb);
+        const int c = fa.sortKey.compare(fb.sortKey);
+        if (c != 0)
+            return c < 0 ? -1 : 1;
+        const int d = fa.text.compare(fb.text);
+        return d < 0 ? -1 : (d > 0 ? 1 : 0);
+    }
+
+    // Keys the collator finds equal (other spellings it treats alike) are ordered by their code
+    // units, so that only equal keys compare equal and the order stays total.
+    int keyCompare(const QString &ka, const QString &kb) const
+    {
+        const int c = m_collator.compare(ka, kb);
+        if (c != 0)
+            return c < 0 ? -1 : 1;
+        const int d = ka.compare(kb);
+        return d < 0 ? -1 : (d > 0 ? 1 : 0);
+    }
+
+private:
+    // A text case folded, with the collator's sort key: a sort or grouping compares the same few
+    // names (customers, projects) over and over.
+    struct Folded {
+        QString text;
+        QCollatorSortKey sortKey;
+    };
+    Folded folded(const char *t, int bytes) const
+    {
+        thread_local QHash<QByteArray, Folded> cache;
+        const auto it = cache.constFind(QByteArray::fromRawData(t, bytes));
+        if (it != cache.cend())
+            return *it;
+        if (cache.size() > 200000)
+            cache.clear();
+        QString text = QString::fromUtf8(t, bytes).toCaseFolded();
+        const Folded f{text, m_collator.sortKey(text)};
+        cache.insert(QByteArray(t, bytes), f);
+        return f;
+    }
+
+    QCollator m_collator;
+    std::array<quint8, 128> m_rank{};
+    bool m_asciiTable = true;
+};
+
+const ServerOrder &serverOrder()
+{
+    static const ServerOrder order;
+    return order;
+}
+
+int collate(void *order, int na, const void *a, int nb, const void *b)
+{
+    return static_cast<const ServerOrder *>(order)->compare(static_cast<const char *>(a), na,
+                                                            static_cast<const char *>(b), nb);
+}
+
+} // namespace
+
+QString serverTextKey(const QString &text)
+{
+    qsizetype n = text.size();
+    while (n > 0 && text.at(n - 1) == QLatin1Char(' '))
+        --n;
+    return text.left(n).toCaseFolded();
+}
+
+int compareServerText(const char *a, int na, const char *b, int nb)
+{
+    return serverOrder().compare(a, na, b, nb);
+}
+
+int compareServerText(const QString &a, const QString &b)
+{
+    const QByteArray ua = a.toUtf8(), ub = b.toUtf8();
+    return compareServerText(ua.constData(), int(ua.size()), ub.constData(), int(ub.size()));
+}
+
+bool registerServerCollation(sqlite3 *h)
+{
+    // built once, before the first comparison
+    void *order = const_cast<ServerOrder *>(&serverOrder());
+    return sqlite3_create_collation_v2(h, kServerCollation, SQLITE_UTF8, order, collate, nullptr) == SQLITE_OK;
+}
 
 bool registerTsqlFunctions(sqlite3 *h)
 {

@@ -1,10 +1,41 @@
 #include "db/Schema.h"
 
+#include "db/Dialect.h"
 #include "db/Sql.h"
+
+#include <QRegularExpression>
+#include <QSet>
 
 namespace db {
 
 namespace {
+// Dates are ISO texts here but dates on the server, outside its text collation (names in lower case).
+const QSet<QString> &dateColumns()
+{
+    static const QSet<QString> names{
+        QStringLiteral("离职日期"), QStringLiteral("离岗日期"), QStringLiteral("终止日期"), QStringLiteral("起始日期"),
+        QStringLiteral("开始日期"), QStringLiteral("日期"), QStringLiteral("收款日期"), QStringLiteral("作废日期"),
+        QStringLiteral("报批日期"), QStringLiteral("审批日期"), QStringLiteral("合同开始日期"), QStringLiteral("合同截止日期"),
+        QStringLiteral("起租日期"), QStringLiteral("zj_skrq"), QStringLiteral("updatedate")};
+    return names;
+}
+
+// Every text column of a CREATE TABLE compares as the server's texts do.
+QString withServerCollation(const QString &createTable)
+{
+    static const QRegularExpression textColumn(QStringLiteral("([^\\s(,]+) TEXT\\b"));
+    QString out;
+    qsizetype from = 0;
+    for (auto it = textColumn.globalMatch(createTable); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        out += createTable.mid(from, m.capturedEnd() - from);
+        if (!dateColumns().contains(m.captured(1).toLower()))
+            out += QStringLiteral(" COLLATE ") + QString::fromLatin1(kServerCollation);
+        from = m.capturedEnd();
+    }
+    return out + createTable.mid(from);
+}
+
 const char *kCodeTables[][3] = {
     {"运营_项目分类设置", "分类编号", "分类名称"},
     {"运营_服务性质设置", "性质编号", "服务名称"},
@@ -90,6 +121,9 @@ QStringList embeddedSchemaStatements()
     s << QStringLiteral("CREATE INDEX ix_ops_project ON 运营_项目信息表 (管理处代号)");
     s << QStringLiteral("CREATE INDEX ix_project_code ON 设置管理处 (GYD_DH)");
     s << QStringLiteral("CREATE INDEX ix_assignment_employee ON 岗位员工new (员工代号)");
+    for (QString &stmt : s)
+        if (stmt.startsWith(QLatin1String("CREATE TABLE")))
+            stmt = withServerCollation(stmt);
     return s;
 }
 

@@ -1,5 +1,7 @@
 #include "reports/LedgerEngine.h"
 
+#include "db/Dialect.h"
+
 #include "db/Sql.h"
 #include "db/Values.h"
 #include "reports/LedgerFigureCells.h"
@@ -46,10 +48,9 @@ QString entryName(const QString &stored)
     return parts.size() > 1 ? parts.at(1) : stored;
 }
 
+// Every row adds its value, an empty one too ("张,,王"); NULL joins as an empty value.
 void appendListed(QString &list, const QString &value)
 {
-    if (value.isEmpty())
-        return;   // a NULL column adds nothing rather than an empty entry
     if (!list.isEmpty())
         list += QLatin1Char(',');
     list += value;
@@ -66,8 +67,8 @@ void fillCost(db::Connection &c, const LedgerPeriod &p, const QString &projectCo
 {
     db::Query project(c, ledger_sql::projectDepartment(), {projectCode});
     const QString department = project.next() ? project.text(QStringLiteral("对应部门代号")) : QString();
-    // Without a department there is nobody whose claims could be the project's cost.
-    if (department.isEmpty())
+    // Without a department (a blank one is none either) nobody's claims could be the project's cost.
+    if (db::serverTextKey(department).isEmpty())
         return;
     db::Query cost(c, ledger_sql::departmentCost(), {department, p.fromKey(), p.toKey()});
     if (!cost.next())

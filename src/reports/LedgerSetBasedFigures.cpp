@@ -2,6 +2,7 @@
 // number of projects, folded into the rows in memory through the same cell rules as the reference.
 #include "reports/LedgerEngine.h"
 
+#include "db/Dialect.h"
 #include "db/Schema.h"
 #include "db/Sql.h"
 #include "reports/LedgerFigureCells.h"
@@ -20,15 +21,20 @@ namespace {
 constexpr int kSets = 7;   // db::chargeItemSetNames()
 using PerSet = std::array<QVariant, kSets>;
 
-// The project codes of the data rows, each once, in row order.
+// Codes are matched as the server compares them (letter case and trailing blanks do not count):
+// every list binds one spelling per code, and results are kept under db::serverTextKey(). Two
+// spellings of one code in one list would be one group on the server, one sum counted twice.
+using db::serverTextKey;
+
+// The codes of the data rows, each once, in row order.
 QStringList rowCodes(const ui::GridData &g)
 {
     QStringList codes;
     QSet<QString> seen;
     for (int r = 1; r < g.rows(); ++r) {
         const QString &code = g.text(r, LedgerCol::Code);
-        if (!seen.contains(code)) {
-            seen.insert(code);
+        if (!seen.contains(serverTextKey(code))) {
+            seen.insert(serverTextKey(code));
             codes << code;
         }
     }
@@ -63,10 +69,10 @@ void SetBasedLedgerFigures::fillProjectTexts(db::Connection &c, ui::GridData &g)
 {
     QHash<QString, ProjectOperationsInfo> infos;
     forEachChunk(c, rowCodes(g), ledger_sql::groupedOperationsInfo, {}, [&](db::Query &q) {
-        appendOperationsRow(infos[q.text(0)], q.text(1), q.text(2), q.text(3));
+        appendOperationsRow(infos[serverTextKey(q.text(0))], q.text(1), q.text(2), q.text(3));
     });
     for (int r = 1; r < g.rows(); ++r)
-        writeProjectTexts(g, r, infos.value(g.text(r, LedgerCol::Code)));
+        writeProjectTexts(g, r, infos.value(serverTextKey(g.text(r, LedgerCol::Code))));
 }
 
 void SetBasedLedgerFigures::fill(db::Connection &c, const LedgerPeriod &p, ui::GridData &g)
@@ -77,47 +83,48 @@ void SetBasedLedgerFigures::fill(db::Connection &c, const LedgerPeriod &p, ui::G
     const QStringList listed = rowCodes(g);
     QSet<QString> contracted;
     forEachChunk(c, listed, ledger_sql::groupedContractProjects, {},
-                 [&](db::Query &q) { contracted.insert(q.text(0)); });
+                 [&](db::Query &q) { contracted.insert(serverTextKey(q.text(0))); });
     if (contracted.isEmpty())
         return;
     QStringList codes;
     for (const QString &code : listed)
-        if (contracted.contains(code))
+        if (contracted.contains(serverTextKey(code)))
             codes << code;
 
     QHash<QString, PerSet> billed, received, receipts;
     forEachChunk(c, codes, ledger_sql::groupedBillingSums, months, [&](db::Query &q) {
         if (const int set = setIndex(q); set >= 0) {
-            billed[q.text(0)][set] = q.value(2);
-            received[q.text(0)][set] = q.value(3);
+            billed[serverTextKey(q.text(0))][set] = q.value(2);
+            received[serverTextKey(q.text(0))][set] = q.value(3);
         }
     });
     forEachChunk(c, codes, ledger_sql::groupedReceiptSums, months, [&](db::Query &q) {
         if (const int set = setIndex(q); set >= 0)
-            receipts[q.text(0)][set] = q.value(2);
+            receipts[serverTextKey(q.text(0))][set] = q.value(2);
     });
 
     // A project's department is that of its first 设置管理处 row; none, or an empty one, gives no cost.
+    // Departments "d1" and "D1 " are one department with one cost.
     QHash<QString, QString> departmentOf;
     forEachChunk(c, codes, ledger_sql::groupedProjectDepartments, {}, [&](db::Query &q) {
-        if (!departmentOf.contains(q.text(0)))
-            departmentOf.insert(q.text(0), q.text(1));
+        if (!departmentOf.contains(serverTextKey(q.text(0))))
+            departmentOf.insert(serverTextKey(q.text(0)), q.text(1));
     });
     QStringList departments;
     QSet<QString> seen;
     for (const QString &code : codes) {
-        const QString d = departmentOf.value(code);
-        if (!d.isEmpty() && !seen.contains(d)) {
-            seen.insert(d);
+        const QString d = departmentOf.value(serverTextKey(code));
+        if (!serverTextKey(d).isEmpty() && !seen.contains(serverTextKey(d))) {
+            seen.insert(serverTextKey(d));
             departments << d;
         }
     }
     QHash<QString, QVariant> costOf;   // only departments with matching claim lines have an entry
     forEachChunk(c, departments, ledger_sql::groupedDepartmentCosts, months,
-                 [&](db::Query &q) { costOf.insert(q.text(0), q.value(1)); });
+                 [&](db::Query &q) { costOf.insert(serverTextKey(q.text(0)), q.value(1)); });
 
     for (int r = 1; r < g.rows(); ++r) {
-        const QString code = g.text(r, LedgerCol::Code);
+        const QString code = serverTextKey(g.text(r, LedgerCol::Code));
         if (!contracted.contains(code))
             continue;
         for (const ledger_cells::FigureSource &f : ledger_cells::figureSources()) {
@@ -126,7 +133,7 @@ void SetBasedLedgerFigures::fill(db::Connection &c, const LedgerPeriod &p, ui::G
             if (f.withReceipts)
                 g.setText(r, f.col, ledger_cells::withReceipts(g.text(r, f.col), receipts[code][f.setIndex]));
         }
-        const auto cost = costOf.constFind(departmentOf.value(code));
+        const auto cost = costOf.constFind(serverTextKey(departmentOf.value(code)));
         if (cost != costOf.constEnd())
             g.setText(r, LedgerCol::Cost, ledger_cells::costText(*cost));
     }

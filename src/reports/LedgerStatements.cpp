@@ -10,12 +10,13 @@ QString setQuery(const QString &setName)
 {
     return QStringLiteral("Select DH") + QStringLiteral(" From ") + db::chargeItemSetTable(setName);
 }
-// (Select ? As column Union All Select ? ...) alias
+// (Select ? Collate Database_Default As column Union All Select ? ...) alias: the bound codes compare
+// as the database's texts do (on the server they would anyway), in joins and in Group By.
 QString boundList(int count, const QString &column, const QString &alias)
 {
     QStringList selects;
     selects.reserve(count);
-    selects << QStringLiteral("Select ? As ") + column;
+    selects << QStringLiteral("Select ? Collate Database_Default As ") + column;
     for (int i = 1; i < count; ++i)
         selects << QStringLiteral("Select ?");
     return QStringLiteral("(") + selects.join(QStringLiteral(" Union All ")) + QStringLiteral(") ") + alias;

@@ -2,6 +2,7 @@
 
 #include "reports/UnreceivedSetBased.h"
 
+#include "db/Dialect.h"
 #include "db/Sql.h"
 #include "db/Values.h"
 
@@ -180,7 +181,7 @@ SqlPiece ageingCondition(AgeingGroup group, const CutOff &cut)
 
 SqlPiece customerCondition(const QString &customer)
 {
-    if (customer.isEmpty())
+    if (db::serverTextKey(customer).isEmpty())   // blanks only: the empty name to the server
         return {QStringLiteral(" And (对方单位 Is Null Or 对方单位 = '')"), {}};
     return {QStringLiteral(" And 对方单位 = ?"), {customer}};
 }
@@ -350,8 +351,8 @@ void UnreceivedRun::FillProjectRows(const QString &projectCode)
     QString previous;
     while (customers.next()) {
         const QString customer = customers.text(QStringLiteral("对方单位"));
-        // NULL and '' sort next to each other and are one nameless customer
-        if (any && customer == previous)
+        // NULL and '' (or blanks) sort next to each other and are one nameless customer
+        if (any && db::serverTextKey(customer) == db::serverTextKey(previous))
             continue;
         any = true;
         previous = customer;

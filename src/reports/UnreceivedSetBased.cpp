@@ -1,5 +1,6 @@
 #include "reports/UnreceivedSetBased.h"
 
+#include "db/Dialect.h"
 #include "db/Sql.h"
 
 #include <QHash>
@@ -38,11 +39,13 @@ QString inList(const QStringList &codes)
 // Every figure of every customer of the projects' property contracts. The inner select marks each
 // unpaid billing line with the sets its charge item belongs to (SQL Server allows no sub-query inside
 // an aggregate); the outer one sums the marked lines per figure. A customer without unpaid lines
-// keeps its row through the left join, with NULL sums. NULL and '' are one nameless customer.
+// keeps its row through the left join, with NULL sums. NULL and '' are one nameless customer; names
+// that differ only in letter case or trailing blanks are one customer, as the per-figure run's
+// "对方单位 = ?" finds them ("Collate Database_Default" gives the Coalesce the column's rules).
 db::Query figuresOf(db::Connection &c, const QStringList &codes, const CutOff &cut)
 {
     const QVector<ChargeCategory> &categories = chargeCategories();
-    QString inner = QStringLiteral("Select 合同信息.区域代号, Coalesce(合同信息.对方单位, '') As 客户, WYZJ.ZJ_CNY, WYZJ.ZJ_JE");
+    QString inner = QStringLiteral("Select 合同信息.区域代号, Coalesce(合同信息.对方单位, '') Collate Database_Default As 客户, WYZJ.ZJ_CNY, WYZJ.ZJ_JE");
     for (int i = 0; i < categories.size(); ++i)
         inner += QStringLiteral(", Case When WYZJ.ZJ_LX In (Select DH") + categories.at(i).setPiece +
                  QStringLiteral(") Then 1 Else 0 End As 在集合%1").arg(i);
@@ -72,14 +75,16 @@ db::Query figuresOf(db::Connection &c, const QStringList &codes, const CutOff &c
     return db::Query(c, sql, params + db::toVariantList(codes));
 }
 
+// Keyed by db::serverTextKey(): a project's rows carry its code as each table spells it (区域代号
+// "p1 " for the project "P1"), and the database matched them as the server does.
 QHash<QString, ProjectFigures> figuresByProject(db::Connection &c, const QStringList &projectCodes, const CutOff &cut,
                                                 int codesPerStatement)
 {
     QStringList unique;
     QSet<QString> seen;
     for (const QString &code : projectCodes)
-        if (!seen.contains(code)) {
-            seen.insert(code);
+        if (!seen.contains(db::serverTextKey(code))) {
+            seen.insert(db::serverTextKey(code));
             unique << code;
         }
 
@@ -88,7 +93,7 @@ QHash<QString, ProjectFigures> figuresByProject(db::Connection &c, const QString
         const db::Query ops(c, QStringLiteral("Select Distinct 管理处代号 From 运营_项目信息表 Where 管理处代号") + inList(codes),
                             db::toVariantList(codes));
         for (const QVariantList &r : ops.rows())
-            projects[r.at(0).toString()].hasOperationsData = true;
+            projects[db::serverTextKey(r.at(0).toString())].hasOperationsData = true;
 
         // a code entered twice in 设置管理处 keeps its first name
         const db::Query names(c,
@@ -96,7 +101,7 @@ QHash<QString, ProjectFigures> figuresByProject(db::Connection &c, const QString
                                   inList(codes) + QStringLiteral(" Order By GYD_ID"),
                               db::toVariantList(codes));
         for (const QVariantList &r : names.rows()) {
-            ProjectFigures &p = projects[r.at(0).toString()];
+            ProjectFigures &p = projects[db::serverTextKey(r.at(0).toString())];
             if (p.named)
                 continue;
             p.named = true;
@@ -106,7 +111,7 @@ QHash<QString, ProjectFigures> figuresByProject(db::Connection &c, const QString
 
         const db::Query figures = figuresOf(c, codes, cut);
         for (const QVariantList &r : figures.rows())
-            projects[r.at(0).toString()].customers.append({r.at(1).toString(), r.mid(2)});
+            projects[db::serverTextKey(r.at(0).toString())].customers.append({r.at(1).toString(), r.mid(2)});
     }
     return projects;
 }
@@ -122,7 +127,7 @@ void runSetBased(db::Connection &c, const QStringList &projectCodes, const CutOf
     // the rows carrying each code, for its subtotal (a code listed twice sums both listings)
     QHash<QString, QVector<int>> rowsOf;
     for (const QString &code : projectCodes) {
-        const auto it = projects.constFind(code);
+        const auto it = projects.constFind(db::serverTextKey(code));
         if (it == projects.cend() || !it->hasOperationsData || !it->named || it->customers.isEmpty())
             continue;
         QVector<int> &rows = rowsOf[code];

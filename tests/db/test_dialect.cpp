@@ -26,9 +26,9 @@ TEST(Dialect, TsqlConstructsRunOnSqlite)
     Query q(QStringLiteral("Select * " " From 运营_项目分类设置 " " Order By Len(分类编号), 分类编号"));
     QStringList codes;
     while (q.next())
-        codes << q.text(QStringLiteral("分类编号"));
-    // Len ignores trailing blanks as T-SQL does
-    EXPECT_EQ(codes, (QStringList{"1", "1 ", "2", "10"}));
+        codes << db::serverTextKey(q.text(QStringLiteral("分类编号")));
+    // Len ignores trailing blanks as T-SQL does; "1" and "1 " are equal codes, in either order
+    EXPECT_EQ(codes, (QStringList{"1", "1", "2", "10"}));
 
     EXPECT_EQ(scalar(MainConnection(), QStringLiteral("Select Convert(Char(6), '2024-03-05 10:11:12', 112)")).toString(),
               QStringLiteral("202403"));

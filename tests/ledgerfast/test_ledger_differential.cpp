@@ -179,6 +179,34 @@ QStringList groupingTraps(LedgerDb &f)
     return {QStringLiteral("T1"), QStringLiteral("T2"), QStringLiteral("T3"), QStringLiteral("T4")};
 }
 
+// Codes the server finds equal although their bytes differ (letter case, trailing blanks), wherever
+// the ledger matches one: contracts' project, billing lines' contract and charge item, receipts'
+// project, operations rows' project and the departments of projects and claims.
+QStringList serverComparisonTraps(LedgerDb &f)
+{
+    f.fillChargeItemSets();
+    f.project(QStringLiteral("P1"), QStringLiteral("d1"));
+    f.operations(QStringLiteral("P1"), QStringLiteral("一号"));
+    f.contract(QStringLiteral("C1"), QStringLiteral("p1 "));
+    f.billing(QStringLiteral("C1"), QStringLiteral("202404"), 100, QStringLiteral("物业费"), QStringLiteral("2024-04-05"));
+    f.db.exec(QStringLiteral("Insert Into WYZJ (合同编号, ZJ_CNY, ZJ_JE, ZJ_LX, ZJ_SKRQ) Values ('c1', '202404', 50, 'wy ', Null)"));
+    f.receipt(QStringLiteral("p1"), QStringLiteral("2024-04-06"), QStringLiteral("水费"), 30);
+    // the same department spelt "D1 ", and operations rows that spell the code "p2"
+    f.project(QStringLiteral("P2"), QStringLiteral("D1 "));
+    f.operations(QStringLiteral("p2"), QStringLiteral("二号"));
+    f.contract(QStringLiteral("C2"), QStringLiteral("P2"));
+    f.billing(QStringLiteral("C2"), QStringLiteral("202404"), 200, QStringLiteral("物业费"), QStringLiteral("2024-04-07"));
+    Claim d1;
+    d1.dept = QStringLiteral("D1");
+    f.claim(d1, {40});
+    // a leading blank makes another department
+    projectWithContract(f, QStringLiteral("P3"), QStringLiteral("D3"));
+    Claim d3;
+    d3.dept = QStringLiteral(" D3");
+    f.claim(d3, {7});
+    return {QStringLiteral("P1"), QStringLiteral("P2"), QStringLiteral("P3")};
+}
+
 } // namespace
 
 TEST(LedgerGrouped, SameGridAsTheReferenceOnTheLedgerFixtures)
@@ -192,6 +220,7 @@ TEST(LedgerGrouped, SameGridAsTheReferenceOnTheLedgerFixtures)
         {"shared department, no contracts, several rows", sharedDepartmentNoContractsAndSeveralRows,
          {period("04", "04"), period("01", "12")}},
         {"grouping traps", groupingTraps, {period("04", "04"), period("04", "05"), period("06", "06")}},
+        {"server comparison traps", serverComparisonTraps, {period("04", "04"), period("01", "12")}},
     };
     for (const Scenario &s : scenarios) {
         LedgerDb f;
@@ -233,6 +262,79 @@ TEST(LedgerGrouped, GroupingTrapsGiveTheReferenceFigures)
     EXPECT_EQ(row(QStringLiteral("T3")), (QStringList{"", "", "", "0.00", "0.00", "0.00", "0.00", "0.00", "0.00", ""}));
     // claim lines without an amount still give the department a cost of 0.00
     EXPECT_EQ(row(QStringLiteral("T4")), (QStringList{"", "", "", "0.00", "0.00", "0.00", "0.00", "0.00", "0.00", "0.00"}));
+}
+
+// What the server gives on the comparison traps, worked out by hand: every spelling of a code
+// counts, and the department spelt two ways costs each of its projects once.
+TEST(LedgerGrouped, ServerComparisonTrapsGiveTheServersFigures)
+{
+    LedgerDb f;
+    const QStringList codes = serverComparisonTraps(f);
+    for (LedgerMethod method : {LedgerMethod::PerFigure, LedgerMethod::SetBased}) {
+        SCOPED_TRACE(int(method));
+        const LedgerRun run = runWith(method, codes, period("04", "04"));
+        ASSERT_EQ(run.grid.rows(), 5);
+        QStringList rowCodes;
+        QList<QStringList> rows;
+        for (int r = 1; r <= 3; ++r) {
+            rowCodes << run.grid.text(r, Col::Code);
+            QStringList cells;
+            for (int c = Col::Rate; c <= Col::Cost; ++c)
+                cells << run.grid.text(r, c);
+            rows << cells;
+        }
+        EXPECT_EQ(rowCodes, (QStringList{"P1", "p2", "P3"}));
+        EXPECT_EQ(rows.at(0), (QStringList{"66.67%", "150.00", "100.00", "30.00", "0.00", "0.00", "0.00", "0.00", "0.00", "40.00"}));
+        EXPECT_EQ(rows.at(1), (QStringList{"100.00%", "200.00", "200.00", "0.00", "0.00", "0.00", "0.00", "0.00", "0.00", "40.00"}));
+        EXPECT_EQ(rows.at(2), (QStringList{"", "", "", "0.00", "0.00", "0.00", "0.00", "0.00", "0.00", ""}));
+        EXPECT_EQ(run.grid.text(2, Col::Name), QStringLiteral("二号(在管)"));
+        EXPECT_EQ(run.grid.text(4, Col::PropertyBilled), QStringLiteral("350.00"));
+    }
+}
+
+// The three texts join every operations row's value, an empty one too, after a "," once the text
+// is not empty; NULL joins as an empty value.
+TEST(LedgerGrouped, JoinedTextsKeepEmptyValues)
+{
+    struct Row {
+        const char *category;
+        QVariant manager;
+        const char *contract;
+    };
+    const struct {
+        const char *what;
+        QList<Row> rows;
+        QStringList texts;   // categories, managers, master contract names
+    } cases[] = {
+        {"empty in the middle", {{"01 住宅", "张", "A"}, {"02 ", "", ""}, {"03 商业", "王", "C"}}, {"住宅,,商业", "张,,王", "A,,C"}},
+        {"empty first", {{"02 ", "", ""}, {"01 住宅", "王", "B"}}, {"住宅", "王", "B"}},
+        {"empty last twice", {{"01 住宅", "张", "A"}, {"01 住宅", "", ""}, {"01 住宅", QVariant(), "B"}},
+         {"住宅,住宅,住宅", "张,,", "A,,B"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        LedgerDb f;
+        f.fillChargeItemSets();
+        f.project(QStringLiteral("P1"), QStringLiteral("D1"));
+        f.contract(QStringLiteral("C1"), QStringLiteral("P1"));
+        for (const Row &r : c.rows)
+            f.db.exec(QStringLiteral("Insert Into 运营_项目信息表 (管理处代号, 管理处名称, 大合同名称, 管理处分类, 运营状态, 项目经理) "
+                                     "Values ('P1', '甲苑', ?, ?, '在管', ?)"),
+                      {QString::fromUtf8(r.contract), QString::fromUtf8(r.category), r.manager});
+        for (LedgerMethod method : {LedgerMethod::PerFigure, LedgerMethod::SetBased}) {
+            const LedgerRun run = runWith(method, {QStringLiteral("P1")}, period("04", "04"));
+            QStringList texts;
+            for (int r = 1; r < run.grid.rows() - 1; ++r)
+                texts << (QStringList{run.grid.text(r, Col::Categories), run.grid.text(r, Col::Managers),
+                                      run.grid.text(r, Col::MasterContracts)});
+            // one ledger row per distinct category, each with the same three texts
+            ASSERT_FALSE(texts.isEmpty());
+            EXPECT_EQ(texts.mid(0, 3), c.texts) << int(method);
+            EXPECT_EQ(texts.size() % 3, 0);
+            for (int i = 3; i < texts.size(); ++i)
+                EXPECT_EQ(texts.at(i), texts.at(i % 3));
+        }
+    }
 }
 
 // More projects than one statement binds: the lists go in slices, the grid stays the same, and the

@@ -74,6 +74,9 @@ TEST_F(LoginWindowTest, LoginCases)
         {"name in other case is an employee number", QStringLiteral("WQ"), su, wrong, ui::Icon::Information, {}},
         {"super password untrimmed", QStringLiteral("wq"), su + QLatin1Char(' '), wrong, ui::Icon::Information, {}},
         {"wrong password", QStringLiteral("E001"), QStringLiteral("abd"), wrong, ui::Icon::Information, {}},
+        // the database compares the password as the server's collation does: case-blind
+        {"password in other case", QStringLiteral("E001"), QStringLiteral("ABC"), {}, ui::Icon::None,
+         QStringLiteral("E001")},
         {"blank-padded password", QStringLiteral("E001"), QStringLiteral("  abc  "), {}, ui::Icon::None,
          QStringLiteral("E001")},
         {"padded number as typed", QStringLiteral(" E005 "), QStringLiteral("pw5"), {}, ui::Icon::None,

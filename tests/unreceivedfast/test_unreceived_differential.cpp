@@ -3,6 +3,7 @@
 // hand-made billing data with awkward rows added and on generated databases of each size.
 #include "UnreceivedFixture.h"
 
+#include "db/Dialect.h"
 #include "db/Sql.h"
 #include "demo/DemoData.h"
 #include "reports/ProjectTree.h"
@@ -143,6 +144,19 @@ TEST_F(FixtureDifferential, AwkwardRowsReachTheGrid)
     EXPECT_EQ(g.text(noLines, Col::CategoryTotal), QStringLiteral("0.00"));
 }
 
+// A name of blanks only is the empty name to the server: one nameless customer with NULL and ''.
+TEST_F(FixtureDifferential, BlankNameIsTheNamelessCustomer)
+{
+    db.exec(QStringLiteral("Update 合同信息 Set 对方单位 = '   ' Where 合同编号 = 'HT-07'"));
+    const CutOff cut{2024, QStringLiteral("07")};
+    const ui::GridData ref = runWith(UnreceivedMethod::PerFigure, {QStringLiteral("9")}, cut);
+    compareGrids(runWith(UnreceivedMethod::SetBased, {QStringLiteral("9")}, cut), ref);
+    namespace Col = reports::UnrecCol;
+    EXPECT_EQ(db::serverTextKey(ref.text(2, Col::Customer)), QString());
+    EXPECT_EQ(ref.text(2, Col::PropertyFee), QStringLiteral("33.33"));
+    EXPECT_FALSE(db::serverTextKey(ref.text(3, Col::Customer)).isEmpty());
+}
+
 TEST_F(FixtureDifferential, FewStatementsWhateverTheChunkSize)
 {
     const QStringList all{QStringLiteral("9"), QStringLiteral("10"), QStringLiteral("11"), QStringLiteral("12"),
@@ -157,6 +171,88 @@ TEST_F(FixtureDifferential, FewStatementsWhateverTheChunkSize)
         const int chunks = (int(all.size()) + chunk - 1) / chunk;
         EXPECT_EQ(db::statementStats().statements, quint64(3 * chunks));
         compareGrids(g, ref);
+    }
+}
+
+// ---------------------------------------------------------------- the server's comparison rules
+
+namespace {
+
+// Codes and names the server finds equal although their bytes differ (letter case, trailing
+// blanks): contracts that spell their project "p1 " or their customer "ACME  ", a billing line
+// that spells its contract "k2" or its charge item "02 ", a set that lists an item twice in two
+// spellings, and a project whose operations row and contracts spell its code "q2 ".
+struct ComparisonTraps : ::testing::Test {
+    TestDb db;
+    const QStringList codes{QStringLiteral("P1"), QStringLiteral("Q2")};
+    const CutOff cut{2024, QStringLiteral("07")};
+    void SetUp() override
+    {
+        addChargeItems(db);
+        db.exec(QStringLiteral("Insert Into 运营_电费集合 (DH, XM) Values ('03 ', '电费重复')"));
+        addProject(db, QStringLiteral("P1"), QStringLiteral("一号园"), QStringLiteral("在管"), true);
+        addContract(db, QStringLiteral("K1"), QStringLiteral("p1 "), QStringLiteral("Acme"));
+        addContract(db, QStringLiteral("K2"), QStringLiteral("P1"), QStringLiteral("ACME  "));
+        addContract(db, QStringLiteral("K3"), QStringLiteral("P1"), QStringLiteral("乙公司"));
+        addLine(db, QStringLiteral("K1"), QStringLiteral("202405"), 100);
+        addLine(db, QStringLiteral("k2"), QStringLiteral("202406"), 20);
+        addLine(db, QStringLiteral("K2"), QStringLiteral("202406"), 3.5, QStringLiteral("02 "));
+        addLine(db, QStringLiteral("K3"), QStringLiteral("202301"), 7);
+        addLine(db, QStringLiteral("K3"), QStringLiteral("202402"), 5, QStringLiteral("03"));
+        addProject(db, QStringLiteral("Q2"), QStringLiteral("二号园"), QStringLiteral("在管"), false);
+        db.exec(QStringLiteral("Insert Into 运营_项目信息表 (管理处代号, 管理处名称, 管理处分类, 运营状态) "
+                               "Values ('q2 ', '二号园', '01 住宅', '在管')"));
+        addContract(db, QStringLiteral("K4"), QStringLiteral("Q2 "), QStringLiteral("丙公司"));
+        addLine(db, QStringLiteral("K4"), QStringLiteral("202407"), 9);
+    }
+};
+
+} // namespace
+
+TEST_F(ComparisonTraps, EveryEngineGivesTheSameGrid)
+{
+    for (const QStringList &list : {codes, QStringList{QStringLiteral("Q2"), QStringLiteral("P1")}}) {
+        for (int m = 1; m <= 12; ++m) {
+            const CutOff c{2024, QStringLiteral("%1").arg(m, 2, 10, QLatin1Char('0'))};
+            SCOPED_TRACE(QString(list.join(QLatin1Char(',')) + QLatin1Char(' ') + c.key()).toStdString());
+            const ui::GridData ref = runWith(UnreceivedMethod::PerFigure, list, c);
+            compareGrids(runWith(UnreceivedMethod::SetBased, list, c), ref);
+            ui::GridData chunked = UnreceivedEngine(width).headerGrid();
+            reports::runSetBased(db::MainConnection(), list, c, chunked, 1);
+            compareGrids(chunked, ref);
+        }
+    }
+}
+
+// Worked out by hand: the customer spelt two ways is one row with both contracts' lines, the line
+// that spells its contract or item differently counts, the item listed twice counts once, and
+// Q2 is reported although its rows spell its code "q2 ".
+TEST_F(ComparisonTraps, EveryEngineGivesTheServersFigures)
+{
+    namespace Col = reports::UnrecCol;
+    for (UnreceivedMethod method : {UnreceivedMethod::PerFigure, UnreceivedMethod::SetBased}) {
+        SCOPED_TRACE(int(method));
+        const ui::GridData g = runWith(method, codes, cut);
+        ASSERT_EQ(g.rows(), 8);
+        auto figures = [&](int r) {
+            QStringList out;
+            for (int c = Col::PropertyFee; c <= Col::ProjectCode; ++c)
+                out << g.text(r, c);
+            return out;
+        };
+        // 乙 (yi) sorts before the Latin name
+        EXPECT_EQ(g.text(2, Col::Customer), QStringLiteral("乙公司"));
+        EXPECT_EQ(figures(2), (QStringList{"7.00", "", "5.00", "", "", "", "", "12.00", "", "", "", "0.00", "7.00", "", "",
+                                           "7.00", "P1"}));
+        EXPECT_EQ(db::serverTextKey(g.text(3, Col::Customer)), QStringLiteral("acme"));
+        EXPECT_EQ(figures(3), (QStringList{"120.00", "3.50", "", "", "", "", "", "123.50", "", "", "120.00", "120.00", "", "",
+                                           "", "0.00", "P1"}));
+        EXPECT_EQ(g.text(4, Col::Customer), QStringLiteral("小计"));
+        EXPECT_EQ(g.text(5, Col::Project), QStringLiteral("二号园(在管)"));
+        EXPECT_EQ(figures(5), (QStringList{"9.00", "", "", "", "", "", "", "9.00", "", "", "9.00", "9.00", "", "", "", "0.00",
+                                           "Q2"}));
+        EXPECT_EQ(g.text(7, Col::Project), QStringLiteral("合计"));
+        EXPECT_EQ(g.text(7, Col::PropertyFee), QStringLiteral("136.00"));
     }
 }
 

@@ -64,6 +64,16 @@ DemoSpec DemoSpec::large()
     return s;
 }
 
+// More projects than SQL Server binds values in one statement.
+DemoSpec DemoSpec::xlarge()
+{
+    DemoSpec s;
+    s.projects = 2500;
+    s.customersPerProject = 20;
+    s.contractsPerCustomer = 2.1;
+    return s;
+}
+
 std::optional<DemoSpec> DemoSpec::named(const QString &name)
 {
     if (name == QLatin1String("demo"))
@@ -74,6 +84,8 @@ std::optional<DemoSpec> DemoSpec::named(const QString &name)
         return medium();
     if (name == QLatin1String("large"))
         return large();
+    if (name == QLatin1String("xlarge"))
+        return xlarge();
     return std::nullopt;
 }
 

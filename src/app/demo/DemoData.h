@@ -20,7 +20,8 @@ struct DemoSpec {
     static DemoSpec small();       // 10 projects
     static DemoSpec medium();      // 100 projects, about 2,000 customers
     static DemoSpec large();       // 300 projects, about 10,000 customers, about 2.5 million billing lines
-    // "demo", "small", "medium" or "large"
+    static DemoSpec xlarge();      // 2,500 projects, about 50,000 customers, about 10 million billing lines
+    // "demo", "small", "medium", "large" or "xlarge"
     static std::optional<DemoSpec> named(const QString &name);
 };
 
