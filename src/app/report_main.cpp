@@ -416,12 +416,17 @@ QString helpText(const QList<ReportCommand> &commands)
                "密码取自环境变量 OPS_PASSWORD；未设置时在终端提示输入（不接受命令行传入）。\n"
                "报表：\n") +
            reportsText +
-           QStringLiteral("输出：--out 给出的文件名原样使用（不截断、不改扩展名），须以 .xlsx 或 .csv 结尾；"
-                          "文件先写到同一文件夹中的临时文件，完整写好后才替换同名文件，写入失败时原有文件保持不变。"
-                          "CSV 中以 =、+、-、@、制表符或回车开头的文本前加单引号，以免被表格程序当作公式；数字不变。\n"
-                          "数据库：--db 为文件路径时以只读方式打开，不写入数据库文件。\n"
-                          "退出状态：0 成功；1 参数错误（选项、日期、月份、管理处）；2 登录被拒绝；"
-                          "3 数据库错误（含数据库文件不存在）；4 无法写入输出（文件或标准输出），未写完的输出不会留下。\n"
+           QStringLiteral("输出文件：\n"
+                          "  --out 的文件名原样使用（不截断、不改扩展名），须以 .xlsx 或 .csv 结尾。\n"
+                          "  文件先写到同一文件夹中的临时文件，写完整后才换上该名字；写入失败时同名的原有文件保持不变，\n"
+                          "  也不留下临时文件。写到标准输出时无法收回已写出的部分：以退出状态为准。\n"
+                          "  CSV 中以 =、+、-、@、制表符或回车开头的文本前加单引号，以免被表格程序当作公式；数字不变。\n"
+                          "数据库：\n"
+                          "  --db 含 Provider、Driver、Data Source、Server 或 DSN 键时是连接字符串，否则是文件路径（原样使用，\n"
+                          "  引号、等号均属路径）。嵌入式数据库以只读方式打开，不改动数据库文件及其文件夹。\n"
+                          "退出状态：\n"
+                          "  0 成功；1 参数错误（选项、日期、年月、管理处、输出文件名）；2 登录被拒绝；\n"
+                          "  3 数据库错误（含数据库文件不存在）；4 无法写入输出（文件或标准输出，附系统给出的原因）。\n"
                           "出错时在标准错误输出说明原因，并指出有误的选项。");
 }
 
@@ -433,7 +438,7 @@ int run(const QStringList &arguments)
     p.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("显示本说明。"));
     const QCommandLineOption dbOpt(QStringLiteral("db"),
-                                   QStringLiteral("数据库：客户端可用的连接字符串，或嵌入式数据库文件的路径。"),
+                                   QStringLiteral("数据库：客户端可用的连接字符串，或嵌入式数据库文件的路径（见上）。"),
                                    QStringLiteral("连接"));
     const QCommandLineOption userOpt(QStringLiteral("user"), QStringLiteral("员工工号。"), QStringLiteral("工号"));
     const QCommandLineOption postOpt(QStringLiteral("post"), QStringLiteral("岗位代号；员工只有一个在岗岗位时可省略。"),
@@ -447,7 +452,7 @@ int run(const QStringList &arguments)
                                       QStringLiteral("当天日期 YYYY-MM-DD，用于合同有效期和表中的日期；默认今天。"),
                                       QStringLiteral("日期"));
     const QCommandLineOption outOpt(QStringLiteral("out"),
-                                    QStringLiteral("输出文件：.xlsx（与窗口导出的文件相同）或 .csv（UTF-8）；省略时 CSV 写到标准输出。"),
+                                    QStringLiteral("输出文件：.xlsx（与窗口导出的文件内容相同）或 .csv（UTF-8），按给出的名字写入；省略时 CSV 写到标准输出。"),
                                     QStringLiteral("文件"));
     p.addOptions({help, dbOpt, userOpt, postOpt, reportOpt, projectsOpt, todayOpt, outOpt});
     QStringList reportOptionNames;   // reports may share an option (--year): offer it once

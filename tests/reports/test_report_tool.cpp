@@ -522,4 +522,8 @@ TEST_F(ToolFixture, HelpDocumentsEveryOption)
     const QString help = QString::fromUtf8(r.out);
     for (const char *opt : {"--db", "--user", "--post", "--report", "--projects", "--today", "--out", "OPS_PASSWORD", "list"})
         EXPECT_TRUE(help.contains(QString::fromUtf8(opt))) << opt;
+    // the exit statuses and the rules for the files the tool writes and reads
+    for (const char *rule : {"0 成功", "1 参数错误", "2 登录被拒绝", "3 数据库错误", "4 无法写入输出", "原样使用",
+                             "临时文件", "原有文件保持不变", "单引号", "只读"})
+        EXPECT_TRUE(help.contains(QString::fromUtf8(rule))) << rule;
 }
