@@ -351,11 +351,14 @@ TEST_F(ToolFixture, ReadsADatabaseItMayNotWriteAndLeavesItAsItWas)
     const auto before = folderState(folder);
     ASSERT_EQ(before.keys(), QStringList{QStringLiteral("ops.db")});
 
-    // as whoever runs the tests (root may write anyway: the open itself must not write) ...
-    const ToolRun own = runReportTool(listArgs(copy));
-    EXPECT_EQ(own.exitCode, 0) << own.err.toStdString();
-    EXPECT_EQ(own.out, expected.out);
-    EXPECT_TRUE(folderState(folder) == before) << "the folder changed";
+    // as whoever runs the tests (root may write anyway: the open itself must not write), the file
+    // named by its path or in a connection string ...
+    for (const QString &named : {copy, QStringLiteral("Provider=SQLite;Data Source='%1'").arg(copy)}) {
+        const ToolRun own = runReportTool(listArgs(named));
+        EXPECT_EQ(own.exitCode, 0) << named.toStdString() << ": " << own.err.toStdString();
+        EXPECT_EQ(own.out, expected.out) << named.toStdString();
+        EXPECT_TRUE(folderState(folder) == before) << named.toStdString() << ": the folder changed";
+    }
 
     // ... and as a user who may only read, where the system has one
     if (::getuid() == 0) {
