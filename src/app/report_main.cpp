@@ -19,6 +19,7 @@
 #include "reports/UnreceivedExport.h"
 #include "spreadsheet/Workbook.h"
 #include "ui/Application.h"
+#include "ui/Dialogs.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -205,6 +206,13 @@ void printErr(const QString &text)
     const QByteArray utf8 = text.toUtf8();
     std::fprintf(stderr, "%s\n", utf8.constData());
 }
+
+// What shared code would show in a message box (the connection's failure) is one of the tool's
+// messages on standard error.
+class ToolDialogs : public ui::ConsoleDialogs {
+public:
+    void message(const QString &text, const QString &, ui::Icon) override { printErr(QStringLiteral("ops-report: ") + text); }
+};
 
 QString readPassword()
 {
@@ -562,6 +570,8 @@ int main(int argc, char **argv)
     QApplication app(qtArgc, qtArgv);
     QApplication::setApplicationName(QStringLiteral("ops-report"));
     ui::installFonts();
+    ToolDialogs toolDialogs;
+    ui::setDialogs(&toolDialogs);
     try {
         return run(arguments);
     } catch (const ToolError &e) {
