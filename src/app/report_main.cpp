@@ -19,18 +19,26 @@
 #include "reports/UnreceivedExport.h"
 #include "spreadsheet/Workbook.h"
 #include "ui/Application.h"
+#include "ui/Dialogs.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QTextStream>
+#include <QTemporaryFile>
 
+#include <array>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <iostream>
 
 #ifdef Q_OS_UNIX
+#include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
 #endif
@@ -65,16 +73,38 @@ struct ReportCommand {
     std::function<QString(const ui::GridData &, const QString &out, const RunContext &)> writeWorkbook;
 };
 
+// A report's year and months are its options or, left out, the year and month of --today. A value
+// the report refuses is named by the option it came from.
+QString periodValue(const RunContext &ctx, const QString &option, int fromToday)
+{
+    return ctx.args.isSet(option) ? ctx.args.value(option) : QString::number(fromToday);
+}
+
+[[noreturn]] void refusePeriodValue(const RunContext &ctx, const QString &option, const QString &error)
+{
+    if (ctx.args.isSet(option))
+        throw ToolError{Usage, QStringLiteral("--") + option + QStringLiteral("：") + error};
+    throw ToolError{Usage, QStringLiteral("--today：") + ctx.args.value(QStringLiteral("today")) +
+                               QStringLiteral(" 不能用作报表的年月（未给出 --") + option +
+                               QStringLiteral(" 时取当天的年月，年份须为 1000 至 9999）")};
+}
+
 reports::LedgerPeriod ledgerPeriod(const RunContext &ctx)
 {
-    const QString month = QString::number(ctx.today.month());
-    auto value = [&](const char *name, const QString &fallback) {
-        const QString option = QString::fromLatin1(name);
-        return ctx.args.isSet(option) ? ctx.args.value(option) : fallback;
+    const QString year = periodValue(ctx, QStringLiteral("year"), ctx.today.year());
+    const QString from = periodValue(ctx, QStringLiteral("from"), ctx.today.month());
+    const QString to = periodValue(ctx, QStringLiteral("to"), ctx.today.month());
+    // each value checked on its own, so that the message names the option that is wrong
+    const std::pair<QString, std::array<QString, 3>> checks[] = {
+        {QStringLiteral("year"), {year, QStringLiteral("1"), QStringLiteral("1")}},
+        {QStringLiteral("from"), {QStringLiteral("2000"), from, from}},
+        {QStringLiteral("to"), {QStringLiteral("2000"), to, to}},
     };
     QString error;
-    const std::optional<reports::LedgerPeriod> p = reports::parseLedgerPeriod(
-        value("year", QString::number(ctx.today.year())), value("from", month), value("to", month), &error);
+    for (const auto &[option, values] : checks)
+        if (!reports::parseLedgerPeriod(values[0], values[1], values[2], &error))
+            refusePeriodValue(ctx, option, error);
+    const std::optional<reports::LedgerPeriod> p = reports::parseLedgerPeriod(year, from, to, &error);
     if (!p)
         throw ToolError{Usage, error};
     return *p;
@@ -96,14 +126,14 @@ QList<ReportCommand> reportCommands()
     const QCommandLineOption yearOpt(QStringLiteral("year"), QStringLiteral("年份（四位数字）。"), QStringLiteral("年"));
     const QCommandLineOption monthOpt(QStringLiteral("month"), QStringLiteral("应收截止月份 01 至 12。"), QStringLiteral("月"));
     const auto cutOff = [](const RunContext &ctx) {
-        const QString year = ctx.args.isSet(QStringLiteral("year")) ? ctx.args.value(QStringLiteral("year"))
-                                                                     : QString::number(ctx.today.year());
-        const QString month = ctx.args.isSet(QStringLiteral("month")) ? ctx.args.value(QStringLiteral("month"))
-                                                                       : QString::number(ctx.today.month());
+        const QString year = periodValue(ctx, QStringLiteral("year"), ctx.today.year());
+        const QString month = periodValue(ctx, QStringLiteral("month"), ctx.today.month());
         QString error;
+        if (!reports::parseCutOff(year, QStringLiteral("1"), &error))
+            refusePeriodValue(ctx, QStringLiteral("year"), error);
         const std::optional<reports::CutOff> cut = reports::parseCutOff(year, month, &error);
         if (!cut)
-            throw ToolError{Usage, error};
+            refusePeriodValue(ctx, QStringLiteral("month"), error);
         return *cut;
     };
     // --engine reference runs the report one statement per figure, to check the grouped run against it.
@@ -117,7 +147,7 @@ QList<ReportCommand> reportCommands()
             return reports::UnreceivedMethod::SetBased;
         if (engine == QLatin1String("reference"))
             return reports::UnreceivedMethod::PerFigure;
-        throw ToolError{Usage, QStringLiteral("未知的计算方式（应为 setbased 或 reference）：") + engine};
+        throw ToolError{Usage, QStringLiteral("--engine：未知的计算方式（应为 setbased 或 reference）：") + engine};
     };
     list.append({QStringLiteral("unreceived"), QStringLiteral("项目应收未收款明细表（--year、--month 为应收截止年月）"),
                  reports::periodDepartmentClause(), {yearOpt, monthOpt, unreceivedEngineOpt},
@@ -142,7 +172,7 @@ QList<ReportCommand> reportCommands()
                                                                          : QStringLiteral("setbased");
         const std::optional<reports::LedgerMethod> method = reports::ledgerMethodNamed(engine);
         if (!method)
-            throw ToolError{Usage, QStringLiteral("未知的计算方式（应为 setbased 或 reference）：") + engine};
+            throw ToolError{Usage, QStringLiteral("--engine：未知的计算方式（应为 setbased 或 reference）：") + engine};
         return *method;
     };
     list.append({QStringLiteral("ledger"), QStringLiteral("项目经营分析台账（--year、--from、--to 为台账年月）"),
@@ -177,6 +207,13 @@ void printErr(const QString &text)
     std::fprintf(stderr, "%s\n", utf8.constData());
 }
 
+// What shared code would show in a message box (the connection's failure) is one of the tool's
+// messages on standard error.
+class ToolDialogs : public ui::ConsoleDialogs {
+public:
+    void message(const QString &text, const QString &, ui::Icon) override { printErr(QStringLiteral("ops-report: ") + text); }
+};
+
 QString readPassword()
 {
     if (qEnvironmentVariableIsSet("OPS_PASSWORD"))
@@ -200,13 +237,23 @@ QString readPassword()
     return QString::fromStdString(line);
 }
 
-// "--db" is a connection string as the client accepts it, or the path of an embedded database file.
+// "--db" is a connection string as the client accepts it when it reads as one with a key that names
+// a database, else the path of an embedded database file, taken as it is ("=" and quotes included).
+// The tool only reads: an embedded database is opened read-only, so that a read-only copy serves.
 QString connectionStringFor(const QString &db)
 {
-    if (!db.contains(QLatin1Char('=')) && QFileInfo(db).isFile())
-        return db::embeddedConnectionString(QFileInfo(db).absoluteFilePath());
-    if (!db.contains(QLatin1Char('=')))
-        throw ToolError{Usage, QStringLiteral("找不到数据库文件：") + db};
+    if (db.isEmpty())
+        throw ToolError{Usage, QStringLiteral("--db 不能为空。")};
+    static const QStringList databaseKeys{QStringLiteral("provider"), QStringLiteral("driver"),
+                                          QStringLiteral("data source"), QStringLiteral("server"), QStringLiteral("dsn")};
+    bool connectionString = false;
+    for (const auto &piece : db::connectionStringPieces(db))
+        connectionString = connectionString || databaseKeys.contains(piece.first);
+    if (!connectionString)
+        return db::embeddedConnectionString(QFileInfo(db).absoluteFilePath()) + QStringLiteral(";Mode=Read");
+    const db::DriverSpec spec = db::mapConnectionString(db);
+    if (spec.backend == db::Backend::Sqlite && !spec.odbcSqlite)
+        return db + QStringLiteral(";Mode=Read");
     return db;
 }
 
@@ -267,7 +314,7 @@ QStringList selectedProjects(const ReportCommand &report, const QString &request
         if (c.isEmpty())
             continue;
         if (!all.contains(c))
-            throw ToolError{Usage, QStringLiteral("管理处不存在或该登录无权查看：") + c};
+            throw ToolError{Usage, QStringLiteral("--projects：管理处不存在或该登录无权查看：") + c};
         wanted << c;
     }
     if (wanted.isEmpty())
@@ -279,20 +326,92 @@ QStringList selectedProjects(const ReportCommand &report, const QString &request
     return ordered;
 }
 
+// Standard output was closed when the tool started; its descriptor then holds /dev/null, so that
+// no file the tool opens can take its place.
+bool g_stdoutClosed = false;
+
+// Writes to standard output, all of it or a failure with the system's reason (a full disk, a closed
+// descriptor, a reader that went away).
+void writeStdout(const QByteArray &data)
+{
+    const auto fail = [](int error) {
+        throw ToolError{OutputFailed, QStringLiteral("无法写入标准输出（") +
+                                          QString::fromLocal8Bit(std::strerror(error)) + QStringLiteral("）")};
+    };
+    if (g_stdoutClosed)
+        fail(EBADF);
+    qsizetype done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::write(STDOUT_FILENO, data.constData() + done, size_t(data.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            fail(n < 0 ? errno : ENOSPC);
+        done += n;
+    }
+    // a file on a full disk may take the bytes now and fail when they reach the disk
+    if (::fsync(STDOUT_FILENO) != 0 && errno != EINVAL && errno != EROFS && errno != ENOTSUP)
+        fail(errno);
+}
+
 void writeCsv(const ui::GridData &grid, const QString &out)
 {
     const QByteArray csv = reports::gridToCsv(grid);
     if (out.isEmpty()) {
-        std::fwrite(csv.constData(), 1, size_t(csv.size()), stdout);
-        std::fflush(stdout);
+        writeStdout(csv);
         return;
     }
     QSaveFile f(out);
+    const auto fail = [&out](const QString &why) {
+        return ToolError{OutputFailed, QStringLiteral("无法写入文件：") + out + QStringLiteral("（") + why + QStringLiteral("）")};
+    };
     // Unbuffered: a write cut short by a full disk must show here. Buffered, the failure happens in
     // the flush inside commit(), which then still renames the cut-off file over the target.
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || f.write(csv) != csv.size() || !f.commit())
-        throw ToolError{OutputFailed, QStringLiteral("无法写入文件：") + out + QStringLiteral("（") + f.errorString() +
-                                          QStringLiteral("）")};
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        throw fail(f.errorString());
+    // A write that stops part way (the disk filled up) returns the bytes it wrote and no reason (Qt
+    // then says "Unknown error"); writing the rest gives the system's reason.
+    qint64 done = 0;
+    while (done < csv.size()) {
+        const qint64 n = f.write(csv.constData() + done, csv.size() - done);
+        if (n <= 0)
+            throw fail(f.errorString());
+        done += n;
+    }
+    if (!f.commit())
+        throw fail(f.errorString());
+}
+
+// The window's export names its file by cutting the chosen name at the first "."; the tool writes
+// exactly the file it is given. The workbook is written beside the target under a name of its own
+// (which the export keeps as it is) and renamed over the target only when it is complete.
+QString writeWorkbookExactly(const std::function<QString(const QString &)> &exportTo, const QString &out)
+{
+    const QFileInfo target(out);
+    const auto fail = [&out](const QString &why) {
+        return ToolError{OutputFailed, QStringLiteral("无法写入文件：") + out + QStringLiteral("（") + why + QStringLiteral("）")};
+    };
+    if (target.isDir())
+        throw fail(QString::fromLocal8Bit(std::strerror(EISDIR)));
+    QTemporaryFile reserve(target.dir().filePath(QStringLiteral("~ops-report-XXXXXX")));
+    if (!reserve.open())
+        throw fail(reserve.errorString());
+    reserve.close();
+    QString written;
+    try {
+        written = exportTo(reserve.fileName());
+    } catch (const sheet::SpreadsheetError &e) {
+        QString why = e.message();
+        throw fail(why.replace(sheet::Workbook::targetName(reserve.fileName()), out));
+    }
+    if (target.exists())
+        QFile::setPermissions(written, target.permissions());
+    if (std::rename(QFile::encodeName(written).constData(), QFile::encodeName(out).constData()) != 0) {
+        const int error = errno;
+        QFile::remove(written);
+        throw fail(QString::fromLocal8Bit(std::strerror(error)));
+    }
+    return out;
 }
 
 QString helpText(const QList<ReportCommand> &commands)
@@ -305,11 +424,21 @@ QString helpText(const QList<ReportCommand> &commands)
                "密码取自环境变量 OPS_PASSWORD；未设置时在终端提示输入（不接受命令行传入）。\n"
                "报表：\n") +
            reportsText +
-           QStringLiteral("退出状态：0 成功；1 参数错误（选项、日期、月份、管理处）；2 登录被拒绝；3 数据库错误；"
-                          "4 无法写入输出文件。");
+           QStringLiteral("输出文件：\n"
+                          "  --out 的文件名原样使用（不截断、不改扩展名），须以 .xlsx 或 .csv 结尾。\n"
+                          "  文件先写到同一文件夹中的临时文件，写完整后才换上该名字；写入失败时同名的原有文件保持不变，\n"
+                          "  也不留下临时文件。写到标准输出时无法收回已写出的部分：以退出状态为准。\n"
+                          "  CSV 中以 =、+、-、@、制表符或回车开头的文本前加单引号，以免被表格程序当作公式；数字不变。\n"
+                          "数据库：\n"
+                          "  --db 含 Provider、Driver、Data Source、Server 或 DSN 键时是连接字符串，否则是文件路径（原样使用，\n"
+                          "  引号、等号均属路径）。嵌入式数据库以只读方式打开，不改动数据库文件及其文件夹。\n"
+                          "退出状态：\n"
+                          "  0 成功；1 参数错误（选项、日期、年月、管理处、输出文件名）；2 登录被拒绝；\n"
+                          "  3 数据库错误（含数据库文件不存在）；4 无法写入输出（文件或标准输出，附系统给出的原因）。\n"
+                          "出错时在标准错误输出说明原因，并指出有误的选项。");
 }
 
-int run(QApplication &app)
+int run(const QStringList &arguments)
 {
     const QList<ReportCommand> commands = reportCommands();
     QCommandLineParser p;
@@ -317,7 +446,7 @@ int run(QApplication &app)
     p.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("显示本说明。"));
     const QCommandLineOption dbOpt(QStringLiteral("db"),
-                                   QStringLiteral("数据库：客户端可用的连接字符串，或嵌入式数据库文件的路径。"),
+                                   QStringLiteral("数据库：客户端可用的连接字符串，或嵌入式数据库文件的路径（见上）。"),
                                    QStringLiteral("连接"));
     const QCommandLineOption userOpt(QStringLiteral("user"), QStringLiteral("员工工号。"), QStringLiteral("工号"));
     const QCommandLineOption postOpt(QStringLiteral("post"), QStringLiteral("岗位代号；员工只有一个在岗岗位时可省略。"),
@@ -331,7 +460,7 @@ int run(QApplication &app)
                                       QStringLiteral("当天日期 YYYY-MM-DD，用于合同有效期和表中的日期；默认今天。"),
                                       QStringLiteral("日期"));
     const QCommandLineOption outOpt(QStringLiteral("out"),
-                                    QStringLiteral("输出文件：.xlsx（与窗口导出的文件相同）或 .csv（UTF-8）；省略时 CSV 写到标准输出。"),
+                                    QStringLiteral("输出文件：.xlsx（与窗口导出的文件内容相同）或 .csv（UTF-8），按给出的名字写入；省略时 CSV 写到标准输出。"),
                                     QStringLiteral("文件"));
     p.addOptions({help, dbOpt, userOpt, postOpt, reportOpt, projectsOpt, todayOpt, outOpt});
     QStringList reportOptionNames;   // reports may share an option (--year): offer it once
@@ -342,10 +471,10 @@ int run(QApplication &app)
                 p.addOption(o);
             }
 
-    if (!p.parse(app.arguments()))
+    if (!p.parse(arguments))
         throw ToolError{Usage, p.errorText()};
     if (p.isSet(help)) {
-        std::fputs(p.helpText().toUtf8().constData(), stdout);
+        writeStdout(p.helpText().toUtf8());
         return Ok;
     }
     if (!p.positionalArguments().isEmpty())
@@ -360,7 +489,7 @@ int run(QApplication &app)
         if (r.name == reportName)
             report = &r;
     if (!report)
-        throw ToolError{Usage, QStringLiteral("未知的报表：") + reportName};
+        throw ToolError{Usage, QStringLiteral("--report：未知的报表：") + reportName};
     for (const ReportCommand &r : commands)
         for (const QCommandLineOption &o : r.options)
             if (p.isSet(o) && !takesOption(*report, o))
@@ -371,13 +500,15 @@ int run(QApplication &app)
     if (p.isSet(todayOpt)) {
         today = QDate::fromString(p.value(todayOpt), QStringLiteral("yyyy-MM-dd"));
         if (!today.isValid())
-            throw ToolError{Usage, QStringLiteral("日期无效（应为 YYYY-MM-DD）：") + p.value(todayOpt)};
+            throw ToolError{Usage, QStringLiteral("--today：日期无效（应为 YYYY-MM-DD）：") + p.value(todayOpt)};
     }
     const QString out = p.value(outOpt);
+    if (p.isSet(outOpt) && out.isEmpty())
+        throw ToolError{Usage, QStringLiteral("--out 不能为空（省略 --out 时 CSV 写到标准输出）。")};
     const QString suffix = QFileInfo(out).suffix().toLower();
-    const bool workbook = suffix == QLatin1String("xlsx") || suffix == QLatin1String("xls");
+    const bool workbook = suffix == QLatin1String("xlsx");
     if (!out.isEmpty() && !workbook && suffix != QLatin1String("csv"))
-        throw ToolError{Usage, QStringLiteral("输出文件须以 .xlsx 或 .csv 结尾：") + out};
+        throw ToolError{Usage, QStringLiteral("--out：输出文件须以 .xlsx 或 .csv 结尾：") + out};
 
     db::ConnectionString() = connectionStringFor(p.value(dbOpt));
     if (!db::OpenMainConnection())
@@ -388,31 +519,61 @@ int run(QApplication &app)
                          today, p};
     const ui::GridData grid = report->run(ctx);
     if (workbook) {
-        try {
-            const QString written = report->writeWorkbook(grid, out, ctx);
-            printErr(QStringLiteral("已写入：") + written);
-        } catch (const sheet::SpreadsheetError &e) {
-            throw ToolError{OutputFailed, QStringLiteral("无法写入文件：") + out + QStringLiteral("（") + e.message() +
-                                              QStringLiteral("）")};
-        }
+        const QString written = writeWorkbookExactly(
+            [&](const QString &name) { return report->writeWorkbook(grid, name, ctx); }, out);
+        printErr(QStringLiteral("已写入：") + written);
     } else {
         writeCsv(grid, out);
     }
     return Ok;
 }
 
+#ifdef Q_OS_UNIX
+// A standard descriptor closed at start would be handed to the next file opened (the database, the
+// output): each gets /dev/null instead, and standard output remembers that it was closed.
+void holdStandardDescriptors()
+{
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        if (fd == STDOUT_FILENO)
+            g_stdoutClosed = true;
+        const int held = ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+        if (held >= 0 && held != fd) {
+            ::dup2(held, fd);
+            ::close(held);
+        }
+    }
+    // a reader that goes away is a write error (exit 4), not a signal
+    std::signal(SIGPIPE, SIG_IGN);
+}
+#endif
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    // Text widths need a font engine, not a display.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+#ifdef Q_OS_UNIX
+    holdStandardDescriptors();
+#endif
+    // The tool's own arguments, all of them: Qt does not get to take "-platform" or "-style" from them.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    // Text widths need a font engine, not a display: offscreen whatever the environment names, since a
+    // platform that cannot start would abort the program.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    char platformOption[] = "-platform";
+    char platformName[] = "offscreen";
+    char *qtArgv[] = {argv[0], platformOption, platformName, nullptr};
+    int qtArgc = 3;
+    QApplication app(qtArgc, qtArgv);
     QApplication::setApplicationName(QStringLiteral("ops-report"));
     ui::installFonts();
+    ToolDialogs toolDialogs;
+    ui::setDialogs(&toolDialogs);
     try {
-        return run(app);
+        return run(arguments);
     } catch (const ToolError &e) {
         printErr(QStringLiteral("ops-report: ") + e.message);
         return e.status;

@@ -5,9 +5,11 @@
 
 #include <QAtomicInt>
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QUrl>
 #include <QVariant>
 
 #include <sqlite3.h>
@@ -26,6 +28,27 @@ int errorNumber(const QSqlError &e)
         return n;
     // ODBC gives "SQLSTATE" texts; keep a stable non-zero number for them.
     return DbError::Unknown;
+}
+
+// A WAL database keeps a -wal file beside it while any connection has it open.
+bool walDatabaseAtRest(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray header = f.read(20);
+    return header.size() == 20 && header.startsWith(QByteArrayLiteral("SQLite format 3\0")) && header.at(18) == 2 &&
+           !QFileInfo::exists(path + QStringLiteral("-wal"));
+}
+
+// Read-only, and leaving the folder as it was: a plain read-only open of a WAL database would create
+// its -wal and -shm files, and fails where it may not create them. With no -wal file the database
+// file holds everything, so it is read as immutable; otherwise the -wal file is read as usual.
+QString readOnlyUri(const QString &path)
+{
+    QUrl url = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
+    url.setQuery(walDatabaseAtRest(path) ? QStringLiteral("mode=ro&immutable=1") : QStringLiteral("mode=ro"));
+    return QString::fromLatin1(url.toEncoded());
 }
 
 QString errorText(const QSqlError &e)
@@ -76,8 +99,13 @@ void Connection::open(const QString &connectionString)
     if (QSqlDatabase::contains(m_name))
         QSqlDatabase::removeDatabase(m_name);
     QSqlDatabase db = QSqlDatabase::addDatabase(spec.qtDriver, m_name);
-    db.setDatabaseName(spec.databaseName);
-    db.setConnectOptions(spec.connectOptions);
+    if (spec.readOnly) {
+        db.setDatabaseName(readOnlyUri(spec.databaseName));
+        db.setConnectOptions(spec.connectOptions + QStringLiteral(";QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"));
+    } else {
+        db.setDatabaseName(spec.databaseName);
+        db.setConnectOptions(spec.connectOptions);
+    }
     if (!db.open()) {
         const DbError err = toDbError(db.lastError());
         db = QSqlDatabase();

@@ -211,6 +211,7 @@ DriverSpec mapConnectionString(const QString &cs)
         spec.databaseName = kv.value(QStringLiteral("data source"));
         spec.backend = Backend::Sqlite;
         spec.connectOptions = QStringLiteral("QSQLITE_BUSY_TIMEOUT=30000");
+        spec.readOnly = kv.value(QStringLiteral("mode")).compare(QLatin1String("Read"), Qt::CaseInsensitive) == 0;
         return spec;
     }
 

@@ -42,6 +42,7 @@ struct DriverSpec {
     QString connectOptions;
     Backend backend = Backend::SqlServer;
     bool odbcSqlite = false; // ODBC passthrough to a SQLite driver (no functions can be registered)
+    bool readOnly = false;   // "Mode=Read" with the embedded database: opened so that nothing is written
     QString error;           // non-empty when the string cannot be mapped
 };
 // Refuses (error set) a server port that is not a number from 1 to 65535, and an ODBC string for a

@@ -141,7 +141,10 @@ namespace db {
 
 QString embeddedConnectionString(const QString &path)
 {
-    return QStringLiteral("Provider=SQLite;Data Source='") + path + QStringLiteral("'");
+    // A quote in the path is doubled, or it would end the value there.
+    QString quoted = path;
+    quoted.replace(QLatin1Char('\''), QLatin1String("''"));
+    return QStringLiteral("Provider=SQLite;Data Source='") + quoted + QStringLiteral("'");
 }
 
 void createEmbeddedDatabase(const QString &path)

@@ -1,12 +1,30 @@
 #include "reports/GridCsv.h"
 
+#include "spreadsheet/CellText.h"
+
 #include <QStringList>
 
 namespace reports {
 
 namespace {
-QString field(const QString &text)
+// A spreadsheet program opening the file takes a text beginning with one of these as a formula.
+bool startsLikeFormula(const QString &text)
 {
+    if (text.isEmpty())
+        return false;
+    switch (text.at(0).unicode()) {
+    case u'=': case u'+': case u'-': case u'@': case u'\t': case u'\r':
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString field(QString text)
+{
+    // Numbers (a negative amount) stay as they are; only text is kept from being taken as a formula.
+    if (startsLikeFormula(text) && sheet::readCellText(text).kind != sheet::CellContent::Number)
+        text.prepend(QLatin1Char('\''));
     if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n')) &&
         !text.contains(QLatin1Char('\r')))
         return text;

@@ -1,6 +1,8 @@
 #pragma once
 // A report grid as CSV (RFC 4180): one line per grid row, header rows included, the visible columns'
-// cell texts exactly as in the grid, CRLF line ends, UTF-8.
+// cell texts as in the grid, CRLF line ends, UTF-8. A text cell that a spreadsheet program would take
+// for a formula (it begins with "=", "+", "-", "@", a tab or a carriage return) gets a leading
+// apostrophe; cells that read as numbers are written unchanged.
 #include "ui/GridData.h"
 
 #include <QByteArray>

@@ -220,7 +220,9 @@ public:
 
     void close()
     {
+        errno = 0;
         const lxw_error e = workbook_close(m_wb);   // frees the workbook whatever the outcome
+        const int systemError = errno;   // the library's text for a full disk is only "ZIP_ERRNO"
         m_wb = nullptr;
         if (e == LXW_NO_ERROR)
             return;
@@ -228,7 +230,10 @@ public:
         if (e != LXW_ERROR_CREATING_XLSX_FILE)
             QFile::remove(m_path);
         throw SpreadsheetError(QStringLiteral("无法保存电子表 ") + m_target + QStringLiteral("：")
-                               + QString::fromUtf8(lxw_strerror(e)));
+                               + QString::fromUtf8(lxw_strerror(e))
+                               + (systemError ? QStringLiteral("（") + QString::fromLocal8Bit(std::strerror(systemError))
+                                                    + QStringLiteral("）")
+                                              : QString()));
     }
 
 private:

@@ -9,13 +9,22 @@
 #include "ui/FlexGrid.h"
 
 #include <QCheckBox>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <grp.h>
+#include <unistd.h>
 
 using namespace report_tests;
 using testing_support::ScriptedDialogs;
@@ -109,7 +118,31 @@ struct ToolFixture : ::testing::Test {
     }
 
     QString file(const QString &name) const { return dir.filePath(name); }
+
+    // The database as one file, its log written into it, so that it can be copied.
+    void checkpoint() const { db.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")); }
 };
+
+// What a run must leave as it was: the files of a folder with their bytes and times. The -shm file
+// of a database that another connection holds open is shared memory that every reader updates.
+QMap<QString, QPair<QByteArray, QDateTime>> folderState(const QString &path, bool withSharedMemory = true)
+{
+    QMap<QString, QPair<QByteArray, QDateTime>> state;
+    for (const QFileInfo &fi : QDir(path).entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (!withSharedMemory && fi.fileName().endsWith(QStringLiteral("-shm")))
+            continue;
+        QFile f(fi.filePath());
+        const bool readable = f.open(QIODevice::ReadOnly);
+        state.insert(fi.fileName(), {readable ? f.readAll() : QByteArray("unreadable"), fi.lastModified()});
+    }
+    return state;
+}
+
+QStringList listArgs(const QString &dbPath)
+{
+    return {QStringLiteral("--db"), dbPath, QStringLiteral("--user"), QStringLiteral("1001"), QStringLiteral("--report"),
+            QStringLiteral("list"), QStringLiteral("--today"), QStringLiteral("2024-03-15")};
+}
 
 QStringList visibleRow(const ui::GridData &g, int r)
 {
@@ -192,9 +225,21 @@ TEST_F(ToolFixture, RefusesWithAClearMessageAndStatus)
         QString password;
         int status;
         const char *says;
+        void (*inChild)() = nullptr;
+        QString dbArg = QString();   // null: the fixture's database
     };
     const QStringList base{QStringLiteral("--user"), QStringLiteral("1001"), QStringLiteral("--report"), QStringLiteral("list")};
+    const QStringList ledger{QStringLiteral("--user"), QStringLiteral("1001"), QStringLiteral("--report"), QStringLiteral("ledger")};
+    const QStringList unreceived{QStringLiteral("--user"), QStringLiteral("1001"), QStringLiteral("--report"),
+                                 QStringLiteral("unreceived")};
     const QString pw = QStringLiteral("secret");
+    const QString missingDb = dir.filePath(QStringLiteral("missing.db"));
+    const auto closeStdout = [] { ::close(STDOUT_FILENO); };
+    const auto fullStdout = [] {
+        const int fd = ::open("/dev/full", O_WRONLY);
+        if (fd >= 0)
+            ::dup2(fd, STDOUT_FILENO);
+    };
     const Case cases[] = {
         {"wrong password", base, QStringLiteral("nope"), 2, "用户名或密码不正确"},
         {"several posts, none chosen",
@@ -211,14 +256,230 @@ TEST_F(ToolFixture, RefusesWithAClearMessageAndStatus)
         {"unwritable workbook", base + QStringList{QStringLiteral("--out"), file(QStringLiteral("none/x.xlsx"))}, pw, 4,
          "none"},
         {"unknown output kind", base + QStringList{QStringLiteral("--out"), file(QStringLiteral("x.txt"))}, pw, 1, "x.txt"},
+        {"old workbook kind", base + QStringList{QStringLiteral("--out"), file(QStringLiteral("x.xls"))}, pw, 1, "x.xls"},
+        {"empty output name", base + QStringList{QStringLiteral("--out"), QString()}, pw, 1, "ops-report: --out"},
+        {"output is a folder", base + QStringList{QStringLiteral("--out"), file(QStringLiteral("sub.xlsx"))}, pw, 4,
+         "sub.xlsx"},
+        {"year of --today", ledger + QStringList{QStringLiteral("--today"), QStringLiteral("0001-01-01")}, pw, 1,
+         "ops-report: --today"},
+        {"year of --today, receivables", unreceived + QStringList{QStringLiteral("--today"), QStringLiteral("0999-05-01")},
+         pw, 1, "ops-report: --today"},
+        {"bad year", ledger + QStringList{QStringLiteral("--year"), QStringLiteral("99")}, pw, 1, "ops-report: --year"},
+        {"bad start month", ledger + QStringList{QStringLiteral("--from"), QStringLiteral("13")}, pw, 1, "ops-report: --from"},
+        {"bad end month", ledger + QStringList{QStringLiteral("--to"), QStringLiteral("0")}, pw, 1, "ops-report: --to"},
+        {"bad cut-off month", unreceived + QStringList{QStringLiteral("--month"), QStringLiteral("13")}, pw, 1,
+         "ops-report: --month"},
+        {"unknown engine", ledger + QStringList{QStringLiteral("--engine"), QStringLiteral("fast")}, pw, 1,
+         "ops-report: --engine"},
+        {"Qt's own option is not taken", base + QStringList{QStringLiteral("-platform"), QStringLiteral("xcb")}, pw, 1,
+         "platform"},
+        {"missing database file", base, pw, 3, "ops-report: 错误信息：数据库文件不存在", nullptr, missingDb},
+        {"missing database file named in a connection string", base, pw, 3, "ops-report: 错误信息：数据库文件不存在", nullptr,
+         QStringLiteral("Provider=SQLite;Data Source=") + missingDb},
+        {"empty database name", base, pw, 1, "--db", nullptr, QStringLiteral("")},
+        {"standard output closed", base, pw, 4, "Bad file descriptor", +closeStdout},
+        {"standard output on a full disk", base, pw, 4, "No space left on device", +fullStdout},
+        {"help on a full disk", {QStringLiteral("--help")}, pw, 4, "No space left on device", +fullStdout},
     };
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("sub.xlsx")));
+    const auto dbBefore = folderState(db.dir(), false);
+    ASSERT_TRUE(dbBefore.contains(QFileInfo(db.path()).fileName()));
+    const auto outBefore = folderState(dir.path());
     for (const Case &c : cases) {
-        const ToolRun r = tool(c.args, c.password);
+        const QStringList args = QStringList{QStringLiteral("--db"), c.dbArg.isNull() ? db.path() : c.dbArg} + c.args;
+        const std::function<void()> inChild = c.inChild ? std::function<void()>(c.inChild) : std::function<void()>();
+        const ToolRun r = runReportTool(args, c.password, inChild);
         EXPECT_EQ(r.exitCode, c.status) << c.what << ": " << r.err.toStdString();
         EXPECT_TRUE(QString::fromUtf8(r.err).contains(QString::fromUtf8(c.says))) << c.what << ": " << r.err.toStdString();
         EXPECT_TRUE(r.out.isEmpty()) << c.what;
+        EXPECT_TRUE(folderState(db.dir(), false) == dbBefore) << c.what << ": the database changed";
+        EXPECT_TRUE(folderState(dir.path()) == outBefore) << c.what << ": a file was left";
     }
     EXPECT_FALSE(QFile::exists(file(QStringLiteral("x.txt"))));
+    EXPECT_FALSE(QFile::exists(missingDb));
+}
+
+TEST_F(ToolFixture, RunsOffscreenWhateverThePlatformVariableSays)
+{
+    const ToolRun expected = runReportTool(listArgs(db.path()));
+    ASSERT_EQ(expected.exitCode, 0) << expected.err.toStdString();
+    ASSERT_FALSE(expected.out.isEmpty());
+    for (const char *platform : {"xcb", "wayland", "eglfs", "no-such-platform"}) {
+        const ToolRun r = runReportTool(listArgs(db.path()), QStringLiteral("secret"), {},
+                                        {{QStringLiteral("QT_QPA_PLATFORM"), QString::fromLatin1(platform)},
+                                         {QStringLiteral("DISPLAY"), QString()},
+                                         {QStringLiteral("WAYLAND_DISPLAY"), QString()}});
+        EXPECT_EQ(r.exitCode, 0) << platform << ": " << r.err.toStdString();
+        EXPECT_EQ(r.out, expected.out) << platform;
+    }
+}
+
+TEST_F(ToolFixture, ADatabasePathIsTakenAsItIs)
+{
+    checkpoint();
+    const ToolRun expected = runReportTool(listArgs(db.path()));
+    ASSERT_EQ(expected.exitCode, 0) << expected.err.toStdString();
+    // a file the cut-off name would open instead
+    QFile decoy(file(QStringLiteral("it")));
+    ASSERT_TRUE(decoy.open(QIODevice::WriteOnly));
+    decoy.write("not a database");
+    decoy.close();
+    for (const char *name : {"it's.db", "a=b.db", "k=v;x.db", "q?x#y%20.db", "资料 库.db"}) {
+        const QString path = file(QString::fromUtf8(name));
+        ASSERT_TRUE(QFile::copy(db.path(), path)) << name;
+        const ToolRun r = runReportTool(listArgs(path));
+        EXPECT_EQ(r.exitCode, 0) << name << ": " << r.err.toStdString();
+        EXPECT_EQ(r.out, expected.out) << name;
+    }
+}
+
+TEST_F(ToolFixture, ReadsADatabaseItMayNotWriteAndLeavesItAsItWas)
+{
+    checkpoint();
+    const ToolRun expected = runReportTool(listArgs(db.path()));
+    ASSERT_EQ(expected.exitCode, 0) << expected.err.toStdString();
+    // a WAL database at rest in a folder without write access, open to everyone for reading
+    const QString folder = file(QStringLiteral("ro"));
+    ASSERT_TRUE(QDir().mkdir(folder));
+    const QString copy = folder + QStringLiteral("/ops.db");
+    ASSERT_TRUE(QFile::copy(db.path(), copy));
+    QFile::setPermissions(copy, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+    const auto readAndEnter = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup |
+                              QFile::ReadOther | QFile::ExeOther;
+    QFile::setPermissions(dir.path(), readAndEnter | QFile::WriteOwner);
+    QFile::setPermissions(folder, readAndEnter);
+    const auto before = folderState(folder);
+    ASSERT_EQ(before.keys(), QStringList{QStringLiteral("ops.db")});
+
+    // as whoever runs the tests (root may write anyway: the open itself must not write), the file
+    // named by its path or in a connection string ...
+    for (const QString &named : {copy, QStringLiteral("Provider=SQLite;Data Source='%1'").arg(copy)}) {
+        const ToolRun own = runReportTool(listArgs(named));
+        EXPECT_EQ(own.exitCode, 0) << named.toStdString() << ": " << own.err.toStdString();
+        EXPECT_EQ(own.out, expected.out) << named.toStdString();
+        EXPECT_TRUE(folderState(folder) == before) << named.toStdString() << ": the folder changed";
+    }
+
+    // ... and as a user who may only read, where the system has one
+    if (::getuid() == 0) {
+        const ToolRun nobody = runReportTool(listArgs(copy), QStringLiteral("secret"), [] {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
+                ::_exit(99);
+        });
+        if (nobody.exitCode == 99) {
+            GTEST_SKIP() << "cannot run as an unprivileged user";
+        } else {
+            EXPECT_EQ(nobody.exitCode, 0) << nobody.err.toStdString();
+            EXPECT_EQ(nobody.out, expected.out);
+            EXPECT_TRUE(folderState(folder) == before) << "the folder changed";
+        }
+    }
+}
+
+TEST_F(ToolFixture, ADatabaseInUseIsReadWithItsLog)
+{
+    checkpoint();
+    // a row that is only in the -wal file of the copy
+    addProject(db, QStringLiteral("A3"), QStringLiteral("甲三"), QStringLiteral("D1"), QStringLiteral("在管"));
+    OpsRow o;
+    o.project = QStringLiteral("A3");
+    addOperations(db, o);
+    const ToolRun expected = runReportTool(listArgs(db.path()));
+    ASSERT_EQ(expected.exitCode, 0) << expected.err.toStdString();
+    ASSERT_EQ(parseCsv(QString::fromUtf8(expected.out)).size(), 5);   // header, A1, A2, A3, totals
+    const QString copy = file(QStringLiteral("ops.db"));
+    ASSERT_TRUE(QFile::copy(db.path(), copy));
+    ASSERT_TRUE(QFile::copy(db.path() + QStringLiteral("-wal"), copy + QStringLiteral("-wal")));
+    QFile main(copy);
+    ASSERT_TRUE(main.open(QIODevice::ReadOnly));
+    const QByteArray bytes = main.readAll();
+    main.close();
+
+    const ToolRun r = runReportTool(listArgs(copy));
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, expected.out);
+    ASSERT_TRUE(main.open(QIODevice::ReadOnly));
+    EXPECT_EQ(main.readAll(), bytes);
+}
+
+TEST_F(ToolFixture, WritesExactlyTheFileItIsGiven)
+{
+    struct Case {
+        const char *out;       // the name given
+        const char *neighbour; // the file the window's rule would have written
+    };
+    const Case cases[] = {
+        {"一览.2024-03.xlsx", "一览.xlsx"},
+        {"list.2024.03.csv", "list.csv"},
+        {"LIST.v2.XLSX", "LIST.xlsx"},
+    };
+    const QByteArray earlier = "another report";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.out);
+        const QString out = file(QString::fromUtf8(c.out));
+        const QString neighbour = file(QString::fromUtf8(c.neighbour));
+        QFile n(neighbour);
+        ASSERT_TRUE(n.open(QIODevice::WriteOnly));
+        n.write(earlier);
+        n.close();
+        const QStringList before = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+
+        const ToolRun r = runReportTool(listArgs(db.path()) + QStringList{QStringLiteral("--out"), out});
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_TRUE(QString::fromUtf8(r.err).contains(out) || out.endsWith(QStringLiteral(".csv"))) << r.err.toStdString();
+        ASSERT_TRUE(n.open(QIODevice::ReadOnly));
+        EXPECT_EQ(n.readAll(), earlier);
+        n.close();
+        QStringList after = before;
+        after << QString::fromUtf8(c.out);
+        after.sort();
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), after);
+        QFile written(out);
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        const QByteArray content = written.readAll();
+        if (out.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive))
+            EXPECT_EQ(parseCsv(QString::fromUtf8(content)).size(), 4);
+        else
+            EXPECT_FALSE(readSheet(out).isEmpty());
+    }
+
+    // a file replaced under its own name keeps its permissions
+    const QString again = file(QStringLiteral("一览.2024-03.xlsx"));
+    QFile::setPermissions(again, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
+    const ToolRun r = runReportTool(listArgs(db.path()) + QStringList{QStringLiteral("--out"), again});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(QFile::permissions(again), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser |
+                                             QFile::ReadGroup);
+}
+
+TEST_F(ToolFixture, NamesThatWouldBeFormulasAreGuardedInTheCsv)
+{
+    const QStringList hostile{QStringLiteral("=HYPERLINK(\"http://example.com\",\"点此\")"),
+                              QStringLiteral("+cmd|' /C calc'!A0"), QStringLiteral("-1+2"),
+                              QStringLiteral("@SUM(A1:A2)"), QStringLiteral("\t=1"), QStringLiteral("\r=1")};
+    for (int i = 0; i < hostile.size(); ++i) {
+        OpsRow o;
+        o.project = QStringLiteral("C%1").arg(i);
+        addProject(db, o.project, QStringLiteral("丙%1").arg(i), QStringLiteral("D1"), QStringLiteral("在管"));
+        o.address = hostile.at(i);
+        o.owner = hostile.at(i);
+        addOperations(db, o);
+    }
+    const ToolRun r = runReportTool(listArgs(db.path()));
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QString csv = QString::fromUtf8(r.out);
+    const QList<QStringList> rows = parseCsv(csv);
+    QStringList fields;
+    for (const QStringList &row : rows)
+        fields += row;
+    for (const QString &h : hostile) {
+        EXPECT_TRUE(fields.contains(QLatin1Char('\'') + h)) << h.toStdString();
+        EXPECT_FALSE(fields.contains(h)) << h.toStdString();
+    }
+    // figures keep their signs and stay numbers
+    for (const QString &f : fields)
+        if (f.startsWith(QStringLiteral("'")))
+            EXPECT_TRUE(hostile.contains(f.mid(1))) << f.toStdString();
 }
 
 TEST_F(ToolFixture, AFailedWriteLeavesTheEarlierFileAsItWas)
@@ -240,6 +501,10 @@ TEST_F(ToolFixture, AFailedWriteLeavesTheEarlierFileAsItWas)
                                              [] { testing_support::FileSizeLimit::applyInChild(64); });
         EXPECT_EQ(failed.exitCode, 4) << failed.err.toStdString();
         EXPECT_TRUE(QString::fromUtf8(failed.err).contains(out)) << failed.err.toStdString();
+        // the system's reason, not "Unknown error" or the library's "ZIP_ERRNO" alone
+        EXPECT_TRUE(QString::fromUtf8(failed.err).contains(QString::fromLocal8Bit(std::strerror(EFBIG))))
+            << failed.err.toStdString();
+        EXPECT_FALSE(failed.err.contains("~ops-report")) << failed.err.toStdString();
         QFile f(out);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         EXPECT_EQ(f.readAll(), earlier);
@@ -260,4 +525,8 @@ TEST_F(ToolFixture, HelpDocumentsEveryOption)
     const QString help = QString::fromUtf8(r.out);
     for (const char *opt : {"--db", "--user", "--post", "--report", "--projects", "--today", "--out", "OPS_PASSWORD", "list"})
         EXPECT_TRUE(help.contains(QString::fromUtf8(opt))) << opt;
+    // the exit statuses and the rules for the files the tool writes and reads
+    for (const char *rule : {"0 成功", "1 参数错误", "2 登录被拒绝", "3 数据库错误", "4 无法写入输出", "原样使用",
+                             "临时文件", "原有文件保持不变", "单引号", "只读"})
+        EXPECT_TRUE(help.contains(QString::fromUtf8(rule))) << rule;
 }

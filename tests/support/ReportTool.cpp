@@ -9,7 +9,8 @@
 
 namespace testing_support {
 
-ToolRun runReportTool(const QStringList &args, const QString &password, const std::function<void()> &inChild)
+ToolRun runReportTool(const QStringList &args, const QString &password, const std::function<void()> &inChild,
+                      const QMap<QString, QString> &environment)
 {
     QProcess p;
     if (inChild)
@@ -17,6 +18,12 @@ ToolRun runReportTool(const QStringList &args, const QString &password, const st
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("OPS_PASSWORD"), password);
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    for (auto it = environment.cbegin(); it != environment.cend(); ++it) {
+        if (it.value().isEmpty())
+            env.remove(it.key());
+        else
+            env.insert(it.key(), it.value());
+    }
     p.setProcessEnvironment(env);
     p.start(qEnvironmentVariable("OPS_BINARY_DIR") + QStringLiteral("/src/app/ops-report"), args);
     p.closeWriteChannel();

@@ -1,6 +1,7 @@
 #pragma once
 // Running the built command-line report tool from a test, and the login the tool tests use.
 #include <QByteArray>
+#include <QMap>
 #include <QStringList>
 
 #include <functional>
@@ -15,9 +16,11 @@ struct ToolRun {
 };
 
 // Runs ops-report with the arguments, the password in OPS_PASSWORD, offscreen; waits up to two minutes.
-// inChild, when given, runs in the child process just before the tool starts (limits, signals).
+// inChild, when given, runs in the child process just before the tool starts (limits, signals,
+// descriptors); environment entries are set last (an empty value removes the variable).
 ToolRun runReportTool(const QStringList &args, const QString &password = QStringLiteral("secret"),
-                      const std::function<void()> &inChild = {});
+                      const std::function<void()> &inChild = {},
+                      const QMap<QString, QString> &environment = {});
 
 // Employee 1001 (张三, password "secret") with one current post: S1 主管 of department D1 运营部.
 void addToolLogin(const TestDb &db);

@@ -1,0 +1,56 @@
+#include "reports/GridCsv.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// One row, one visible column: the CSV line the cell becomes.
+QString csvOf(const QString &cell)
+{
+    ui::GridData grid(1, 1);
+    grid.setColWidth(0, 1000);
+    grid.setText(0, 0, cell);
+    return QString::fromUtf8(reports::gridToCsv(grid));
+}
+
+} // namespace
+
+TEST(GridCsv, TextThatASpreadsheetWouldTakeForAFormulaIsGuarded)
+{
+    struct Case {
+        QString cell, line;
+    };
+    const Case cases[] = {
+        {QStringLiteral("=HYPERLINK(\"http://x\",\"点此\")"), QStringLiteral("\"'=HYPERLINK(\"\"http://x\"\",\"\"点此\"\")\"\r\n")},
+        {QStringLiteral("+cmd|' /C calc'!A0"), QStringLiteral("'+cmd|' /C calc'!A0\r\n")},
+        {QStringLiteral("-2+3"), QStringLiteral("'-2+3\r\n")},
+        {QStringLiteral("@SUM(A1:A9)"), QStringLiteral("'@SUM(A1:A9)\r\n")},
+        {QStringLiteral("\t=1+1"), QStringLiteral("'\t=1+1\r\n")},
+        {QStringLiteral("\r=1+1"), QStringLiteral("\"'\r=1+1\"\r\n")},
+        {QStringLiteral("-"), QStringLiteral("'-\r\n")},
+        {QStringLiteral("=A1,B1"), QStringLiteral("\"'=A1,B1\"\r\n")},
+        // numbers stay numbers
+        {QStringLiteral("-1234.50"), QStringLiteral("-1234.50\r\n")},
+        {QStringLiteral("+12"), QStringLiteral("+12\r\n")},
+        {QStringLiteral("-12.5%"), QStringLiteral("-12.5%\r\n")},
+        // the marks count only at the start
+        {QStringLiteral("青岚湾=花园"), QStringLiteral("青岚湾=花园\r\n")},
+        {QStringLiteral(" =1+1"), QStringLiteral(" =1+1\r\n")},
+        {QString(), QStringLiteral("\r\n")},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(csvOf(c.cell), c.line) << c.cell.toStdString();
+}
+
+TEST(GridCsv, HiddenColumnsAreLeftOutAndEveryRowEndsInCrLf)
+{
+    ui::GridData grid(2, 3);
+    for (int c = 0; c < 3; ++c)
+        grid.setColWidth(c, c == 1 ? 0 : 900);
+    grid.setText(0, 0, QStringLiteral("名称"));
+    grid.setText(0, 1, QStringLiteral("hidden"));
+    grid.setText(0, 2, QStringLiteral("金额"));
+    grid.setText(1, 0, QStringLiteral("@客户"));
+    grid.setText(1, 2, QStringLiteral("-5.00"));
+    EXPECT_EQ(QString::fromUtf8(reports::gridToCsv(grid)), QStringLiteral("名称,金额\r\n'@客户,-5.00\r\n"));
+}
