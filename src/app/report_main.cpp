@@ -13,6 +13,7 @@
 #include "reports/LedgerExport.h"
 #include "reports/ProjectListEngine.h"
 #include "reports/ProjectListExport.h"
+#include "reports/ReportPrintHeadings.h"
 #include "reports/ProjectTree.h"
 #include "reports/ReportAccess.h"
 #include "reports/UnreceivedEngine.h"
@@ -63,6 +64,8 @@ struct ReportCommand {
     std::function<ui::GridData(const RunContext &)> run;
     // Writes the workbook the window's export writes for the grid; returns the file written.
     std::function<QString(const ui::GridData &, const QString &out, const RunContext &)> writeWorkbook;
+    // What the printed pages (--out .pdf) carry above the grid, as the window prints it.
+    std::function<reports::PrintHeading(const RunContext &)> printHeading;
 };
 
 reports::LedgerPeriod ledgerPeriod(const RunContext &ctx)
@@ -90,7 +93,8 @@ QList<ReportCommand> reportCommands()
                  },
                  [](const ui::GridData &grid, const QString &out, const RunContext &ctx) {
                      return reports::ExportProjectListSheet(grid, out, ctx.today);
-                 }});
+                 },
+                 [](const RunContext &ctx) { return reports::projectListPrintHeading(ctx.today); }});
     // The receivable report's cut-off: --year and --month, by default the year and month of --today
     // (the window opens on the current ones).
     const QCommandLineOption yearOpt(QStringLiteral("year"), QStringLiteral("年份（四位数字）。"), QStringLiteral("年"));
@@ -131,7 +135,8 @@ QList<ReportCommand> reportCommands()
                  },
                  [cutOff](const ui::GridData &grid, const QString &out, const RunContext &ctx) {
                      return reports::ExportUnreceivedSheet(grid, out, cutOff(ctx), ctx.today);
-                 }});
+                 },
+                 [cutOff](const RunContext &ctx) { return reports::unreceivedPrintHeading(cutOff(ctx), ctx.today); }});
     // The ledger's period: --year, --from and --to, by default the year and month of --today (the
     // window opens on the current ones).
     const QCommandLineOption fromOpt(QStringLiteral("from"), QStringLiteral("台账开始月份 01 至 12。"), QStringLiteral("月"));
@@ -159,7 +164,8 @@ QList<ReportCommand> reportCommands()
                  },
                  [](const ui::GridData &grid, const QString &out, const RunContext &ctx) {
                      return reports::ExportLedgerSheet(grid, out, ledgerPeriod(ctx), ctx.today);
-                 }});
+                 },
+                 [](const RunContext &ctx) { return reports::ledgerPrintHeading(ledgerPeriod(ctx), ctx.today); }});
     return list;
 }
 
@@ -331,7 +337,7 @@ int run(QApplication &app)
                                       QStringLiteral("当天日期 YYYY-MM-DD，用于合同有效期和表中的日期；默认今天。"),
                                       QStringLiteral("日期"));
     const QCommandLineOption outOpt(QStringLiteral("out"),
-                                    QStringLiteral("输出文件：.xlsx（与窗口导出的文件相同）或 .csv（UTF-8）；省略时 CSV 写到标准输出。"),
+                                    QStringLiteral("输出文件：.xlsx（与窗口导出的文件相同）、.pdf（与窗口打印的页面相同）或 .csv（UTF-8）；省略时 CSV 写到标准输出。"),
                                     QStringLiteral("文件"));
     p.addOptions({help, dbOpt, userOpt, postOpt, reportOpt, projectsOpt, todayOpt, outOpt});
     QStringList reportOptionNames;   // reports may share an option (--year): offer it once
@@ -376,8 +382,9 @@ int run(QApplication &app)
     const QString out = p.value(outOpt);
     const QString suffix = QFileInfo(out).suffix().toLower();
     const bool workbook = suffix == QLatin1String("xlsx") || suffix == QLatin1String("xls");
-    if (!out.isEmpty() && !workbook && suffix != QLatin1String("csv"))
-        throw ToolError{Usage, QStringLiteral("输出文件须以 .xlsx 或 .csv 结尾：") + out};
+    const bool pdf = suffix == QLatin1String("pdf");
+    if (!out.isEmpty() && !workbook && !pdf && suffix != QLatin1String("csv"))
+        throw ToolError{Usage, QStringLiteral("输出文件须以 .xlsx、.pdf 或 .csv 结尾：") + out};
 
     db::ConnectionString() = connectionStringFor(p.value(dbOpt));
     if (!db::OpenMainConnection())
@@ -392,6 +399,13 @@ int run(QApplication &app)
             const QString written = report->writeWorkbook(grid, out, ctx);
             printErr(QStringLiteral("已写入：") + written);
         } catch (const sheet::SpreadsheetError &e) {
+            throw ToolError{OutputFailed, QStringLiteral("无法写入文件：") + out + QStringLiteral("（") + e.message() +
+                                              QStringLiteral("）")};
+        }
+    } else if (pdf) {
+        try {
+            printErr(QStringLiteral("已写入：") + reports::writeReportPdf(grid, report->printHeading(ctx), out));
+        } catch (const reports::PrintError &e) {
             throw ToolError{OutputFailed, QStringLiteral("无法写入文件：") + out + QStringLiteral("（") + e.message() +
                                               QStringLiteral("）")};
         }

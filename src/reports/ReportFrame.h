@@ -45,6 +45,7 @@
 // The window is meant to live in a QMdiSubWindow of the main window; it maximises its sub-window
 // when shown. Command1 closes the sub-window (or the frame itself when it has none).
 #include "reports/ExportProgress.h"
+#include "reports/ReportPrint.h"
 
 #include <QFrame>
 #include <QStringList>
@@ -99,6 +100,7 @@ public:
     // ---- the buttons ----
     void runClicked();      // Command5 "统计"
     void exportClicked();   // Command7 "导出Excel"
+    void printClicked();    // cmdPrint "打印": the print preview of the last run's grid
     void closeWindow();     // Command1 "退出"
 
     // ---- parts for the report windows ----
@@ -120,6 +122,12 @@ public:
     // Lays the parts out for the current size (called on every resize).
     void applyResizeRules();
 
+    // A button of the window's own in the row after 导出Excel (Picture3), in the order added; 退出
+    // stays right of the last one.
+    QPushButton *addRowButton(const QString &objectName, const QString &caption);
+    // What the last run prints above its grid (taken when the run ended).
+    const PrintHeading &runPrintHeading() const { return m_runHeading; }
+
 protected:
     ReportFrame(const ReportFrameSpec &spec, QWidget *parent = nullptr);
 
@@ -133,6 +141,9 @@ protected:
     virtual void runReport(const QStringList &projectCodes) = 0;
     virtual QString defaultExportName() const = 0;
     virtual void exportReport(const QString &fileName) = 0;
+    // The heading printed above the grid, from the window's inputs as they are now; taken at the end
+    // of every run. By default the window's title and today.
+    virtual PrintHeading printHeading() const;
 
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
@@ -152,7 +163,9 @@ private:
     QCheckBox *m_check1 = nullptr;
     QTreeWidget *m_tree = nullptr;
     ui::FlexGrid *m_grid = nullptr;
-    QPushButton *m_command5 = nullptr, *m_command7 = nullptr, *m_command1 = nullptr;
+    QPushButton *m_command5 = nullptr, *m_command7 = nullptr, *m_command1 = nullptr, *m_cmdPrint = nullptr;
+    QVector<QPushButton *> m_rowButtons;   // after Command7, left to right
+    PrintHeading m_runHeading;
     QProgressBar *m_progress = nullptr;
     ui::OperatorStatusBar *m_statusBar = nullptr;
     std::unique_ptr<Progress> m_progressSink;
