@@ -40,11 +40,6 @@ double rowPoints(const ui::GridData &g, int r)
     return h < 0 ? kDefaultRowPoints : points(h);
 }
 
-double headingPoints()
-{
-    return kTitleLine + kSubLine + kGapBelowHeading + kFooterLine;
-}
-
 // A PDF keeps the glyphs of the font it was painted with: the Chinese font must be one that is
 // really there, or the text falls back to whatever fontconfig finds.
 QFont printFont(double pointSize, bool bold = false)
@@ -209,6 +204,11 @@ private:
 
 } // namespace
 
+double printHeadingPoints()
+{
+    return kTitleLine + kSubLine + kGapBelowHeading + kFooterLine;
+}
+
 QString pageNumberText(int page, int pages)
 {
     return QStringLiteral("第 %1 页 / 共 %2 页").arg(page).arg(pages);
@@ -305,7 +305,7 @@ PrintPlan planPrintPages(const ui::GridData &grid, const QSizeF &area, double he
 int paintReportPages(QPagedPaintDevice &device, const ui::GridData &grid, const PrintHeading &heading)
 {
     const QSizeF area = device.pageLayout().paintRect(QPageLayout::Point).size();
-    const PrintPlan plan = planPrintPages(grid, area, headingPoints(), heading.repeatCols);
+    const PrintPlan plan = planPrintPages(grid, area, printHeadingPoints(), heading.repeatCols);
     QPainter p;
     if (!p.begin(&device))
         throw PrintError(QStringLiteral("无法开始打印"));

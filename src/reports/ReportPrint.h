@@ -46,6 +46,9 @@ struct PrintPlan {
     int rowBlockOf(int page) const { return page / int(bands.size()); }
 };
 
+// The height the heading and the page number take from every page, in points.
+double printHeadingPoints();
+
 // Plans the pages of `grid` for a printable area of the given size in points (1/72 inch).
 // `headingPoints` is the room the heading and the page number take from the height.
 PrintPlan planPrintPages(const ui::GridData &grid, const QSizeF &areaPoints, double headingPoints, int repeatCols);
