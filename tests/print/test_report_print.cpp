@@ -15,6 +15,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QTest>
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
@@ -308,4 +310,33 @@ TEST_F(PrintFixture, RowButtonsStayApartFromEachOtherAndFromTheCloseButton)
             EXPECT_LT(buttons.at(i)->x(), buttons.at(i + 1)->x());
     }
     EXPECT_EQ(extra->y(), w.findChild<QPushButton *>(QStringLiteral("Command7"))->y());
+}
+
+TEST_F(PrintFixture, AClickedListRowCopiesWithItsHeaderRow)
+{
+    logIn(QStringLiteral("D1"), false);
+    testing_support::ScriptedDialogs dialogs;
+    reports::ProjectListWindow w;
+    w.setTodayProvider([] { return QDate(2024, 3, 15); });
+    w.show();
+    w.findChild<QCheckBox *>(QStringLiteral("Check1"))->setChecked(true);
+    w.runClicked();
+    ui::FlexGrid *grid = w.grid();
+    const ui::GridData &g = grid->gridData();
+    ASSERT_EQ(g.rows(), 4);   // header, A1, A2, totals
+    QApplication::processEvents();
+
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->cellRect(2, 3).center());
+    QTest::keyClick(grid, Qt::Key_C, Qt::ControlModifier);
+    const QStringList lines = QApplication::clipboard()->text().split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 2);
+    QStringList header, row;
+    for (int c = 0; c < g.cols(); ++c)
+        if (g.colWidth(c) != 0) {
+            header << g.text(0, c);
+            row << g.text(2, c);
+        }
+    EXPECT_EQ(lines.at(0), header.join(QLatin1Char('\t')));
+    EXPECT_EQ(lines.at(1), row.join(QLatin1Char('\t')));
+    EXPECT_TRUE(lines.at(1).startsWith(QStringLiteral("2\t甲二大厦(在管)\t")));
 }
