@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QPageSize>
 #include <QPagedPaintDevice>
 #include <QPainter>
@@ -187,7 +188,11 @@ private:
         }
         const QRgb fore = m_g.foreColor(r, c);
         m_p.setPen(fore ? QColor(fore) : QColor(Qt::black));
-        const double pad = kCellPadding * m_plan.scale;
+        double pad = kCellPadding * m_plan.scale;
+        // the print font's widths differ a little from the screen's: a text that just fits its column
+        // gives up its padding rather than a character
+        if (QFontMetricsF(m_p.font(), m_p.device()).horizontalAdvance(s) > d.width() - 2 * pad * m_k)
+            pad = 0.5 * m_plan.scale;
         m_p.save();
         m_p.setClipRect(d);
         text(cell.adjusted(pad, 0, -pad, 0), flags, s);

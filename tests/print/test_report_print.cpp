@@ -6,6 +6,9 @@
 #include "../reports/ReportFixtures.h"
 
 #include "reports/GridLayout.h"
+#include "reports/LedgerEngine.h"
+#include "reports/LedgerWindow.h"
+#include "reports/UnreceivedWindow.h"
 #include "reports/ProjectListWindow.h"
 #include "reports/ReportPrint.h"
 #include "reports/ReportPrintHeadings.h"
@@ -339,4 +342,35 @@ TEST_F(PrintFixture, AClickedListRowCopiesWithItsHeaderRow)
     EXPECT_EQ(lines.at(0), header.join(QLatin1Char('\t')));
     EXPECT_EQ(lines.at(1), row.join(QLatin1Char('\t')));
     EXPECT_TRUE(lines.at(1).startsWith(QStringLiteral("2\t甲二大厦(在管)\t")));
+}
+
+TEST_F(PrintFixture, EachWindowPrintsItsOwnTitleAndPeriod)
+{
+    logIn(QStringLiteral("D1"), false);
+    testing_support::ScriptedDialogs dialogs;
+    const QDate today(2024, 6, 30);
+    reports::ProjectListWindow list;
+    reports::LedgerWindow ledger;
+    reports::UnreceivedWindow unreceived;
+    const struct {
+        const char *name;
+        const reports::ReportFrame &window;
+        reports::PrintHeading heading;
+        QString period;
+    } cases[] = {
+        {"list", list, reports::projectListPrintHeading(today), QString()},
+        {"ledger", ledger, reports::ledgerPrintHeading({2024, QStringLiteral("01"), QStringLiteral("06")}, today),
+         QStringLiteral("台账年月：2024年01月至06月")},
+        {"unreceived", unreceived, reports::unreceivedPrintHeading({2024, QStringLiteral("06")}, today),
+         QStringLiteral("截止年月：2024年06月")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.heading.title, c.window.spec().title);
+        EXPECT_EQ(c.heading.period, c.period);
+        EXPECT_EQ(c.heading.date, today);
+        // the serial number and the name columns repeat on every band
+        EXPECT_GE(c.heading.repeatCols, 2);
+    }
+    EXPECT_EQ(cases[1].heading.repeatCols, reports::LedgerCol::Name + 1);
 }
