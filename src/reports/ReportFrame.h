@@ -1,6 +1,6 @@
 #pragma once
 // The frame shared by the report windows: banner, project tree with select-all, report title and
-// grid, 统计 / 导出Excel / 退出 buttons, export progress bar, wait panel and operator status bar.
+// grid, 统计 / 导出Excel / 打印 / 退出 buttons, export progress bar, wait panel and operator status bar.
 //
 // How a report window uses it
 // ---------------------------
@@ -39,8 +39,12 @@
 //
 // Control names (objectName): Picture5 (banner strip) with Label1; Picture1 (left panel) with
 // Label2_1 "管理处列表", Check1 "全选", TreeView1; Picture2 with Label3 (title) and MSFlexGrid1;
-// Picture3 with Command5, Command7, ProgressBar1, Command1; StatusBar1; Picture4 (wait panel) with
-// Label4. Members of a control array are named name + "_" + index.
+// Picture3 with Command5, Command7, cmdPrint "打印", ProgressBar1, Command1; StatusBar1; Picture4 (wait
+// panel) with Label4. Members of a control array are named name + "_" + index.
+//
+// Print (cmdPrint): enabled once a run has filled the grid; opens a print preview of the grid with
+// the heading the window's printHeading() gave at the end of that run (ReportPrint.h). A window adds
+// buttons of its own to the row with addRowButton(); they sit after 导出Excel in the order added.
 //
 // The window is meant to live in a QMdiSubWindow of the main window; it maximises its sub-window
 // when shown. Command1 closes the sub-window (or the frame itself when it has none).
