@@ -13,6 +13,7 @@ PACKAGES=(
   fonts-wqy-microhei
   xvfb xauth
   python3 python3-openpyxl
+  poppler-utils
 )
 
 missing=()

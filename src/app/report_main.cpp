@@ -15,6 +15,7 @@
 #include "reports/ProjectListExport.h"
 #include "reports/ProjectTree.h"
 #include "reports/ReportAccess.h"
+#include "reports/ReportPrintHeadings.h"
 #include "reports/UnreceivedEngine.h"
 #include "reports/UnreceivedExport.h"
 #include "spreadsheet/Workbook.h"
@@ -71,6 +72,8 @@ struct ReportCommand {
     std::function<ui::GridData(const RunContext &)> run;
     // Writes the workbook the window's export writes for the grid; returns the file written.
     std::function<QString(const ui::GridData &, const QString &out, const RunContext &)> writeWorkbook;
+    // What the printed pages (--out .pdf) carry above the grid, as the window prints it.
+    std::function<reports::PrintHeading(const RunContext &)> printHeading;
 };
 
 // A report's year and months are its options or, left out, the year and month of --today. A value
@@ -120,7 +123,8 @@ QList<ReportCommand> reportCommands()
                  },
                  [](const ui::GridData &grid, const QString &out, const RunContext &ctx) {
                      return reports::ExportProjectListSheet(grid, out, ctx.today);
-                 }});
+                 },
+                 [](const RunContext &ctx) { return reports::projectListPrintHeading(ctx.today); }});
     // The receivable report's cut-off: --year and --month, by default the year and month of --today
     // (the window opens on the current ones).
     const QCommandLineOption yearOpt(QStringLiteral("year"), QStringLiteral("年份（四位数字）。"), QStringLiteral("年"));
@@ -161,7 +165,8 @@ QList<ReportCommand> reportCommands()
                  },
                  [cutOff](const ui::GridData &grid, const QString &out, const RunContext &ctx) {
                      return reports::ExportUnreceivedSheet(grid, out, cutOff(ctx), ctx.today);
-                 }});
+                 },
+                 [cutOff](const RunContext &ctx) { return reports::unreceivedPrintHeading(cutOff(ctx), ctx.today); }});
     // The ledger's period: --year, --from and --to, by default the year and month of --today (the
     // window opens on the current ones).
     const QCommandLineOption fromOpt(QStringLiteral("from"), QStringLiteral("台账开始月份 01 至 12。"), QStringLiteral("月"));
@@ -189,7 +194,8 @@ QList<ReportCommand> reportCommands()
                  },
                  [](const ui::GridData &grid, const QString &out, const RunContext &ctx) {
                      return reports::ExportLedgerSheet(grid, out, ledgerPeriod(ctx), ctx.today);
-                 }});
+                 },
+                 [](const RunContext &ctx) { return reports::ledgerPrintHeading(ledgerPeriod(ctx), ctx.today); }});
     return list;
 }
 
@@ -420,12 +426,12 @@ QString helpText(const QList<ReportCommand> &commands)
     for (const ReportCommand &r : commands)
         reportsText += QStringLiteral("  ") + r.name + QStringLiteral("  ") + r.description + QLatin1Char('\n');
     return QStringLiteral(
-               "运行报表并输出为 CSV 或 Excel 文件。\n"
+               "运行报表并输出为 CSV、Excel 或 PDF 文件。\n"
                "密码取自环境变量 OPS_PASSWORD；未设置时在终端提示输入（不接受命令行传入）。\n"
                "报表：\n") +
            reportsText +
            QStringLiteral("输出文件：\n"
-                          "  --out 的文件名原样使用（不截断、不改扩展名），须以 .xlsx 或 .csv 结尾。\n"
+                          "  --out 的文件名原样使用（不截断、不改扩展名），须以 .xlsx、.pdf 或 .csv 结尾。\n"
                           "  文件先写到同一文件夹中的临时文件，写完整后才换上该名字；写入失败时同名的原有文件保持不变，\n"
                           "  也不留下临时文件。写到标准输出时无法收回已写出的部分：以退出状态为准。\n"
                           "  CSV 中以 =、+、-、@、制表符或回车开头的文本前加单引号，以免被表格程序当作公式；数字不变。\n"
@@ -460,7 +466,7 @@ int run(const QStringList &arguments)
                                       QStringLiteral("当天日期 YYYY-MM-DD，用于合同有效期和表中的日期；默认今天。"),
                                       QStringLiteral("日期"));
     const QCommandLineOption outOpt(QStringLiteral("out"),
-                                    QStringLiteral("输出文件：.xlsx（与窗口导出的文件内容相同）或 .csv（UTF-8），按给出的名字写入；省略时 CSV 写到标准输出。"),
+                                    QStringLiteral("输出文件：.xlsx（与窗口导出的文件内容相同）、.pdf（与窗口打印的页面相同）或 .csv（UTF-8），按给出的名字写入；省略时 CSV 写到标准输出。"),
                                     QStringLiteral("文件"));
     p.addOptions({help, dbOpt, userOpt, postOpt, reportOpt, projectsOpt, todayOpt, outOpt});
     QStringList reportOptionNames;   // reports may share an option (--year): offer it once
@@ -507,8 +513,9 @@ int run(const QStringList &arguments)
         throw ToolError{Usage, QStringLiteral("--out 不能为空（省略 --out 时 CSV 写到标准输出）。")};
     const QString suffix = QFileInfo(out).suffix().toLower();
     const bool workbook = suffix == QLatin1String("xlsx");
-    if (!out.isEmpty() && !workbook && suffix != QLatin1String("csv"))
-        throw ToolError{Usage, QStringLiteral("--out：输出文件须以 .xlsx 或 .csv 结尾：") + out};
+    const bool pdf = suffix == QLatin1String("pdf");
+    if (!out.isEmpty() && !workbook && !pdf && suffix != QLatin1String("csv"))
+        throw ToolError{Usage, QStringLiteral("--out：输出文件须以 .xlsx、.pdf 或 .csv 结尾：") + out};
 
     db::ConnectionString() = connectionStringFor(p.value(dbOpt));
     if (!db::OpenMainConnection())
@@ -522,6 +529,13 @@ int run(const QStringList &arguments)
         const QString written = writeWorkbookExactly(
             [&](const QString &name) { return report->writeWorkbook(grid, name, ctx); }, out);
         printErr(QStringLiteral("已写入：") + written);
+    } else if (pdf) {
+        try {
+            printErr(QStringLiteral("已写入：") + reports::writeReportPdf(grid, report->printHeading(ctx), out));
+        } catch (const reports::PrintError &e) {
+            throw ToolError{OutputFailed, QStringLiteral("无法写入文件：") + out + QStringLiteral("（") + e.message() +
+                                              QStringLiteral("）")};
+        }
     } else {
         writeCsv(grid, out);
     }

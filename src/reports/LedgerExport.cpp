@@ -57,13 +57,15 @@ QString ExportLedgerSheet(const ui::GridData &grid, const QString &chosenName, c
         const int sr = r + 4;
         for (int c = 0; c < lastCol; ++c) {
             const QString &text = grid.text(r, c);
+            const bool name = c == LedgerCol::Categories || c == LedgerCol::Managers || c == LedgerCol::Name ||
+                              c == LedgerCol::MasterContracts;
             if (c < LedgerCol::PropertyBilled) {
-                wb.setCell(sr, c + 1, text);
+                wb.setCell(sr, c + 1, name ? sheetText(text) : text);
                 continue;
             }
             const sheet::Range cell = sheet::Range::cell(sr, c + 1);
             wb.setNumberFormat(cell, kMoneyFormat);
-            wb.setCell(sr, c + 1, money(text));
+            wb.setCell(sr, c + 1, name ? sheetText(text) : money(text));
             wb.setHorizontalAlignment(cell, sheet::HAlign::Right);
         }
     }

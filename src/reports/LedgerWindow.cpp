@@ -3,6 +3,7 @@
 #include "db/Connection.h"
 #include "reports/LedgerExport.h"
 #include "reports/ProjectTree.h"
+#include "reports/ReportPrintHeadings.h"
 #include "reports/ReportSheet.h"
 #include "ui/Application.h"
 #include "ui/Dialogs.h"
@@ -132,6 +133,11 @@ void LedgerWindow::ExportLedgerSheet(const QString &fileName)
     const QString written =
         reports::ExportLedgerSheet(grid()->gridData(), fileName, period(), m_today(), &exportProgress());
     ui::dialogs().message(exportedMessage(ledgerExportedMessage(), written), kTitle, ui::Icon::Information);
+}
+
+PrintHeading LedgerWindow::printHeading() const
+{
+    return ledgerPrintHeading(period(), m_today());
 }
 
 } // namespace reports

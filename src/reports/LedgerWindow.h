@@ -34,6 +34,7 @@ protected:
     bool runInputsAccepted() override;
     void runReport(const QStringList &projectCodes) override { FillLedger(projectCodes); }
     QString defaultExportName() const override;
+    PrintHeading printHeading() const override;
     void exportReport(const QString &fileName) override { ExportLedgerSheet(fileName); }
 
 private:

@@ -84,12 +84,16 @@ QString ExportProjectListSheet(const ui::GridData &grid, const QString &chosenNa
                 wb.setCell(sr, c + 1, text.isEmpty() ? text : QLatin1Char('\'') + text);
                 break;
             case ListCol::Validity:
-                wb.setCell(sr, c + 1, text);
+                wb.setCell(sr, c + 1, sheetText(text));
                 if (const QRgb back = grid.backColor(r, c))
                     wb.setInteriorColor(cell, toBgr(back));
                 break;
-            default:
+            case ListCol::Serial:
+            case ListCol::Customers:
                 wb.setCell(sr, c + 1, text);
+                break;
+            default:   // names and classifications
+                wb.setCell(sr, c + 1, sheetText(text));
             }
         }
     }

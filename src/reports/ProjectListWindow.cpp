@@ -3,6 +3,7 @@
 #include "db/Connection.h"
 #include "reports/ProjectListExport.h"
 #include "reports/ProjectTree.h"
+#include "reports/ReportPrintHeadings.h"
 #include "reports/ReportSheet.h"
 #include "ui/Application.h"
 #include "ui/Dialogs.h"
@@ -62,6 +63,11 @@ void ProjectListWindow::selectClickedRow(int row)
     QAbstractItemModel *m = g->model();
     g->selectionModel()->select(QItemSelection(m->index(row, 0), m->index(row, g->cols() - 1)),
                                 QItemSelectionModel::ClearAndSelect);
+}
+
+PrintHeading ProjectListWindow::printHeading() const
+{
+    return projectListPrintHeading(m_today());
 }
 
 } // namespace reports

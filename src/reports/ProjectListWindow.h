@@ -25,6 +25,7 @@ protected:
     void setUpGrid() override;
     void runReport(const QStringList &projectCodes) override { FillProjectListGrid(projectCodes); }
     QString defaultExportName() const override { return QStringLiteral("项目运营信息统计表"); }
+    PrintHeading printHeading() const override;
     void exportReport(const QString &fileName) override { ExportProjectListSheet(fileName); }
 
 private:

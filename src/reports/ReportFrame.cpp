@@ -3,6 +3,7 @@
 #include "db/Connection.h"
 #include "login/LoginState.h"
 #include "reports/ProjectTree.h"
+#include "reports/ReportPrintPreview.h"
 #include "reports/ReportSheet.h"
 #include "ui/Application.h"
 #include "ui/Dialogs.h"
@@ -34,6 +35,7 @@ constexpr int kGridLeft = 30, kGridTop = 375;
 constexpr int kTitleTop = 75;
 constexpr int kButtonTop = 195, kButtonHeight = 345, kButtonWidth = 1335;
 constexpr int kRunLeft = 2505, kExportLeft = 3945;
+constexpr int kButtonGap = kExportLeft - kRunLeft - kButtonWidth;
 constexpr int kProgressLeft = 5400, kProgressTop = 270, kProgressHeight = 240;
 constexpr int kTreeLeft = 45;
 constexpr int kWaitWidth = 5250, kWaitHeight = 765;
@@ -140,6 +142,8 @@ void ReportFrame::buildParts()
     m_progress->setTextVisible(false);
     m_progress->setGeometry(ui::twipsRect(kProgressLeft, kProgressTop, 3000, kProgressHeight));
     m_progress->hide();
+    m_cmdPrint = addRowButton(QStringLiteral("cmdPrint"), QStringLiteral("打印"));
+    m_cmdPrint->setEnabled(false);   // until a run has filled the grid
 
     m_picture4 = panel(this, "Picture4");
     m_picture4->setAutoFillBackground(true);
@@ -157,6 +161,7 @@ void ReportFrame::buildParts()
     connect(m_command5, &QPushButton::clicked, this, ui::guarded([this] { runClicked(); }));
     connect(m_command7, &QPushButton::clicked, this, ui::guarded([this] { exportClicked(); }));
     connect(m_command1, &QPushButton::clicked, this, ui::guarded([this] { closeWindow(); }));
+    connect(m_cmdPrint, &QPushButton::clicked, this, ui::guarded([this] { printClicked(); }));
     connect(m_check1, &QCheckBox::toggled, this, ui::guarded([this](bool on) { selectAll(on); }));
     connect(m_tree, &QTreeWidget::itemChanged, this,
             ui::guarded([this](QTreeWidgetItem *item, int column) { nodeChanged(item, column); }));
@@ -283,7 +288,41 @@ void ReportFrame::runClicked()
         ui::dialogs().message(QStringLiteral("请至少勾选一个管理处！"), QStringLiteral("系统提示"), ui::Icon::Information);
         return;
     }
+    // However the run ends, printing follows what the grid now holds.
+    struct AfterRun {
+        ReportFrame *w;
+        ~AfterRun()
+        {
+            w->m_runHeading = w->printHeading();
+            w->m_cmdPrint->setEnabled(w->m_grid->rows() > w->m_grid->fixedRows());
+        }
+    } after{this};
     runReport(m_checkedProjectList);
+}
+
+PrintHeading ReportFrame::printHeading() const
+{
+    return {m_spec.title, QString(), QDate::currentDate(), 1};
+}
+
+void ReportFrame::printClicked()
+{
+    if (m_grid->rows() <= m_grid->fixedRows())
+        return;
+    // Window-modal and not waited for: the preview closes itself and goes away.
+    auto *preview = new ReportPrintPreview(m_grid->gridData(), m_runHeading, this);
+    preview->setAttribute(Qt::WA_DeleteOnClose);
+    preview->open();
+}
+
+QPushButton *ReportFrame::addRowButton(const QString &objectName, const QString &caption)
+{
+    const int left = kExportLeft + int(m_rowButtons.size() + 1) * (kButtonWidth + kButtonGap);
+    auto *b = button(m_picture3, objectName.toUtf8().constData(), caption.toUtf8().constData(), left);
+    m_rowButtons.append(b);
+    b->show();
+    applyResizeRules();
+    return b;
 }
 
 void ReportFrame::exportClicked()
@@ -389,18 +428,24 @@ void ReportFrame::applyResizeRules()
             m_grid->resize(ui::twips(w), ui::twips(h));
     }
     m_label3->move((m_picture2->width() - m_label3->width()) / 2, m_label3->y());
+    // the progress bar starts after the row of buttons
+    if (!m_rowButtons.isEmpty())
+        m_progress->move(qMax(ui::twips(kProgressLeft), m_rowButtons.last()->geometry().right() + 1 + ui::twips(kButtonGap)),
+                         m_progress->y());
     {
         const int w = tw(m_picture3->width()) - 2 * tw(m_progress->x());
         if (w >= 0)
             m_progress->resize(ui::twips(w), m_progress->height());
     }
     // 退出 keeps the export button's left margin on the right, but never comes over the other buttons
-    // when the window is narrow: it then stays right of 导出Excel and may run past the right edge.
+    // when the window is narrow: it then stays right of the last button of the row and may run past
+    // the right edge.
+    QPushButton *last = m_rowButtons.isEmpty() ? m_command7 : m_rowButtons.last();
     const int closeLeft = m_picture3->width() - m_command7->x() - m_command1->width();
-    const int closeMin = m_command7->geometry().right() + 1 + ui::twips(kExportLeft - kRunLeft - kButtonWidth);
+    const int closeMin = last->geometry().right() + 1 + ui::twips(kButtonGap);
     m_command1->move(qMax(closeLeft, closeMin), m_command1->y());
     // the progress bar, shown only during an export, ends before 退出 too
-    const int progressMax = m_command1->x() - ui::twips(kExportLeft - kRunLeft - kButtonWidth) - m_progress->x();
+    const int progressMax = m_command1->x() - ui::twips(kButtonGap) - m_progress->x();
     if (m_progress->width() > progressMax)
         m_progress->resize(qMax(0, progressMax), m_progress->height());
 }

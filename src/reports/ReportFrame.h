@@ -1,6 +1,6 @@
 #pragma once
 // The frame shared by the report windows: banner, project tree with select-all, report title and
-// grid, 统计 / 导出Excel / 退出 buttons, export progress bar, wait panel and operator status bar.
+// grid, 统计 / 导出Excel / 打印 / 退出 buttons, export progress bar, wait panel and operator status bar.
 //
 // How a report window uses it
 // ---------------------------
@@ -39,12 +39,17 @@
 //
 // Control names (objectName): Picture5 (banner strip) with Label1; Picture1 (left panel) with
 // Label2_1 "管理处列表", Check1 "全选", TreeView1; Picture2 with Label3 (title) and MSFlexGrid1;
-// Picture3 with Command5, Command7, ProgressBar1, Command1; StatusBar1; Picture4 (wait panel) with
-// Label4. Members of a control array are named name + "_" + index.
+// Picture3 with Command5, Command7, cmdPrint "打印", ProgressBar1, Command1; StatusBar1; Picture4 (wait
+// panel) with Label4. Members of a control array are named name + "_" + index.
+//
+// Print (cmdPrint): enabled once a run has filled the grid; opens a print preview of the grid with
+// the heading the window's printHeading() gave at the end of that run (ReportPrint.h). A window adds
+// buttons of its own to the row with addRowButton(); they sit after 导出Excel in the order added.
 //
 // The window is meant to live in a QMdiSubWindow of the main window; it maximises its sub-window
 // when shown. Command1 closes the sub-window (or the frame itself when it has none).
 #include "reports/ExportProgress.h"
+#include "reports/ReportPrint.h"
 
 #include <QFrame>
 #include <QStringList>
@@ -99,6 +104,7 @@ public:
     // ---- the buttons ----
     void runClicked();      // Command5 "统计"
     void exportClicked();   // Command7 "导出Excel"
+    void printClicked();    // cmdPrint "打印": the print preview of the last run's grid
     void closeWindow();     // Command1 "退出"
 
     // ---- parts for the report windows ----
@@ -120,6 +126,12 @@ public:
     // Lays the parts out for the current size (called on every resize).
     void applyResizeRules();
 
+    // A button of the window's own in the row after 导出Excel (Picture3), in the order added; 退出
+    // stays right of the last one.
+    QPushButton *addRowButton(const QString &objectName, const QString &caption);
+    // What the last run prints above its grid (taken when the run ended).
+    const PrintHeading &runPrintHeading() const { return m_runHeading; }
+
 protected:
     ReportFrame(const ReportFrameSpec &spec, QWidget *parent = nullptr);
 
@@ -133,6 +145,9 @@ protected:
     virtual void runReport(const QStringList &projectCodes) = 0;
     virtual QString defaultExportName() const = 0;
     virtual void exportReport(const QString &fileName) = 0;
+    // The heading printed above the grid, from the window's inputs as they are now; taken at the end
+    // of every run. By default the window's title and today.
+    virtual PrintHeading printHeading() const;
 
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
@@ -152,7 +167,9 @@ private:
     QCheckBox *m_check1 = nullptr;
     QTreeWidget *m_tree = nullptr;
     ui::FlexGrid *m_grid = nullptr;
-    QPushButton *m_command5 = nullptr, *m_command7 = nullptr, *m_command1 = nullptr;
+    QPushButton *m_command5 = nullptr, *m_command7 = nullptr, *m_command1 = nullptr, *m_cmdPrint = nullptr;
+    QVector<QPushButton *> m_rowButtons;   // after Command7, left to right
+    PrintHeading m_runHeading;
     QProgressBar *m_progress = nullptr;
     ui::OperatorStatusBar *m_statusBar = nullptr;
     std::unique_ptr<Progress> m_progressSink;

@@ -41,6 +41,23 @@ void writeReportHeaderRow(sheet::Workbook &wb, const ui::GridData &grid, int las
         wb.setCell(4, c + 1, grid.text(0, c));
     }
     wb.setInteriorColor({4, 1, 4, lastCol}, kReportSheetFill);
+    // two-line headers need the grid's own header height, or their first line sits above the cell
+    if (grid.rowHeight(0) > 0)
+        wb.setRowHeight(4, grid.rowHeight(0) / 20.0);
+    setReportPageSetup(wb, 4);
+}
+
+void setReportPageSetup(sheet::Workbook &wb, int lastHeaderRow)
+{
+    wb.setLandscapeA4();
+    wb.setFitToPages(1, 0);
+    wb.setRepeatRows(4, lastHeaderRow);
+    wb.freezePanes(lastHeaderRow + 1, 1);
+}
+
+QString sheetText(const QString &text)
+{
+    return text.isEmpty() ? text : QLatin1Char('\'') + text;
 }
 
 QString finishReportSheet(sheet::Workbook &wb, int rows, int lastCol, const QString &chosenName,

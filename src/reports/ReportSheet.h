@@ -21,8 +21,16 @@ void writeReportTitle(sheet::Workbook &wb, int lastCol, const QString &title, co
 void writeReportDateRight(sheet::Workbook &wb, int lastCol, const QDate &today);
 
 // Sheet row 4 = the grid's header row 0 (grid columns 0..lastCol-1 to sheet columns 1..lastCol),
-// centred and filled; column widths = grid twips / 110.
+// centred and filled; column widths = grid twips / 110; the row as high as the grid's header row
+// when that has a height of its own. Sets the page setup for one header row.
 void writeReportHeaderRow(sheet::Workbook &wb, const ui::GridData &grid, int lastCol);
+
+// Printing and reading a report sheet whose header rows are 4 to lastHeaderRow: A4 landscape, one
+// page wide, the header rows on every printed page, the rows above the figures frozen.
+void setReportPageSetup(sheet::Workbook &wb, int lastHeaderRow);
+
+// A name or other text cell, kept as text even when it reads as a number ("007", "2024", "12%").
+QString sheetText(const QString &text);
 
 // A grid of gridRows rows written from sheet row 4 on, in columns 1..lastCol: fills the totals row
 // (the grid's last row, sheet row gridRows + 3), sets the title font bold, the other rows' font to

@@ -60,6 +60,7 @@ QString ExportUnreceivedSheet(const ui::GridData &grid, const QString &chosenNam
     wb.mergeCells({4, UnrecCol::Month1 + 1, 4, UnrecCol::MonthTotal + 1});
     wb.mergeCells({4, UnrecCol::Year1 + 1, 4, UnrecCol::YearTotal + 1});
     wb.setInteriorColor({4, 1, 5, n}, kReportSheetFill);
+    setReportPageSetup(wb, 4 + kUnreceivedHeaderRows - 1);
 
     if (progress)
         progress->start(rows);

@@ -2,6 +2,7 @@
 
 #include "db/Connection.h"
 #include "reports/ProjectTree.h"
+#include "reports/ReportPrintHeadings.h"
 #include "reports/ReportSheet.h"
 #include "reports/UnreceivedExport.h"
 #include "ui/Application.h"
@@ -123,6 +124,11 @@ void UnreceivedWindow::ExportUnreceivedSheet(const QString &fileName)
     const QString written =
         reports::ExportUnreceivedSheet(grid()->gridData(), fileName, cutOff(), m_today(), &exportProgress());
     info(exportedMessage(unreceivedExportedMessage(), written));
+}
+
+PrintHeading UnreceivedWindow::printHeading() const
+{
+    return unreceivedPrintHeading(cutOff(), m_today());
 }
 
 } // namespace reports

@@ -48,6 +48,7 @@ protected:
     void setUpGrid() override { SetUpUnreceivedGrid(); }
     void runReport(const QStringList &projectCodes) override { FillUnreceivedGrid(projectCodes); }
     QString defaultExportName() const override;
+    PrintHeading printHeading() const override;
     void exportReport(const QString &fileName) override { ExportUnreceivedSheet(fileName); }
     bool eventFilter(QObject *watched, QEvent *event) override;
 

@@ -31,6 +31,7 @@ constexpr int kMaxRow = LXW_ROW_MAX;
 constexpr int kMaxCol = LXW_COL_MAX;
 constexpr double kMaxColumnWidth = 255;
 constexpr double kMaxFontSize = 409;
+constexpr double kMaxRowHeight = 409;
 constexpr int kMaxSheetNameLength = 31;
 
 // Everything a cell can carry besides its value. Settings of overlapping ranges land here per
@@ -218,6 +219,31 @@ public:
               QStringLiteral("列宽"));
     }
 
+    void setRowHeight(int row, double points)
+    {
+        check(worksheet_set_row(m_ws, lxw_row_t(row - 1), points, nullptr), QStringLiteral("行高"));
+    }
+
+    void setPage(bool landscapeA4, int fitWide, int fitHigh)
+    {
+        if (landscapeA4) {
+            worksheet_set_landscape(m_ws);
+            worksheet_set_paper(m_ws, 9);   // A4
+        }
+        if (fitWide >= 0)
+            worksheet_fit_to_pages(m_ws, uint16_t(fitWide), uint16_t(fitHigh));
+    }
+
+    void setRepeatRows(int first, int last)
+    {
+        check(worksheet_repeat_rows(m_ws, lxw_row_t(first - 1), lxw_row_t(last - 1)), QStringLiteral("打印标题行"));
+    }
+
+    void freezePanes(int row, int col)
+    {
+        worksheet_freeze_panes(m_ws, lxw_row_t(row - 1), lxw_col_t(col - 1));
+    }
+
     void close()
     {
         errno = 0;
@@ -258,6 +284,11 @@ struct Workbook::Impl {
     std::map<quint64, Cell> cells;   // ordered: rows, then columns
     std::vector<Range> merges;
     std::map<int, double> widths;
+    std::map<int, double> heights;
+    bool landscapeA4 = false;
+    int fitWide = -1, fitHigh = 0;   // -1: not fitted
+    int repeatFirst = 0, repeatLast = 0;
+    int freezeRow = 0, freezeCol = 0;
 
     template <typename F>
     void apply(const Range &range, F &&change)
@@ -276,6 +307,13 @@ void Workbook::Impl::write(Writer &w) const
     w.addSheet(sheetName);
     for (const auto &[col, width] : widths)
         w.setColumnWidth(col, width);
+    for (const auto &[row, height] : heights)
+        w.setRowHeight(row, height);
+    w.setPage(landscapeA4, fitWide, fitHigh);
+    if (repeatFirst > 0)
+        w.setRepeatRows(repeatFirst, repeatLast);
+    if (freezeRow > 1 || freezeCol > 1)
+        w.freezePanes(freezeRow, freezeCol);
 
     const auto mergeOf = [this](int row, int col) -> const Range * {
         for (const Range &m : merges)
@@ -393,6 +431,41 @@ void Workbook::setBorders(const Range &r)
 void Workbook::setWrapText(const Range &r, bool wrap)
 {
     d->apply(r, [wrap](Style &s) { s.wrap = wrap; });
+}
+
+void Workbook::setRowHeight(int row, double points)
+{
+    checkedRange(Range::cell(row, 1));
+    if (!(points >= 0 && points <= kMaxRowHeight))
+        throw SpreadsheetError(QStringLiteral("行高无效：%1").arg(points));
+    d->heights[row] = points;
+}
+
+void Workbook::setLandscapeA4()
+{
+    d->landscapeA4 = true;
+}
+
+void Workbook::setFitToPages(int wide, int high)
+{
+    if (wide < 0 || wide > 0xFFFF || high < 0 || high > 0xFFFF)
+        throw SpreadsheetError(QStringLiteral("页数无效：%1 × %2").arg(wide).arg(high));
+    d->fitWide = wide;
+    d->fitHigh = high;
+}
+
+void Workbook::setRepeatRows(int first, int last)
+{
+    const Range r = checkedRange({first, 1, last, 1});
+    d->repeatFirst = r.row1;
+    d->repeatLast = r.row2;
+}
+
+void Workbook::freezePanes(int row, int col)
+{
+    checkedRange(Range::cell(row, col));
+    d->freezeRow = row;
+    d->freezeCol = col;
 }
 
 QString Workbook::saveAs(const QString &chosenName)

@@ -1,6 +1,7 @@
 #pragma once
 // A one-sheet workbook written to an .xlsx file, with the operations the report exports
-// use: cell values, merges, alignments, number formats, column widths, fills, fonts and borders.
+// use: cell values, merges, alignments, number formats, column widths, row heights, fills, fonts,
+// borders, and the page setup and frozen panes.
 // Rows and columns are numbered from 1. Settings apply to a rectangle of cells and may be given in
 // any order before saveAs(); the file is complete when saveAs() returns.
 #include <QString>
@@ -51,6 +52,15 @@ public:
     void setFontSize(const Range &r, double points);
     void setBorders(const Range &r);                                // thin continuous line on every edge
     void setWrapText(const Range &r, bool wrap);
+    void setRowHeight(int row, double points);                      // 0 to 409
+
+    // Printing: A4 landscape, so many pages wide and high (0 = as many as it takes), and rows first
+    // to last printed at the top of every page.
+    void setLandscapeA4();
+    void setFitToPages(int wide, int high);
+    void setRepeatRows(int first, int last);
+    // Rows above `row` and columns left of `col` stay in view while the rest scrolls.
+    void freezePanes(int row, int col);
 
     // Writes the file under targetName(chosenName) and returns that name; an existing file is replaced
     // only by a complete workbook. Throws SpreadsheetError when the file cannot be written (an existing

@@ -3,10 +3,14 @@
 #include "ui/Twips.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QPalette>
 #include <QScrollBar>
 #include <QWheelEvent>
+
+#include <set>
 
 namespace ui {
 
@@ -154,7 +158,8 @@ FlexGrid::FlexGrid(QWidget *parent) : QTableView(parent), m_model(new GridModel(
     verticalHeader()->setMinimumSectionSize(1);
     horizontalHeader()->setMinimumSectionSize(0);
     horizontalHeader()->setDefaultSectionSize(twips(960));
-    setSelectionMode(QAbstractItemView::SingleSelection);
+    // one range of cells, dragged or extended with Shift, to copy from
+    setSelectionMode(QAbstractItemView::ContiguousSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setWordWrap(false);
@@ -415,6 +420,72 @@ void FlexGrid::setCurrentCell(int r, int c)
 QRect FlexGrid::cellRect(int r, int c) const
 {
     return visualRect(m_model->index(r, c));
+}
+
+namespace {
+
+QString clipboardCell(QString text)
+{
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    if (text.contains(QLatin1Char('\t')) || text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r')) ||
+        text.startsWith(QLatin1Char('"')))
+        return QLatin1Char('"') + text.replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
+    return text;
+}
+
+} // namespace
+
+QString FlexGrid::selectionText() const
+{
+    const GridData &g = m_model->grid();
+    std::set<int> rows, cols;
+    std::set<std::pair<int, int>> selected;
+    for (const QModelIndex &i : selectionModel()->selectedIndexes()) {
+        if (isColumnHidden(i.column()) || g.colWidth(i.column()) == 0)
+            continue;
+        rows.insert(i.row());
+        cols.insert(i.column());
+        selected.insert({i.row(), i.column()});
+    }
+    if (selected.empty())
+        return QString();
+
+    int visibleCols = 0;
+    for (int c = 0; c < g.cols(); ++c)
+        visibleCols += (!isColumnHidden(c) && g.colWidth(c) != 0) ? 1 : 0;
+    bool wholeRows = int(cols.size()) == visibleCols;
+    for (int r : rows)
+        for (int c : cols)
+            wholeRows = wholeRows && selected.count({r, c});
+    if (wholeRows)
+        for (int r = 0; r < g.fixedRows() && r < g.rows(); ++r)
+            rows.insert(r);
+
+    QStringList lines;
+    for (int r : rows) {
+        QStringList cells;
+        for (int c : cols)
+            cells << ((r < g.fixedRows() && wholeRows) || selected.count({r, c}) ? clipboardCell(g.text(r, c)) : QString());
+        lines << cells.join(QLatin1Char('\t'));
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+void FlexGrid::copySelection() const
+{
+    const QString text = selectionText();
+    if (!text.isEmpty())
+        QApplication::clipboard()->setText(text);
+}
+
+void FlexGrid::keyPressEvent(QKeyEvent *event)
+{
+    if (event == QKeySequence::Copy) {
+        copySelection();
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
 }
 
 } // namespace ui

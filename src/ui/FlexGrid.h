@@ -68,6 +68,13 @@ public:
     // The cell's rectangle in the grid's viewport, in pixels.
     QRect cellRect(int r, int c) const;
 
+    // The selected cells as tab-separated lines, as spreadsheet programs paste them: the rows and
+    // visible columns that hold a selected cell, in grid order; when whole rows are selected the
+    // header (fixed) rows come first. A text with a tab, a line break or a leading quote is quoted.
+    QString selectionText() const;
+    // Ctrl+C: selectionText() to the clipboard.
+    void copySelection() const;
+
 signals:
     void cellClicked(int row, int col);
     void cellDoubleClicked(int row, int col);
@@ -78,6 +85,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void updateGeometries() override;
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
 

@@ -40,6 +40,22 @@ def cell_info(cell, borders):
     }
 
 
+def page_setup(ws):
+    """How the sheet prints: orientation, paper, fit to pages, print titles, and the frozen panes."""
+    ps = ws.page_setup
+    fit = ws.sheet_properties.pageSetUpPr
+    return {
+        "orientation": ps.orientation,
+        "paperSize": int(ps.paperSize) if ps.paperSize is not None else None,
+        "fitToPage": bool(fit is not None and fit.fitToPage),
+        # an absent attribute means 1 page (the file format's default), as spreadsheet programs read it
+        "fitToWidth": int(ps.fitToWidth) if ps.fitToWidth is not None else 1,
+        "fitToHeight": int(ps.fitToHeight) if ps.fitToHeight is not None else 1,
+        "printTitleRows": ws.print_title_rows,
+        "freeze": ws.freeze_panes,
+    }
+
+
 def main(path):
     wb = openpyxl.load_workbook(path)
     ws = wb.worksheets[0]
@@ -50,6 +66,8 @@ def main(path):
         "merges": sorted(str(r) for r in ws.merged_cells.ranges),
         "widths": {k: d.width for k, d in ws.column_dimensions.items() if d.customWidth},
         "hidden": sorted(k for k, d in ws.column_dimensions.items() if d.hidden),
+        "rowHeights": {str(k): d.height for k, d in ws.row_dimensions.items() if d.height is not None},
+        "page": page_setup(ws),
     }
     json.dump(out, sys.stdout, ensure_ascii=False)
 

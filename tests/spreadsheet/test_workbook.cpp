@@ -157,6 +157,42 @@ TEST(Workbook, WritesValuesMergesAndFormatsThatAReaderSees)
     EXPECT_FALSE(cell(s, "A5").value(QStringLiteral("wrap")).toBool());
 }
 
+TEST(Workbook, PageSetupFrozenPanesAndRowHeightsReachTheFile)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("page.xlsx"));
+
+    // without a page setup a reader sees none: the checks below could fail
+    Workbook plain;
+    plain.setCell(1, 1, QStringLiteral("x"));
+    const QJsonObject none = readBack(plain.saveAs(file)).value(QStringLiteral("page")).toObject();
+    EXPECT_NE(none.value(QStringLiteral("orientation")).toString(), QStringLiteral("landscape"));
+    EXPECT_FALSE(none.value(QStringLiteral("fitToPage")).toBool());
+    EXPECT_TRUE(none.value(QStringLiteral("printTitleRows")).isNull());
+    EXPECT_TRUE(none.value(QStringLiteral("freeze")).isNull());
+
+    Workbook wb;
+    for (int r = 1; r <= 40; ++r)
+        wb.setCell(r, 1, QString::number(r));
+    wb.setRowHeight(4, 30);
+    wb.setLandscapeA4();
+    wb.setFitToPages(1, 0);
+    wb.setRepeatRows(4, 5);
+    wb.freezePanes(6, 1);
+    const QJsonObject back = readBack(wb.saveAs(file));
+    const QJsonObject page = back.value(QStringLiteral("page")).toObject();
+    EXPECT_EQ(page.value(QStringLiteral("orientation")).toString(), QStringLiteral("landscape"));
+    EXPECT_EQ(page.value(QStringLiteral("paperSize")).toInt(), 9);   // A4
+    EXPECT_TRUE(page.value(QStringLiteral("fitToPage")).toBool());
+    EXPECT_EQ(page.value(QStringLiteral("fitToWidth")).toInt(-1), 1);
+    EXPECT_EQ(page.value(QStringLiteral("fitToHeight")).toInt(-1), 0);
+    EXPECT_EQ(page.value(QStringLiteral("printTitleRows")).toString(), QStringLiteral("$4:$5"));
+    EXPECT_EQ(page.value(QStringLiteral("freeze")).toString(), QStringLiteral("A6"));
+    const QJsonObject heights = back.value(QStringLiteral("rowHeights")).toObject();
+    EXPECT_DOUBLE_EQ(heights.value(QStringLiteral("4")).toDouble(), 30.0);
+    EXPECT_FALSE(heights.contains(QStringLiteral("5")));
+}
+
 TEST(Workbook, TargetNameCutsTheFileNameAtItsFirstDot)
 {
     const struct { const char *chosen, *target; } cases[] = {
@@ -263,6 +299,11 @@ TEST(Workbook, RefusesBadSheetNamesRangesAndSettings)
     EXPECT_THROW(wb.setColumnWidth(1, 256), SpreadsheetError);
     EXPECT_THROW(wb.setInteriorColor(Range::cell(1, 1), 0x80000005u), SpreadsheetError);
     EXPECT_THROW(wb.setFontSize(Range::cell(1, 1), 0), SpreadsheetError);
+    EXPECT_THROW(wb.setRowHeight(1, 410), SpreadsheetError);
+    EXPECT_THROW(wb.setRowHeight(0, 20), SpreadsheetError);
+    EXPECT_THROW(wb.setRepeatRows(0, 2), SpreadsheetError);
+    EXPECT_THROW(wb.freezePanes(1, 0), SpreadsheetError);
+    EXPECT_THROW(wb.setFitToPages(-1, 0), SpreadsheetError);
 
     wb.mergeCells({1, 1, 2, 3});
     EXPECT_NO_THROW(wb.mergeCells({1, 1, 2, 3}));

@@ -6,7 +6,8 @@
 
 namespace testing_support {
 
-// tests/spreadsheet/dump_xlsx.py: cells (value, type, format, align, wrap, fill, font, border), merges, widths.
+// tests/spreadsheet/dump_xlsx.py: cells (value, type, format, align, wrap, fill, font, border), merges, widths,
+// row heights, and the page setup (orientation, paper, fit to pages, print title rows, frozen panes).
 QString dumpXlsxScript();
 // tests/reports/read_sheet.py: the projects list's view of a sheet.
 QString readSheetScript();

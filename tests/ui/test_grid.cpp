@@ -3,6 +3,8 @@
 #include "ui/Twips.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QItemSelectionModel>
 #include <QScrollBar>
 #include <QTest>
 #include <QWheelEvent>
@@ -296,4 +298,72 @@ TEST(FlexGrid, ClickedCellsReportTheirRowWhereverTheGridIsScrolled)
     EXPECT_EQ(clicks.at(0), qMakePair(bottomRow, grid.columnAt(100)));
     EXPECT_EQ(clicks.at(1), qMakePair(0, grid.columnAt(100)));
     EXPECT_EQ(grid.verticalScrollBar()->value(), 90);   // a header click does not move the data
+}
+
+namespace {
+
+// Two header rows (the second names the figures), a hidden last column, three data rows; one name
+// holds a tab, one a line break, one a quote.
+GridData copyFixture()
+{
+    GridData g(5, 5);
+    g.setFixedRows(2);
+    g.setFixedCols(1);
+    const char *texts[5][5] = {
+        {"序号", "项目名称", "账龄", "账龄", ""},
+        {"序号", "项目名称", "1个月", "合计", ""},
+        {"1", "甲\t一", "10.00", "10.00", "A1"},
+        {"2", "乙\r\n二", "", "5.50", "A2"},
+        {"3", "\"丙\"", "7", "7.00", "A3"},
+    };
+    for (int r = 0; r < 5; ++r)
+        for (int c = 0; c < 5; ++c)
+            g.setText(r, c, QString::fromUtf8(texts[r][c]));
+    for (int c = 0; c < 4; ++c)
+        g.setColWidth(c, 1200);
+    g.setColWidth(4, 0);
+    return g;
+}
+
+} // namespace
+
+TEST(FlexGrid, CtrlCCopiesTheSelectionAsTabSeparatedText)
+{
+    FlexGrid grid;
+    grid.resize(800, 300);
+    grid.setGridData(copyFixture());
+    grid.show();
+    QApplication::processEvents();
+    auto *m = grid.model();
+    const auto select = [&](int r1, int c1, int r2, int c2) {
+        grid.setCurrentCell(r1, c1);
+        grid.selectionModel()->select(QItemSelection(m->index(r1, c1), m->index(r2, c2)),
+                                      QItemSelectionModel::ClearAndSelect);
+    };
+    const struct {
+        const char *name;
+        int r1, c1, r2, c2;
+        const char *expected;
+    } cases[] = {
+        {"one cell", 2, 2, 2, 2, "10.00"},
+        {"a block of cells: no headers, an empty cell stays a field", 2, 2, 3, 3, "10.00\t10.00\n\t5.50"},
+        {"whole rows: the header rows first, the hidden column left out", 3, 0, 4, 4,
+         "序号\t项目名称\t账龄\t账龄\n序号\t项目名称\t1个月\t合计\n2\t\"乙\n二\"\t\t5.50\n3\t\"\"\"丙\"\"\"\t7\t7.00"},
+        {"a tab inside a name is quoted", 2, 1, 2, 1, "\"甲\t一\""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QApplication::clipboard()->setText(QStringLiteral("before"));
+        select(c.r1, c.c1, c.r2, c.c2);
+        QTest::keyClick(&grid, Qt::Key_C, Qt::ControlModifier);
+        EXPECT_EQ(QApplication::clipboard()->text().toStdString(), std::string(c.expected));
+    }
+
+    // a drag over the cells selects a range, not just the last cell
+    grid.clearSelection();
+    QTest::mousePress(grid.viewport(), Qt::LeftButton, {}, grid.cellRect(2, 2).center());
+    QTest::mouseMove(grid.viewport(), grid.cellRect(4, 3).center());
+    QTest::mouseRelease(grid.viewport(), Qt::LeftButton, {}, grid.cellRect(4, 3).center());
+    QTest::keyClick(&grid, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text().toStdString(), std::string("10.00\t10.00\n\t5.50\n7\t7.00"));
 }

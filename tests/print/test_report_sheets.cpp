@@ -1,0 +1,198 @@
+// The report sheets as a spreadsheet program prints and shows them: page setup, frozen header rows,
+// the two-line header's row height, and names kept as text.
+#include "XlsxReadBack.h"
+
+#include "reports/GridLayout.h"
+#include "reports/LedgerEngine.h"
+#include "reports/LedgerExport.h"
+#include "reports/ProjectListEngine.h"
+#include "reports/ProjectListExport.h"
+#include "reports/UnreceivedEngine.h"
+#include "reports/UnreceivedExport.h"
+
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <functional>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Export = std::function<QString(const QString &file)>;
+
+QJsonObject cellOf(const QJsonObject &sheet, const QString &name)
+{
+    return sheet.value(QStringLiteral("cells")).toObject().value(name).toObject();
+}
+
+QString sheetCell(int sheetCol, int row)
+{
+    return QString(QChar(u'A' + sheetCol - 1)) + QString::number(row);
+}
+
+// A list grid with one project row whose names read as numbers, and its totals row.
+ui::GridData listGrid()
+{
+    ui::GridData g = reports::gridFromLayout(reports::projectListRunLayout(), reports::fontTextWidth(reports::reportFont()));
+    const int r = g.addRow();
+    g.setText(r, reports::ListCol::Serial, QStringLiteral("1"));
+    g.setText(r, reports::ListCol::Name, QStringLiteral("甲一(在管)"));
+    g.setText(r, reports::ListCol::Category, QStringLiteral("12%"));
+    g.setText(r, reports::ListCol::Manager, QStringLiteral("007"));
+    g.setText(r, reports::ListCol::MasterContract, QStringLiteral("2024"));
+    g.setText(r, reports::ListCol::Address, QStringLiteral("1E3"));
+    g.setText(r, reports::ListCol::Owner, QStringLiteral("0012"));
+    g.setText(r, reports::ListCol::BuildingArea, QStringLiteral("1000.5000"));
+    g.setText(r, reports::ListCol::Customers, QStringLiteral("35"));
+    const int t = g.addRow();
+    g.setText(t, reports::ListCol::Name, QStringLiteral("合计"));
+    g.setText(t, reports::ListCol::BuildingArea, QStringLiteral("1000.5000"));
+    g.setText(t, reports::ListCol::Customers, QStringLiteral("35"));
+    return g;
+}
+
+ui::GridData ledgerGrid()
+{
+    ui::GridData g = reports::ledgerHeaderGrid();
+    const int r = g.addRow();
+    g.setText(r, reports::LedgerCol::Serial, QStringLiteral("1"));
+    g.setText(r, reports::LedgerCol::Categories, QStringLiteral("2024"));
+    g.setText(r, reports::LedgerCol::Managers, QStringLiteral("007"));
+    g.setText(r, reports::LedgerCol::Name, QStringLiteral("12%"));
+    g.setText(r, reports::LedgerCol::Rate, QStringLiteral("85.05%"));
+    g.setText(r, reports::LedgerCol::PropertyBilled, QStringLiteral("100.5"));
+    g.setText(r, reports::LedgerCol::MasterContracts, QStringLiteral("2024"));
+    const int t = g.addRow();
+    g.setText(t, reports::LedgerCol::Categories, QStringLiteral("合计"));
+    g.setText(t, reports::LedgerCol::PropertyBilled, QStringLiteral("100.5"));
+    return g;
+}
+
+ui::GridData unreceivedGrid()
+{
+    ui::GridData g = reports::unreceivedHeaderGrid(reports::fontTextWidth(reports::reportFont()));
+    const int r = g.addRow();
+    g.setText(r, reports::UnrecCol::Serial, QStringLiteral("2"));
+    g.setText(r, reports::UnrecCol::Project, QStringLiteral("甲一(在管)"));
+    g.setText(r, reports::UnrecCol::Customer, QStringLiteral("007"));
+    g.setText(r, reports::UnrecCol::PropertyFee, QStringLiteral("10"));
+    const int t = g.addRow();
+    g.setText(t, reports::UnrecCol::Customer, QStringLiteral("合计"));
+    g.setText(t, reports::UnrecCol::PropertyFee, QStringLiteral("10"));
+    return g;
+}
+
+struct SheetCase {
+    const char *name;
+    Export write;
+    int lastHeaderRow;
+};
+
+std::vector<SheetCase> sheetCases()
+{
+    const QDate today(2024, 6, 30);
+    return {
+        {"list", [today](const QString &f) { return reports::ExportProjectListSheet(listGrid(), f, today); }, 4},
+        {"ledger",
+         [today](const QString &f) {
+             return reports::ExportLedgerSheet(ledgerGrid(), f, {2024, QStringLiteral("01"), QStringLiteral("06")}, today);
+         },
+         4},
+        {"unreceived",
+         [today](const QString &f) {
+             return reports::ExportUnreceivedSheet(unreceivedGrid(), f, {2024, QStringLiteral("06")}, today);
+         },
+         5},
+    };
+}
+
+} // namespace
+
+TEST(ReportSheets, PrintLandscapeOnePageWideWithHeaderRowsRepeatedAndFrozen)
+{
+    QTemporaryDir dir;
+    for (const SheetCase &c : sheetCases()) {
+        SCOPED_TRACE(c.name);
+        const QJsonObject sheet = testing_support::readWorkbook(c.write(dir.filePath(QString::fromUtf8(c.name) + ".xlsx")));
+        const QJsonObject page = sheet.value(QStringLiteral("page")).toObject();
+        ASSERT_FALSE(page.isEmpty());
+        EXPECT_EQ(page.value(QStringLiteral("orientation")).toString(), QStringLiteral("landscape"));
+        EXPECT_EQ(page.value(QStringLiteral("paperSize")).toInt(), 9);
+        EXPECT_TRUE(page.value(QStringLiteral("fitToPage")).toBool());
+        EXPECT_EQ(page.value(QStringLiteral("fitToWidth")).toInt(-1), 1);
+        EXPECT_EQ(page.value(QStringLiteral("fitToHeight")).toInt(-1), 0);   // as many pages high as it takes
+        EXPECT_EQ(page.value(QStringLiteral("printTitleRows")).toString(), QStringLiteral("$4:$%1").arg(c.lastHeaderRow));
+        EXPECT_EQ(page.value(QStringLiteral("freeze")).toString(), QStringLiteral("A%1").arg(c.lastHeaderRow + 1));
+    }
+}
+
+TEST(ReportSheets, TheLedgerHeaderRowIsHighEnoughForTwoLines)
+{
+    QTemporaryDir dir;
+    const ui::GridData g = ledgerGrid();
+    ASSERT_EQ(g.rowHeight(0), 600);
+    const QJsonObject sheet = testing_support::readWorkbook(
+        reports::ExportLedgerSheet(g, dir.filePath(QStringLiteral("l.xlsx")), {2024, QStringLiteral("01"), QStringLiteral("06")},
+                                   QDate(2024, 6, 30)));
+    const QJsonObject heights = sheet.value(QStringLiteral("rowHeights")).toObject();
+    EXPECT_DOUBLE_EQ(heights.value(QStringLiteral("4")).toDouble(), 30.0);   // 600 twips
+    EXPECT_TRUE(cellOf(sheet, QStringLiteral("E4")).value(QStringLiteral("wrap")).toBool());
+    // the data rows keep the default height
+    EXPECT_FALSE(heights.contains(QStringLiteral("5")));
+
+    // the list's header row has no height of its own and keeps the default
+    const QJsonObject list = testing_support::readWorkbook(
+        reports::ExportProjectListSheet(listGrid(), dir.filePath(QStringLiteral("p.xlsx")), QDate(2024, 6, 30)));
+    EXPECT_FALSE(list.value(QStringLiteral("rowHeights")).toObject().contains(QStringLiteral("4")));
+}
+
+TEST(ReportSheets, NamesThatReadAsNumbersStayTextAndFiguresStayNumbers)
+{
+    QTemporaryDir dir;
+    struct Expect {
+        int sheetCol;
+        const char *type;   // openpyxl: "s" text, "n" number
+        QVariant value;
+    };
+    const QDate today(2024, 6, 30);
+    const struct {
+        const char *name;
+        QString file;
+        std::vector<Expect> cells;
+    } cases[] = {
+        {"list",
+         reports::ExportProjectListSheet(listGrid(), dir.filePath(QStringLiteral("list.xlsx")), today),
+         {{reports::ListCol::Category + 1, "s", QStringLiteral("12%")},
+          {reports::ListCol::Manager + 1, "s", QStringLiteral("007")},
+          {reports::ListCol::MasterContract + 1, "s", QStringLiteral("2024")},
+          {reports::ListCol::Address + 1, "s", QStringLiteral("1E3")},
+          {reports::ListCol::Owner + 1, "s", QStringLiteral("0012")},
+          {reports::ListCol::Serial + 1, "n", 1},
+          {reports::ListCol::BuildingArea + 1, "n", 1000.5},
+          {reports::ListCol::Customers + 1, "n", 35}}},
+        {"ledger",
+         reports::ExportLedgerSheet(ledgerGrid(), dir.filePath(QStringLiteral("ledger.xlsx")),
+                                    {2024, QStringLiteral("01"), QStringLiteral("06")}, today),
+         {{reports::LedgerCol::Categories + 1, "s", QStringLiteral("2024")},
+          {reports::LedgerCol::Managers + 1, "s", QStringLiteral("007")},
+          {reports::LedgerCol::Name + 1, "s", QStringLiteral("12%")},
+          {reports::LedgerCol::MasterContracts + 1, "s", QStringLiteral("2024")},
+          {reports::LedgerCol::Serial + 1, "n", 1},
+          {reports::LedgerCol::Rate + 1, "n", 0.8505},
+          {reports::LedgerCol::PropertyBilled + 1, "n", 100.5}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QJsonObject sheet = testing_support::readWorkbook(c.file);
+        for (const Expect &e : c.cells) {
+            const QJsonObject cell = cellOf(sheet, sheetCell(e.sheetCol, 5));
+            SCOPED_TRACE(sheetCell(e.sheetCol, 5).toStdString());
+            EXPECT_EQ(cell.value(QStringLiteral("type")).toString(), QLatin1String(e.type));
+            if (e.value.typeId() == QMetaType::QString)
+                EXPECT_EQ(cell.value(QStringLiteral("value")).toString(), e.value.toString());
+            else
+                EXPECT_NEAR(cell.value(QStringLiteral("value")).toDouble(), e.value.toDouble(), 1e-9);
+        }
+    }
+}
