@@ -22,6 +22,8 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+
+#include "OpsVersion.h"
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QTextStream>
@@ -333,7 +335,8 @@ int run(QApplication &app)
     const QCommandLineOption outOpt(QStringLiteral("out"),
                                     QStringLiteral("输出文件：.xlsx（与窗口导出的文件相同）或 .csv（UTF-8）；省略时 CSV 写到标准输出。"),
                                     QStringLiteral("文件"));
-    p.addOptions({help, dbOpt, userOpt, postOpt, reportOpt, projectsOpt, todayOpt, outOpt});
+    const QCommandLineOption version(QStringLiteral("version"), QStringLiteral("显示版本。"));
+    p.addOptions({help, version, dbOpt, userOpt, postOpt, reportOpt, projectsOpt, todayOpt, outOpt});
     QStringList reportOptionNames;   // reports may share an option (--year): offer it once
     for (const ReportCommand &r : commands)
         for (const QCommandLineOption &o : r.options)
@@ -346,6 +349,10 @@ int run(QApplication &app)
         throw ToolError{Usage, p.errorText()};
     if (p.isSet(help)) {
         std::fputs(p.helpText().toUtf8().constData(), stdout);
+        return Ok;
+    }
+    if (p.isSet(version)) {
+        std::printf("ops-report %s\n", OPS_VERSION);
         return Ok;
     }
     if (!p.positionalArguments().isEmpty())
@@ -410,6 +417,7 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("ops-report"));
+    QApplication::setApplicationVersion(QStringLiteral(OPS_VERSION));
     ui::installFonts();
     try {
         return run(app);
