@@ -19,11 +19,10 @@
 #include "reports/UnreceivedExport.h"
 #include "spreadsheet/Workbook.h"
 #include "ui/Application.h"
+#include "OpsVersion.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
-
-#include "OpsVersion.h"
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QTextStream>
