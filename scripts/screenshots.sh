@@ -10,7 +10,8 @@ cmake --build "$build" --target test_e2e
 rm -rf "$out"
 mkdir -p "$out"
 status=0
-OPS_SCREENSHOT_DIR="$out" QT_QPA_PLATFORM=xcb \
+# the suite finds its fixtures and helper scripts through these, as under ctest
+OPS_SOURCE_DIR="$here" OPS_BINARY_DIR="$build" OPS_SCREENSHOT_DIR="$out" QT_QPA_PLATFORM=xcb \
   xvfb-run -a -s "-screen 0 1280x800x24" "$build/tests/e2e/test_e2e" --gtest_filter='DemoLogins/*' || status=$?
 echo "$(ls "$out" | wc -l) pictures in $out; the suite ended with status $status"
 exit "$status"

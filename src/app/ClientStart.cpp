@@ -7,6 +7,8 @@
 
 #include <QApplication>
 
+#include "OpsVersion.h"
+
 namespace client {
 
 QString handoffText(const QStringList &arguments)
@@ -18,7 +20,7 @@ QString handoffText(const QStringList &arguments)
 
 Client::Client(const QStringList &arguments)
 {
-    QCoreApplication::setApplicationVersion(QStringLiteral("1.0"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(OPS_VERSION));
     ui::installFonts();
     ui::installQtTranslations();
     // the program ends only where it says so (Cancel, 退出, a confirmed close, a failed connection)

@@ -3,8 +3,18 @@
 #include "ui/Application.h"
 #include "ui/QtDialogs.h"
 
+#include "OpsVersion.h"
+
+#include <cstdio>
+#include <cstring>
+
 int main(int argc, char **argv)
 {
+    // answered before Qt starts, so it works without a display
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("ops-client %s\n", OPS_VERSION);
+        return 0;
+    }
     ui::Application app(argc, argv);
     ui::QtDialogs dialogs;
     ui::setDialogs(&dialogs);

@@ -8,13 +8,17 @@
 
 #include <cstdio>
 
+#include "OpsVersion.h"
+
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("ops-demo-data"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(OPS_VERSION));
     QCommandLineParser p;
     p.setApplicationDescription(QStringLiteral("Creates the embedded demo database of the operations client."));
     p.addHelpOption();
+    p.addVersionOption();
     p.addOption({QStringLiteral("out"), QStringLiteral("Database file to create (replaced if present)."), QStringLiteral("file")});
     p.addOption({QStringLiteral("scale"),
                  QStringLiteral("Size: demo (default), small (10 projects), medium (100 projects, ~2,000 customers) or "

@@ -21,6 +21,7 @@
 #include "spreadsheet/Workbook.h"
 #include "ui/Application.h"
 #include "ui/Dialogs.h"
+#include "OpsVersion.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -468,7 +469,8 @@ int run(const QStringList &arguments)
     const QCommandLineOption outOpt(QStringLiteral("out"),
                                     QStringLiteral("输出文件：.xlsx（与窗口导出的文件内容相同）、.pdf（与窗口打印的页面相同）或 .csv（UTF-8），按给出的名字写入；省略时 CSV 写到标准输出。"),
                                     QStringLiteral("文件"));
-    p.addOptions({help, dbOpt, userOpt, postOpt, reportOpt, projectsOpt, todayOpt, outOpt});
+    const QCommandLineOption version(QStringLiteral("version"), QStringLiteral("显示版本。"));
+    p.addOptions({help, version, dbOpt, userOpt, postOpt, reportOpt, projectsOpt, todayOpt, outOpt});
     QStringList reportOptionNames;   // reports may share an option (--year): offer it once
     for (const ReportCommand &r : commands)
         for (const QCommandLineOption &o : r.options)
@@ -481,6 +483,10 @@ int run(const QStringList &arguments)
         throw ToolError{Usage, p.errorText()};
     if (p.isSet(help)) {
         writeStdout(p.helpText().toUtf8());
+        return Ok;
+    }
+    if (p.isSet(version)) {
+        std::printf("ops-report %s\n", OPS_VERSION);
         return Ok;
     }
     if (!p.positionalArguments().isEmpty())
@@ -583,6 +589,7 @@ int main(int argc, char **argv)
     int qtArgc = 3;
     QApplication app(qtArgc, qtArgv);
     QApplication::setApplicationName(QStringLiteral("ops-report"));
+    QApplication::setApplicationVersion(QStringLiteral(OPS_VERSION));
     ui::installFonts();
     ToolDialogs toolDialogs;
     ui::setDialogs(&toolDialogs);

@@ -5,7 +5,8 @@
 #include "ui/Application.h"
 #include "ui/Dialogs.h"
 
-#include <QCoreApplication>
+#include "OpsVersion.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -28,10 +29,7 @@ AboutDialog::AboutDialog(QWidget *parent) : QDialog(parent)
     QFont f = product->font();
     f.setPointSize(f.pointSize() + 4);
     product->setFont(f);
-    const QString version = QCoreApplication::applicationVersion().isEmpty()
-        ? QStringLiteral("1.0")
-        : QCoreApplication::applicationVersion();
-    auto *ver = new QLabel(QStringLiteral("版本 ") + version, this);
+    auto *ver = new QLabel(QStringLiteral("版本 ") + QStringLiteral(OPS_VERSION), this);
     ver->setObjectName(QStringLiteral("lblVersion"));
     auto *desc = new QLabel(QStringLiteral("物业管理处的项目资料、经营台账与应收未收款报表。"), this);
     desc->setWordWrap(true);

@@ -17,6 +17,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
 #include <QDialog>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -299,7 +301,16 @@ QString MainWindow::backgroundFile() const
 {
     if (!m_backgroundFile.isEmpty())
         return m_backgroundFile;
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/MDI.BMP");
+    return locateBackgroundFile(QCoreApplication::applicationDirPath());
+}
+
+QString MainWindow::locateBackgroundFile(const QString &programDir)
+{
+    const QString beside = programDir + QStringLiteral("/MDI.BMP");
+    if (QFileInfo::exists(beside))
+        return beside;
+    const QString shared = QDir::cleanPath(programDir + QStringLiteral("/../share/ops-client/MDI.BMP"));
+    return QFileInfo::exists(shared) ? shared : beside;
 }
 
 void MainWindow::PaintBackground()

@@ -32,8 +32,11 @@ public:
     // Runs the action of a menu item (as a click on it does).
     void runMenuItem(const QString &name);
 
-    // The background picture file: MDI.BMP in the program's folder unless set otherwise.
+    // The background picture file: locateBackgroundFile() for the program's folder unless set otherwise.
     QString backgroundFile() const;
+    // MDI.BMP in programDir (the build tree), else in programDir/../share/ops-client (an installed client);
+    // the first path when neither exists.
+    static QString locateBackgroundFile(const QString &programDir);
     void setBackgroundFile(const QString &path) { m_backgroundFile = path; }
     // Rebuilds the background from the picture file at the size of the client area.
     void PaintBackground();
