@@ -120,6 +120,7 @@ void LedgerWindow::FillLedger(const QStringList &projectCodes)
                                                           showWaitPanel();
                                                       });
     hideWaitPanel();
+    m_runPeriod = p;
     grid()->setGridData(run.grid);
     if (run.error)
         ui::reportUntrappedError(*run.error);
@@ -132,6 +133,11 @@ void LedgerWindow::ExportLedgerSheet(const QString &fileName)
     const QString written =
         reports::ExportLedgerSheet(grid()->gridData(), fileName, period(), m_today(), &exportProgress());
     ui::dialogs().message(exportedMessage(ledgerExportedMessage(), written), kTitle, ui::Icon::Information);
+}
+
+ReportChart LedgerWindow::reportChart() const
+{
+    return ledgerChart(grid()->gridData(), m_runPeriod);
 }
 
 } // namespace reports

@@ -35,6 +35,7 @@ protected:
     void runReport(const QStringList &projectCodes) override { FillLedger(projectCodes); }
     QString defaultExportName() const override;
     void exportReport(const QString &fileName) override { ExportLedgerSheet(fileName); }
+    ReportChart reportChart() const override;
 
 private:
     void buildPeriodControls();
@@ -43,6 +44,7 @@ private:
     QDateEdit *m_year = nullptr;     // DTPicker1
     QComboBox *m_from = nullptr;     // Combo1
     QComboBox *m_to = nullptr;       // Combo2
+    LedgerPeriod m_runPeriod;   // the period of the figures in the grid
     std::function<QDate()> m_today = [] { return QDate::currentDate(); };
     std::shared_ptr<LedgerFigures> m_figures = makeLedgerFigures(LedgerMethod::SetBased);
 };

@@ -44,7 +44,8 @@ void ProjectListWindow::setUpGrid()
 
 void ProjectListWindow::FillProjectListGrid(const QStringList &projectCodes)
 {
-    grid()->setGridData(engine().run(db::MainConnection(), projectCodes, m_today()));
+    m_runDate = m_today();
+    grid()->setGridData(engine().run(db::MainConnection(), projectCodes, m_runDate));
 }
 
 void ProjectListWindow::ExportProjectListSheet(const QString &fileName)
@@ -62,6 +63,11 @@ void ProjectListWindow::selectClickedRow(int row)
     QAbstractItemModel *m = g->model();
     g->selectionModel()->select(QItemSelection(m->index(row, 0), m->index(row, g->cols() - 1)),
                                 QItemSelectionModel::ClearAndSelect);
+}
+
+ReportChart ProjectListWindow::reportChart() const
+{
+    return projectListChart(grid()->gridData(), m_runDate);
 }
 
 } // namespace reports

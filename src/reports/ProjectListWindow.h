@@ -26,11 +26,13 @@ protected:
     void runReport(const QStringList &projectCodes) override { FillProjectListGrid(projectCodes); }
     QString defaultExportName() const override { return QStringLiteral("项目运营信息统计表"); }
     void exportReport(const QString &fileName) override { ExportProjectListSheet(fileName); }
+    ReportChart reportChart() const override;
 
 private:
     void selectClickedRow(int row);
     ProjectListEngine engine() const;
 
+    QDate m_runDate;   // the day the validity in the grid was computed for
     std::function<QDate()> m_today = [] { return QDate::currentDate(); };
 };
 

@@ -3,6 +3,7 @@
 #include "db/Connection.h"
 #include "login/LoginState.h"
 #include "reports/ProjectTree.h"
+#include "reports/ReportChartWindow.h"
 #include "reports/ReportSheet.h"
 #include "ui/Application.h"
 #include "ui/Dialogs.h"
@@ -34,7 +35,9 @@ constexpr int kGridLeft = 30, kGridTop = 375;
 constexpr int kTitleTop = 75;
 constexpr int kButtonTop = 195, kButtonHeight = 345, kButtonWidth = 1335;
 constexpr int kRunLeft = 2505, kExportLeft = 3945;
-constexpr int kProgressLeft = 5400, kProgressTop = 270, kProgressHeight = 240;
+constexpr int kButtonGap = kExportLeft - kRunLeft - kButtonWidth;
+constexpr int kChartLeft = kExportLeft + kButtonWidth + kButtonGap;
+constexpr int kProgressLeft = kChartLeft + kButtonWidth + kButtonGap, kProgressTop = 270, kProgressHeight = 240;
 constexpr int kTreeLeft = 45;
 constexpr int kWaitWidth = 5250, kWaitHeight = 765;
 
@@ -134,7 +137,9 @@ void ReportFrame::buildParts()
     m_picture3 = panel(this, "Picture3");
     m_command5 = button(m_picture3, "Command5", "统计", kRunLeft);
     m_command7 = button(m_picture3, "Command7", "导出Excel", kExportLeft);
-    m_command1 = button(m_picture3, "Command1", "退出", kExportLeft + kButtonWidth + 300);
+    m_cmdChart = button(m_picture3, "cmdChart", "图表", kChartLeft);
+    m_cmdChart->setEnabled(false);
+    m_command1 = button(m_picture3, "Command1", "退出", kChartLeft + kButtonWidth + 300);
     m_progress = new QProgressBar(m_picture3);
     m_progress->setObjectName(QStringLiteral("ProgressBar1"));
     m_progress->setTextVisible(false);
@@ -157,6 +162,11 @@ void ReportFrame::buildParts()
     connect(m_command5, &QPushButton::clicked, this, ui::guarded([this] { runClicked(); }));
     connect(m_command7, &QPushButton::clicked, this, ui::guarded([this] { exportClicked(); }));
     connect(m_command1, &QPushButton::clicked, this, ui::guarded([this] { closeWindow(); }));
+    connect(m_cmdChart, &QPushButton::clicked, this, ui::guarded([this] { chartClicked(); }));
+    // the chart button follows the grid: data rows or only the header rows
+    connect(m_grid->model(), &QAbstractItemModel::modelReset, this, [this] { updateChartButton(); });
+    connect(m_grid->model(), &QAbstractItemModel::rowsInserted, this, [this] { updateChartButton(); });
+    connect(m_grid->model(), &QAbstractItemModel::rowsRemoved, this, [this] { updateChartButton(); });
     connect(m_check1, &QCheckBox::toggled, this, ui::guarded([this](bool on) { selectAll(on); }));
     connect(m_tree, &QTreeWidget::itemChanged, this,
             ui::guarded([this](QTreeWidgetItem *item, int column) { nodeChanged(item, column); }));
@@ -305,6 +315,20 @@ void ReportFrame::exportClicked()
         ui::dialogs().message(QStringLiteral("您取消了导出操作！"), QStringLiteral("系统提示"), ui::Icon::Information);
 }
 
+void ReportFrame::updateChartButton()
+{
+    m_cmdChart->setEnabled(m_grid->rows() > m_grid->fixedRows());
+}
+
+void ReportFrame::chartClicked()
+{
+    if (m_grid->rows() <= m_grid->fixedRows())
+        return;
+    const ReportChart chart = reportChart();
+    if (!chart.isEmpty())
+        showReportChart(chart, this);
+}
+
 bool ReportFrame::replaceAccepted(const QString &target) const
 {
     // Asked here, not by the save dialog: the file written is not always the name typed there.
@@ -395,12 +419,12 @@ void ReportFrame::applyResizeRules()
             m_progress->resize(ui::twips(w), m_progress->height());
     }
     // 退出 keeps the export button's left margin on the right, but never comes over the other buttons
-    // when the window is narrow: it then stays right of 导出Excel and may run past the right edge.
+    // when the window is narrow: it then stays right of 图表 and may run past the right edge.
     const int closeLeft = m_picture3->width() - m_command7->x() - m_command1->width();
-    const int closeMin = m_command7->geometry().right() + 1 + ui::twips(kExportLeft - kRunLeft - kButtonWidth);
+    const int closeMin = m_cmdChart->geometry().right() + 1 + ui::twips(kButtonGap);
     m_command1->move(qMax(closeLeft, closeMin), m_command1->y());
     // the progress bar, shown only during an export, ends before 退出 too
-    const int progressMax = m_command1->x() - ui::twips(kExportLeft - kRunLeft - kButtonWidth) - m_progress->x();
+    const int progressMax = m_command1->x() - ui::twips(kButtonGap) - m_progress->x();
     if (m_progress->width() > progressMax)
         m_progress->resize(qMax(0, progressMax), m_progress->height());
 }

@@ -39,12 +39,13 @@
 //
 // Control names (objectName): Picture5 (banner strip) with Label1; Picture1 (left panel) with
 // Label2_1 "管理处列表", Check1 "全选", TreeView1; Picture2 with Label3 (title) and MSFlexGrid1;
-// Picture3 with Command5, Command7, ProgressBar1, Command1; StatusBar1; Picture4 (wait panel) with
+// Picture3 with Command5, Command7, cmdChart, ProgressBar1, Command1; StatusBar1; Picture4 (wait panel) with
 // Label4. Members of a control array are named name + "_" + index.
 //
 // The window is meant to live in a QMdiSubWindow of the main window; it maximises its sub-window
 // when shown. Command1 closes the sub-window (or the frame itself when it has none).
 #include "reports/ExportProgress.h"
+#include "reports/ReportChart.h"
 
 #include <QFrame>
 #include <QStringList>
@@ -100,6 +101,8 @@ public:
     void runClicked();      // Command5 "统计"
     void exportClicked();   // Command7 "导出Excel"
     void closeWindow();     // Command1 "退出"
+    // cmdChart "图表": opens a chart window of the grid's figures (enabled while the grid holds data rows).
+    void chartClicked();
 
     // ---- parts for the report windows ----
     ui::FlexGrid *grid() const { return m_grid; }
@@ -133,6 +136,8 @@ protected:
     virtual void runReport(const QStringList &projectCodes) = 0;
     virtual QString defaultExportName() const = 0;
     virtual void exportReport(const QString &fileName) = 0;
+    // The chart of the figures the grid holds now; an empty chart opens no window.
+    virtual ReportChart reportChart() const { return {}; }
 
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
@@ -142,6 +147,7 @@ private:
     bool replaceAccepted(const QString &target) const;
     QTreeWidgetItem *addNode(QTreeWidgetItem *parent, const QString &key, const QString &text, int image);
     void nodeChanged(QTreeWidgetItem *item, int column);
+    void updateChartButton();
 
     class Progress;
 
@@ -152,7 +158,7 @@ private:
     QCheckBox *m_check1 = nullptr;
     QTreeWidget *m_tree = nullptr;
     ui::FlexGrid *m_grid = nullptr;
-    QPushButton *m_command5 = nullptr, *m_command7 = nullptr, *m_command1 = nullptr;
+    QPushButton *m_command5 = nullptr, *m_command7 = nullptr, *m_command1 = nullptr, *m_cmdChart = nullptr;
     QProgressBar *m_progress = nullptr;
     ui::OperatorStatusBar *m_statusBar = nullptr;
     std::unique_ptr<Progress> m_progressSink;

@@ -109,7 +109,9 @@ void UnreceivedWindow::FillUnreceivedGrid(const QStringList &projectCodes)
     // A failed run leaves the header rows only: a partial report without its totals would mislead.
     grid()->setRows(kUnreceivedHeaderRows);
     try {
-        grid()->setGridData(engine().run(c, projectCodes, cutOff()));
+        const CutOff cut = cutOff();
+        m_runCutOff = cut;
+        grid()->setGridData(engine().run(c, projectCodes, cut));
     } catch (...) {
         hideWaitPanel();
         throw;
@@ -123,6 +125,11 @@ void UnreceivedWindow::ExportUnreceivedSheet(const QString &fileName)
     const QString written =
         reports::ExportUnreceivedSheet(grid()->gridData(), fileName, cutOff(), m_today(), &exportProgress());
     info(exportedMessage(unreceivedExportedMessage(), written));
+}
+
+ReportChart UnreceivedWindow::reportChart() const
+{
+    return unreceivedChart(grid()->gridData(), m_runCutOff);
 }
 
 } // namespace reports

@@ -49,6 +49,7 @@ protected:
     void runReport(const QStringList &projectCodes) override { FillUnreceivedGrid(projectCodes); }
     QString defaultExportName() const override;
     void exportReport(const QString &fileName) override { ExportUnreceivedSheet(fileName); }
+    ReportChart reportChart() const override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -72,6 +73,7 @@ private:
     bool m_panelDragging = false;
     int m_panelDragX = 0, m_panelDragY = 0;   // twips
 
+    CutOff m_runCutOff;   // the cut-off of the figures in the grid
     std::function<QDate()> m_today = [] { return QDate::currentDate(); };
 };
 
