@@ -1,3 +1,5 @@
+#include "reports/ReportChart.h"
+#include "reports/ReportChartSheet.h"
 #include "reports/LedgerExport.h"
 
 #include "reports/ReportSheet.h"
@@ -70,6 +72,7 @@ QString ExportLedgerSheet(const ui::GridData &grid, const QString &chosenName, c
         }
     }
     // the totals row is the grid's last row
+    addReportChartSheet(wb, ledgerChart(grid, period), wb.sheetName(), 4);
     return finishReportSheet(wb, rows, lastCol, chosenName, progress);
 }
 

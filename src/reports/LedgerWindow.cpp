@@ -121,6 +121,7 @@ void LedgerWindow::FillLedger(const QStringList &projectCodes)
                                                           showWaitPanel();
                                                       });
     hideWaitPanel();
+    m_runPeriod = p;
     grid()->setGridData(run.grid);
     if (run.error)
         ui::reportUntrappedError(*run.error);
@@ -138,6 +139,11 @@ void LedgerWindow::ExportLedgerSheet(const QString &fileName)
 PrintHeading LedgerWindow::printHeading() const
 {
     return ledgerPrintHeading(period(), m_today());
+}
+
+ReportChart LedgerWindow::reportChart() const
+{
+    return ledgerChart(grid()->gridData(), m_runPeriod);
 }
 
 } // namespace reports

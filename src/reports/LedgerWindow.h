@@ -36,6 +36,7 @@ protected:
     QString defaultExportName() const override;
     PrintHeading printHeading() const override;
     void exportReport(const QString &fileName) override { ExportLedgerSheet(fileName); }
+    ReportChart reportChart() const override;
 
 private:
     void buildPeriodControls();
@@ -44,6 +45,7 @@ private:
     QDateEdit *m_year = nullptr;     // DTPicker1
     QComboBox *m_from = nullptr;     // Combo1
     QComboBox *m_to = nullptr;       // Combo2
+    LedgerPeriod m_runPeriod;   // the period of the figures in the grid
     std::function<QDate()> m_today = [] { return QDate::currentDate(); };
     std::shared_ptr<LedgerFigures> m_figures = makeLedgerFigures(LedgerMethod::SetBased);
 };

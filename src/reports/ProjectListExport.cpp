@@ -1,3 +1,5 @@
+#include "reports/ReportChart.h"
+#include "reports/ReportChartSheet.h"
 #include "reports/ProjectListExport.h"
 
 #include "reports/ProjectListEngine.h"
@@ -98,6 +100,7 @@ QString ExportProjectListSheet(const ui::GridData &grid, const QString &chosenNa
         }
     }
     // the totals row is the grid's last row
+    addReportChartSheet(wb, projectListChart(grid, today), wb.sheetName(), 4);
     return finishReportSheet(wb, rows, lastCol, chosenName, progress);
 }
 

@@ -45,7 +45,8 @@ void ProjectListWindow::setUpGrid()
 
 void ProjectListWindow::FillProjectListGrid(const QStringList &projectCodes)
 {
-    grid()->setGridData(engine().run(db::MainConnection(), projectCodes, m_today()));
+    m_runDate = m_today();
+    grid()->setGridData(engine().run(db::MainConnection(), projectCodes, m_runDate));
 }
 
 void ProjectListWindow::ExportProjectListSheet(const QString &fileName)
@@ -68,6 +69,11 @@ void ProjectListWindow::selectClickedRow(int row)
 PrintHeading ProjectListWindow::printHeading() const
 {
     return projectListPrintHeading(m_today());
+}
+
+ReportChart ProjectListWindow::reportChart() const
+{
+    return projectListChart(grid()->gridData(), m_runDate);
 }
 
 } // namespace reports

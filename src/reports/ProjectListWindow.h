@@ -27,11 +27,13 @@ protected:
     QString defaultExportName() const override { return QStringLiteral("项目运营信息统计表"); }
     PrintHeading printHeading() const override;
     void exportReport(const QString &fileName) override { ExportProjectListSheet(fileName); }
+    ReportChart reportChart() const override;
 
 private:
     void selectClickedRow(int row);
     ProjectListEngine engine() const;
 
+    QDate m_runDate;   // the day the validity in the grid was computed for
     std::function<QDate()> m_today = [] { return QDate::currentDate(); };
 };
 

@@ -4,6 +4,7 @@
 #include "login/LoginState.h"
 #include "reports/ProjectTree.h"
 #include "reports/ReportPrintPreview.h"
+#include "reports/ReportChartWindow.h"
 #include "reports/ReportSheet.h"
 #include "ui/Application.h"
 #include "ui/Dialogs.h"
@@ -142,6 +143,8 @@ void ReportFrame::buildParts()
     m_progress->setTextVisible(false);
     m_progress->setGeometry(ui::twipsRect(kProgressLeft, kProgressTop, 3000, kProgressHeight));
     m_progress->hide();
+    m_cmdChart = addRowButton(QStringLiteral("cmdChart"), QStringLiteral("图表"));
+    m_cmdChart->setEnabled(false);   // follows the grid: data rows or only the header rows
     m_cmdPrint = addRowButton(QStringLiteral("cmdPrint"), QStringLiteral("打印"));
     m_cmdPrint->setEnabled(false);   // until a run has filled the grid
 
@@ -162,6 +165,11 @@ void ReportFrame::buildParts()
     connect(m_command7, &QPushButton::clicked, this, ui::guarded([this] { exportClicked(); }));
     connect(m_command1, &QPushButton::clicked, this, ui::guarded([this] { closeWindow(); }));
     connect(m_cmdPrint, &QPushButton::clicked, this, ui::guarded([this] { printClicked(); }));
+    connect(m_cmdChart, &QPushButton::clicked, this, ui::guarded([this] { chartClicked(); }));
+    // the chart button follows the grid: data rows or only the header rows
+    connect(m_grid->model(), &QAbstractItemModel::modelReset, this, [this] { updateChartButton(); });
+    connect(m_grid->model(), &QAbstractItemModel::rowsInserted, this, [this] { updateChartButton(); });
+    connect(m_grid->model(), &QAbstractItemModel::rowsRemoved, this, [this] { updateChartButton(); });
     connect(m_check1, &QCheckBox::toggled, this, ui::guarded([this](bool on) { selectAll(on); }));
     connect(m_tree, &QTreeWidget::itemChanged, this,
             ui::guarded([this](QTreeWidgetItem *item, int column) { nodeChanged(item, column); }));
@@ -342,6 +350,20 @@ void ReportFrame::exportClicked()
     }
     if (!done)
         ui::dialogs().message(QStringLiteral("您取消了导出操作！"), QStringLiteral("系统提示"), ui::Icon::Information);
+}
+
+void ReportFrame::updateChartButton()
+{
+    m_cmdChart->setEnabled(m_grid->rows() > m_grid->fixedRows());
+}
+
+void ReportFrame::chartClicked()
+{
+    if (m_grid->rows() <= m_grid->fixedRows())
+        return;
+    const ReportChart chart = reportChart();
+    if (!chart.isEmpty())
+        showReportChart(chart, this);
 }
 
 bool ReportFrame::replaceAccepted(const QString &target) const

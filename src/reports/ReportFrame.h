@@ -39,9 +39,11 @@
 //
 // Control names (objectName): Picture5 (banner strip) with Label1; Picture1 (left panel) with
 // Label2_1 "管理处列表", Check1 "全选", TreeView1; Picture2 with Label3 (title) and MSFlexGrid1;
-// Picture3 with Command5, Command7, cmdPrint "打印", ProgressBar1, Command1; StatusBar1; Picture4 (wait
-// panel) with Label4. Members of a control array are named name + "_" + index.
+// Picture3 with Command5, Command7, cmdChart "图表", cmdPrint "打印", ProgressBar1, Command1; StatusBar1;
+// Picture4 (wait panel) with Label4. Members of a control array are named name + "_" + index.
 //
+// Chart (cmdChart): enabled while the grid holds data rows; opens a chart window of the grid's figures
+// (reportChart(), ReportChart.h).
 // Print (cmdPrint): enabled once a run has filled the grid; opens a print preview of the grid with
 // the heading the window's printHeading() gave at the end of that run (ReportPrint.h). A window adds
 // buttons of its own to the row with addRowButton(); they sit after 导出Excel in the order added.
@@ -50,6 +52,7 @@
 // when shown. Command1 closes the sub-window (or the frame itself when it has none).
 #include "reports/ExportProgress.h"
 #include "reports/ReportPrint.h"
+#include "reports/ReportChart.h"
 
 #include <QFrame>
 #include <QStringList>
@@ -106,6 +109,8 @@ public:
     void exportClicked();   // Command7 "导出Excel"
     void printClicked();    // cmdPrint "打印": the print preview of the last run's grid
     void closeWindow();     // Command1 "退出"
+    // cmdChart "图表": opens a chart window of the grid's figures (enabled while the grid holds data rows).
+    void chartClicked();
 
     // ---- parts for the report windows ----
     ui::FlexGrid *grid() const { return m_grid; }
@@ -148,6 +153,8 @@ protected:
     // The heading printed above the grid, from the window's inputs as they are now; taken at the end
     // of every run. By default the window's title and today.
     virtual PrintHeading printHeading() const;
+    // The chart of the figures the grid holds now; an empty chart opens no window.
+    virtual ReportChart reportChart() const { return {}; }
 
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
@@ -157,6 +164,7 @@ private:
     bool replaceAccepted(const QString &target) const;
     QTreeWidgetItem *addNode(QTreeWidgetItem *parent, const QString &key, const QString &text, int image);
     void nodeChanged(QTreeWidgetItem *item, int column);
+    void updateChartButton();
 
     class Progress;
 
@@ -167,7 +175,8 @@ private:
     QCheckBox *m_check1 = nullptr;
     QTreeWidget *m_tree = nullptr;
     ui::FlexGrid *m_grid = nullptr;
-    QPushButton *m_command5 = nullptr, *m_command7 = nullptr, *m_command1 = nullptr, *m_cmdPrint = nullptr;
+    QPushButton *m_command5 = nullptr, *m_command7 = nullptr, *m_command1 = nullptr, *m_cmdChart = nullptr,
+                *m_cmdPrint = nullptr;
     QVector<QPushButton *> m_rowButtons;   // after Command7, left to right
     PrintHeading m_runHeading;
     QProgressBar *m_progress = nullptr;

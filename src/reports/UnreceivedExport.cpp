@@ -1,3 +1,5 @@
+#include "reports/ReportChart.h"
+#include "reports/ReportChartSheet.h"
 #include "reports/UnreceivedExport.h"
 
 #include "reports/ReportSheet.h"
@@ -82,6 +84,7 @@ QString ExportUnreceivedSheet(const ui::GridData &grid, const QString &chosenNam
     }
 
     // the grand total is the grid's last row
+    addReportChartSheet(wb, unreceivedChart(grid, cut), wb.sheetName(), 4);
     return finishReportSheet(wb, rows, n, chosenName, progress);
 }
 

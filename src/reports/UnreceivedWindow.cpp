@@ -110,7 +110,9 @@ void UnreceivedWindow::FillUnreceivedGrid(const QStringList &projectCodes)
     // A failed run leaves the header rows only: a partial report without its totals would mislead.
     grid()->setRows(kUnreceivedHeaderRows);
     try {
-        grid()->setGridData(engine().run(c, projectCodes, cutOff()));
+        const CutOff cut = cutOff();
+        m_runCutOff = cut;
+        grid()->setGridData(engine().run(c, projectCodes, cut));
     } catch (...) {
         hideWaitPanel();
         throw;
@@ -129,6 +131,11 @@ void UnreceivedWindow::ExportUnreceivedSheet(const QString &fileName)
 PrintHeading UnreceivedWindow::printHeading() const
 {
     return unreceivedPrintHeading(cutOff(), m_today());
+}
+
+ReportChart UnreceivedWindow::reportChart() const
+{
+    return unreceivedChart(grid()->gridData(), m_runCutOff);
 }
 
 } // namespace reports

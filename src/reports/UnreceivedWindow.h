@@ -50,6 +50,7 @@ protected:
     QString defaultExportName() const override;
     PrintHeading printHeading() const override;
     void exportReport(const QString &fileName) override { ExportUnreceivedSheet(fileName); }
+    ReportChart reportChart() const override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -73,6 +74,7 @@ private:
     bool m_panelDragging = false;
     int m_panelDragX = 0, m_panelDragY = 0;   // twips
 
+    CutOff m_runCutOff;   // the cut-off of the figures in the grid
     std::function<QDate()> m_today = [] { return QDate::currentDate(); };
 };
 

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <set>
 #include <tuple>
@@ -244,6 +245,47 @@ public:
         worksheet_freeze_panes(m_ws, lxw_row_t(row - 1), lxw_col_t(col - 1));
     }
 
+    void writeFormula(int row, int col, const QString &formula, const CellContent &value)
+    {
+        const QByteArray f = formula.toUtf8();
+        const lxw_row_t r = lxw_row_t(row - 1);
+        const lxw_col_t c = lxw_col_t(col - 1);
+        if (value.kind == CellContent::Text)
+            check(worksheet_write_formula_str(m_ws, r, c, f.constData(), nullptr, value.text.toUtf8().constData()),
+                  cellName(row, col));
+        else
+            check(worksheet_write_formula_num(m_ws, r, c, f.constData(), nullptr, value.number), cellName(row, col));
+    }
+
+    void insertChart(const Chart &chart)
+    {
+        lxw_chart *main = newChart(chart.kind == Chart::Kind::StackedColumn ? LXW_CHART_COLUMN_STACKED : LXW_CHART_COLUMN);
+        for (const ChartSeries &s : chart.series)
+            addSeries(main, s);
+        lxw_chart_font font = chartFont(11, true);
+        if (!chart.title.isEmpty()) {
+            chart_title_set_name(main, keep(chart.title));
+            chart_title_set_name_font(main, &font);
+        }
+        lxw_chart_font axisFont = chartFont(9, false);
+        chart_axis_set_num_font(main->x_axis, &axisFont);
+        chart_axis_set_num_font(main->y_axis, &axisFont);
+        if (!chart.valueAxisTitle.isEmpty()) {
+            chart_axis_set_name(main->y_axis, keep(chart.valueAxisTitle));
+            chart_axis_set_name_font(main->y_axis, &axisFont);
+        }
+        if (!chart.valueFormat.isEmpty())
+            chart_axis_set_num_format(main->y_axis, keep(chart.valueFormat));
+        chart_legend_set_position(main, LXW_CHART_LEGEND_BOTTOM);
+        chart_legend_set_font(main, &axisFont);
+        // libxlsxwriter's charts are 480 x 288 pixels before scaling.
+        lxw_chart_options place = {};
+        place.x_scale = chart.width / 480.0;
+        place.y_scale = chart.height / 288.0;
+        check(worksheet_insert_chart_opt(m_ws, lxw_row_t(chart.row - 1), lxw_col_t(chart.col - 1), main, &place),
+              QStringLiteral("图表"));
+    }
+
     void close()
     {
         errno = 0;
@@ -264,6 +306,50 @@ public:
 
 private:
     static QString cellName(int row, int col) { return QStringLiteral("单元格(%1, %2)").arg(row).arg(col); }
+
+    lxw_chart *newChart(uint8_t type)
+    {
+        lxw_chart *c = workbook_add_chart(m_wb, type);
+        if (!c)
+            throw SpreadsheetError(QStringLiteral("无法创建图表"));
+        return c;
+    }
+
+    // libxlsxwriter takes C strings; they stay alive until the workbook is closed.
+    const char *keep(const QString &text)
+    {
+        m_texts.push_back(text.toUtf8());
+        return m_texts.back().constData();
+    }
+
+    lxw_chart_font chartFont(double size, bool bold)
+    {
+        lxw_chart_font f;
+        std::memset(&f, 0, sizeof f);
+        f.name = const_cast<char *>(keep(QStringLiteral("微软雅黑")));
+        f.size = size;
+        f.bold = bold ? LXW_TRUE : LXW_FALSE;
+        return f;
+    }
+
+    void addSeries(lxw_chart *chart, const ChartSeries &s)
+    {
+        lxw_chart_series *series =
+            chart_add_series(chart, s.categories.isEmpty() ? nullptr : keep(s.categories), keep(s.values));
+        if (!series)
+            throw SpreadsheetError(QStringLiteral("无法添加图表系列：") + s.name);
+        if (!s.name.isEmpty())
+            chart_series_set_name(series, keep(s.name));
+        if (s.rgb <= 0xFFFFFFu) {
+            lxw_chart_fill f;
+            std::memset(&f, 0, sizeof f);
+            // 0 means "unset" to libxlsxwriter; black has its own value.
+            f.color = s.rgb == 0 ? lxw_color_t(LXW_COLOR_BLACK) : lxw_color_t(s.rgb);
+            chart_series_set_fill(series, &f);
+        }
+    }
+
+    std::deque<QByteArray> m_texts;
 
     void check(lxw_error e, const QString &what) const
     {
@@ -290,6 +376,17 @@ struct Workbook::Impl {
     int repeatFirst = 0, repeatLast = 0;
     int freezeRow = 0, freezeCol = 0;
 
+    // the chart sheet
+    struct FormulaCell {
+        QString formula;
+        CellContent value;
+    };
+    QString chartSheetName;
+    std::map<quint64, CellContent> chartCells;
+    std::map<quint64, FormulaCell> chartFormulas;
+    std::map<int, double> chartWidths;
+    std::vector<Chart> charts;
+
     template <typename F>
     void apply(const Range &range, F &&change)
     {
@@ -300,6 +397,7 @@ struct Workbook::Impl {
     }
 
     void write(Writer &w) const;
+    void writeChartSheet(Writer &w) const;
 };
 
 void Workbook::Impl::write(Writer &w) const
@@ -344,6 +442,23 @@ void Workbook::Impl::write(Writer &w) const
             }
         }
     }
+    writeChartSheet(w);
+}
+
+void Workbook::Impl::writeChartSheet(Writer &w) const
+{
+    if (chartSheetName.isEmpty())
+        return;
+    w.addSheet(chartSheetName);
+    w.setPage(true, 1, 1);   // the chart prints on one landscape page, as the report sheet does
+    for (const auto &[col, width] : chartWidths)
+        w.setColumnWidth(col, width);
+    for (const auto &[key, content] : chartCells)
+        w.write(int(key >> 16), int(key & 0xFFFF), content, nullptr);
+    for (const auto &[key, cell] : chartFormulas)
+        w.writeFormula(int(key >> 16), int(key & 0xFFFF), cell.formula, cell.value);
+    for (const Chart &c : charts)
+        w.insertChart(c);
 }
 
 Workbook::Workbook(const QString &sheetName) : d(std::make_unique<Impl>())
@@ -357,6 +472,11 @@ void Workbook::setSheetName(const QString &name)
 {
     checkSheetName(name);
     d->sheetName = name;
+}
+
+QString Workbook::sheetName() const
+{
+    return d->sheetName;
 }
 
 void Workbook::setCell(int row, int col, const QString &value)
@@ -466,6 +586,63 @@ void Workbook::freezePanes(int row, int col)
     checkedRange(Range::cell(row, col));
     d->freezeRow = row;
     d->freezeCol = col;
+}
+
+void Workbook::addChartSheet(const QString &name)
+{
+    checkSheetName(name);
+    if (name == d->sheetName)
+        throw SpreadsheetError(QStringLiteral("工作表名称重复：") + name);
+    d->chartSheetName = name;
+}
+
+void Workbook::setChartSheetCell(int row, int col, const QString &value)
+{
+    checkedRange(Range::cell(row, col));
+    d->chartFormulas.erase(cellKey(row, col));
+    d->chartCells[cellKey(row, col)] = readCellText(value);
+}
+
+void Workbook::setChartSheetFormula(int row, int col, const QString &formula, const QString &value)
+{
+    checkedRange(Range::cell(row, col));
+    if (!formula.startsWith(QLatin1Char('=')))
+        throw SpreadsheetError(QStringLiteral("公式须以“=”开始：") + formula);
+    d->chartCells.erase(cellKey(row, col));
+    d->chartFormulas[cellKey(row, col)] = {formula, readCellText(value)};
+}
+
+void Workbook::setChartSheetColumnWidth(int col, double characters)
+{
+    checkedRange(Range::cell(1, col));
+    if (!(characters >= 0 && characters <= kMaxColumnWidth))
+        throw SpreadsheetError(QStringLiteral("列宽无效：%1").arg(characters));
+    d->chartWidths[col] = characters;
+}
+
+void Workbook::addChart(const Chart &chart)
+{
+    checkedRange(Range::cell(chart.row, chart.col));
+    if (chart.series.isEmpty())
+        throw SpreadsheetError(QStringLiteral("图表没有数据系列：") + chart.title);
+    d->charts.push_back(chart);
+}
+
+QString Workbook::rangeFormula(const QString &sheetName, const Range &range)
+{
+    const Range r = checkedRange(range);
+    const auto cell = [](int row, int col) {
+        QString letters;
+        for (int c = col; c > 0; c = (c - 1) / 26)
+            letters.prepend(QChar(u'A' + (c - 1) % 26));
+        return QStringLiteral("$%1$%2").arg(letters).arg(row);
+    };
+    QString quoted = sheetName;
+    quoted.replace(QLatin1Char('\''), QStringLiteral("''"));
+    QString f = QStringLiteral("='%1'!").arg(quoted) + cell(r.row1, r.col1);
+    if (r.row1 != r.row2 || r.col1 != r.col2)
+        f += QLatin1Char(':') + cell(r.row2, r.col2);
+    return f;
 }
 
 QString Workbook::saveAs(const QString &chosenName)

@@ -5,6 +5,7 @@
 // Rows and columns are numbered from 1. Settings apply to a rectangle of cells and may be given in
 // any order before saveAs(); the file is complete when saveAs() returns.
 #include <QString>
+#include <QVector>
 
 #include <memory>
 #include <stdexcept>
@@ -27,6 +28,26 @@ struct Range {
     static Range cell(int r, int c) { return {r, c, r, c}; }
 };
 
+// A native chart of the chart sheet. Ranges are formulas such as "='Sheet1'!$B$5:$B$9" (see
+// rangeFormula); a series whose categories are empty uses 1, 2, 3...
+struct ChartSeries {
+    QString name;
+    QString categories;
+    QString values;
+    quint32 rgb = 0xFFFFFFFFu;   // 0xRRGGBB; the default is the reader's own colour
+};
+
+struct Chart {
+    enum class Kind { Column, StackedColumn };
+    Kind kind = Kind::Column;
+    QString title;
+    QString valueAxisTitle;
+    QString valueFormat;              // number format of the value axis, e.g. "0%"; empty: from the cells
+    QVector<ChartSeries> series;      // columns, side by side or stacked
+    int row = 1, col = 1;             // top-left cell of the chart on the sheet
+    int width = 720, height = 400;    // pixels
+};
+
 class Workbook {
 public:
     explicit Workbook(const QString &sheetName = QStringLiteral("Sheet1"));
@@ -35,6 +56,7 @@ public:
     Workbook &operator=(const Workbook &) = delete;
 
     void setSheetName(const QString &name);
+    QString sheetName() const;
     // A text that reads as a number is stored as a number; a leading apostrophe stores the rest as text.
     // What "reads as a number" means is in spreadsheet/CellText.h. "" leaves the cell empty; a text with a
     // line break is shown wrapped.
@@ -61,6 +83,19 @@ public:
     void setRepeatRows(int first, int last);
     // Rows above `row` and columns left of `col` stay in view while the rest scrolls.
     void freezePanes(int row, int col);
+
+    // A second sheet holding native charts and the cells they read (formulas into the first sheet).
+    // Its cells and charts are written after the first sheet; calling it again renames it.
+    void addChartSheet(const QString &name);
+    // A cell of the chart sheet, read as setCell reads it.
+    void setChartSheetCell(int row, int col, const QString &value);
+    // A formula cell of the chart sheet ("=..."), with the value it gives now (read as setCell reads it),
+    // which readers show until they recalculate.
+    void setChartSheetFormula(int row, int col, const QString &formula, const QString &value);
+    void setChartSheetColumnWidth(int col, double characters);
+    void addChart(const Chart &chart);
+    // "='name'!$A$1:$B$2" (one cell: "='name'!$A$1"); a quote in the name is doubled.
+    static QString rangeFormula(const QString &sheetName, const Range &r);
 
     // Writes the file under targetName(chosenName) and returns that name; an existing file is replaced
     // only by a complete workbook. Throws SpreadsheetError when the file cannot be written (an existing

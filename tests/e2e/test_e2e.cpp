@@ -307,11 +307,14 @@ bool intersects(QWidget *a, QWidget *b)
 
 void checkButtonsApart(QWidget *w, const std::string &where)
 {
-    QPushButton *run = button(w, "Command5"), *exp = button(w, "Command7"), *close = button(w, "Command1");
-    ASSERT_TRUE(run && exp && close);
+    QPushButton *run = button(w, "Command5"), *exp = button(w, "Command7"), *close = button(w, "Command1"),
+                *chart = button(w, "cmdChart");
+    ASSERT_TRUE(run && exp && close && chart);
     EXPECT_FALSE(intersects(run, exp)) << where;
     EXPECT_FALSE(intersects(exp, close)) << where << ": 退出 over 导出Excel";
     EXPECT_FALSE(intersects(run, close)) << where << ": 退出 over 统计";
+    for (QPushButton *other : {run, exp, close})
+        EXPECT_FALSE(intersects(chart, other)) << where << ": 图表 over " << other->text().toStdString();
 }
 
 void reportPath(Walk &walk, QWidget *w)
@@ -345,6 +348,7 @@ void reportPath(Walk &walk, QWidget *w)
     if (projects == 0) {
         EXPECT_EQ(walk.dialogs.messages(), QStringList{QStringLiteral("请至少勾选一个管理处！")});
         walk.dialogs.clear();
+        EXPECT_FALSE(button(w, "cmdChart")->isEnabled());
         click(button(w, "Command7"));   // header rows only: no dialog, no message
         EXPECT_TRUE(walk.dialogs.shown.isEmpty());
         return;
@@ -354,6 +358,18 @@ void reportPath(Walk &walk, QWidget *w)
     walk.dialogs.clear();
     screenshot(w, walk.user + QStringLiteral("-") + w->objectName() + QStringLiteral("-run"));
     ASSERT_GT(grid->rows(), grid->fixedRows()) << "the run listed nothing";
+
+    // the chart of the run, in a window of its own
+    QPushButton *chartButton = button(w, "cmdChart");
+    ASSERT_TRUE(chartButton->isEnabled());
+    click(chartButton);
+    QWidget *chart = child<QWidget>(w, QStringLiteral("frmReportChart"));
+    ASSERT_NE(chart, nullptr);
+    EXPECT_TRUE(chart->isVisible());
+    screenshot(chart, walk.user + QStringLiteral("-") + w->objectName() + QStringLiteral("-chart"));
+    chart->close();
+    QApplication::processEvents();
+    EXPECT_TRUE(walk.dialogs.shown.isEmpty());
 
     // a click on a data cell leaves the fixed rows as they were, in the model and on the screen
     QStringList headerTexts;

@@ -84,7 +84,8 @@ TEST_F(ExportFixture, SheetHoldsTheGridWithItsLayout)
     auto cell = [&](const char *ref) { return cells.value(QString::fromUtf8(ref)).toObject(); };
     auto value = [&](const char *ref) { return cell(ref).value(QStringLiteral("value")); };
 
-    EXPECT_EQ(s.value(QStringLiteral("sheets")).toArray(), QJsonArray{QStringLiteral("项目运营信息表")});
+    // the report sheet first; its chart follows on a sheet of its own
+    EXPECT_EQ(s.value(QStringLiteral("sheets")).toArray(), (QJsonArray{QStringLiteral("项目运营信息表"), QStringLiteral("图表")}));
     EXPECT_EQ(s.value(QStringLiteral("max_column")).toInt(), 22);
     // three heading rows, the header, two rows, the totals; nothing written below
     for (auto it = cells.begin(); it != cells.end(); ++it)

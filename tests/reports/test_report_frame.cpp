@@ -267,6 +267,38 @@ TEST_F(FrameFixture, ResizeRulesPlaceThePartsAndSkipImpossibleSizes)
     EXPECT_NEAR(p2->width(), ui::twips(12000 - 4830 - 30), 1);
 }
 
+TEST_F(FrameFixture, ChartButtonSitsBesideExportAndFollowsTheGrid)
+{
+    logIn(QStringLiteral("D1"), false);
+    ProbeReport w;
+    w.show();
+    auto *chart = w.findChild<QPushButton *>(QStringLiteral("cmdChart"));
+    ASSERT_NE(chart, nullptr);
+    EXPECT_EQ(chart->text(), QStringLiteral("图表"));
+    const QStringList others{QStringLiteral("Command5"), QStringLiteral("Command7"), QStringLiteral("Command1")};
+    for (int width : {3000, 8000, 15000, 20000}) {
+        w.resize(ui::twips(width), ui::twips(9000));
+        for (const QString &name : others)
+            EXPECT_FALSE(chart->geometry().intersects(w.findChild<QWidget *>(name)->geometry()))
+                << width << " twips: 图表 over " << name.toStdString();
+        EXPECT_EQ(chart->y(), w.findChild<QWidget *>(QStringLiteral("Command7"))->y());
+        EXPECT_GT(chart->x(), w.findChild<QWidget *>(QStringLiteral("Command7"))->geometry().right());
+        // the progress bar of an export ends before 退出 and starts after 图表
+        auto *progress = w.findChild<QWidget *>(QStringLiteral("ProgressBar1"));
+        if (progress->width() > 0)
+            EXPECT_GT(progress->x(), chart->geometry().right()) << width;
+    }
+
+    EXPECT_FALSE(chart->isEnabled()) << "header row only";
+    w.selectAll(true);
+    w.runClicked();
+    EXPECT_TRUE(chart->isEnabled());
+    w.chartClicked();   // a report without a chart opens nothing
+    EXPECT_TRUE(w.findChildren<QWidget *>(QStringLiteral("frmReportChart")).isEmpty());
+    w.grid()->setRows(1);
+    EXPECT_FALSE(chart->isEnabled());
+}
+
 TEST_F(FrameFixture, WaitPanelIsCentredAndShownInFront)
 {
     logIn(QStringLiteral("D1"), false);

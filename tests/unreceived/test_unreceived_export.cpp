@@ -81,7 +81,8 @@ TEST_F(ExportFixture, OneProjectWithTwoCustomersFillsRowsSixToNine)
     auto value = [&](const char *ref) { return cell(ref).value(QStringLiteral("value")).toVariant(); };
     auto font = [&](const char *ref) { return cell(ref).value(QStringLiteral("font")).toObject(); };
 
-    EXPECT_EQ(s.value(QStringLiteral("sheets")).toArray(), QJsonArray{QStringLiteral("项目未收款明细")});
+    // the report sheet first; its chart follows on a sheet of its own
+    EXPECT_EQ(s.value(QStringLiteral("sheets")).toArray(), (QJsonArray{QStringLiteral("项目未收款明细"), QStringLiteral("图表")}));
     int lastRow = 0, lastCol = 0;
     for (auto it = cells.begin(); it != cells.end(); ++it) {
         const QString ref = it.key();

@@ -1,0 +1,148 @@
+// The charts read from small hand-made grids: which cells feed which series.
+#include "reports/ReportChart.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+using reports::ChartPanel;
+using reports::ChartSeries;
+using reports::GridCell;
+
+inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace {
+
+ui::GridData table(int fixedRows, int cols, const QList<QList<QPair<int, QString>>> &rows)
+{
+    ui::GridData g(fixedRows, cols);
+    g.setFixedRows(fixedRows);
+    for (const auto &row : rows) {
+        const int r = g.addRow();
+        for (const auto &[c, text] : row)
+            g.setText(r, c, text);
+    }
+    return g;
+}
+
+QVector<GridCell> column(const QVector<int> &rows, int col)
+{
+    QVector<GridCell> out;
+    for (int r : rows)
+        out.append({r, col});
+    return out;
+}
+
+} // namespace
+
+TEST(ChartSeries, ReceivablesStackEachProjectsSubtotalByAgeAndTakeTheCompanyTotal)
+{
+    // project A has two customers (the name comes from the first one), B one; A's subtotal leaves
+    // 账龄2年 empty, which counts 0
+    const ui::GridData g = table(2, 20, {
+        {{0, "2"}, {1, "甲园(在管)"}, {2, "客户一"}, {11, "1"}, {12, "2"}, {13, "3"}, {15, "4"}, {17, "6"}},
+        {{0, "3"}, {1, "甲园(在管)"}, {2, "客户二"}, {11, "10"}},
+        {{2, "小计"}, {11, "11.00"}, {12, "2.00"}, {13, "3.00"}, {15, "4.00"}, {16, ""}, {17, "6.00"}},
+        {{0, "5"}, {1, "乙苑(撤管)"}, {2, "客户三"}, {16, "700.50"}},
+        {{2, "小计"}, {11, "0.00"}, {12, "0.00"}, {13, "0.00"}, {15, "0.00"}, {16, "700.50"}, {17, "0.00"}},
+        {{1, "合计"}, {11, "11.00"}, {12, "2.00"}, {13, "3.00"}, {15, "4.00"}, {16, "700.50"}, {17, "6.00"}},
+    });
+    reports::CutOff cut;
+    cut.year = 2024;
+    cut.month = QStringLiteral("07");
+    const reports::ReportChart chart = reports::unreceivedChart(g, cut);
+    EXPECT_TRUE(chart.title.contains(QStringLiteral("截止2024年07月")));
+    ASSERT_EQ(chart.panels.size(), 2);
+
+    const ChartPanel &projects = chart.panels.at(0);
+    EXPECT_TRUE(projects.stacked);
+    EXPECT_EQ(projects.categories, (QStringList{QStringLiteral("甲园(在管)"), QStringLiteral("乙苑(撤管)")}));
+    EXPECT_EQ(projects.categoryCells, column({2, 5}, 1));
+    ASSERT_EQ(projects.series.size(), 6);
+    const QVector<QVector<double>> expected{{11, 0}, {2, 0}, {3, 0}, {4, 0}, {0, 700.5}, {6, 0}};
+    const QVector<int> ageCols{11, 12, 13, 15, 16, 17};
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(projects.series.at(i).name, reports::unreceivedAgeTitles().at(i));
+        EXPECT_EQ(projects.series.at(i).values, expected.at(i));
+        EXPECT_EQ(projects.series.at(i).cells, column({4, 6}, ageCols.at(i)));
+    }
+
+    const ChartPanel &company = chart.panels.at(1);
+    EXPECT_EQ(company.categories, reports::unreceivedAgeTitles());
+    ASSERT_EQ(company.series.size(), 1);
+    EXPECT_EQ(company.series.at(0).values, (QVector<double>{11, 2, 3, 4, 700.5, 6}));
+    EXPECT_EQ(company.series.at(0).cells.first(), (GridCell{7, 11}));
+    EXPECT_EQ(company.series.at(0).cells.last(), (GridCell{7, 17}));
+}
+
+TEST(ChartSeries, LedgerRatesPerProjectAndTheCompanyRateFromTheTotalsRow)
+{
+    const ui::GridData g = table(1, 16, {
+        {{0, "1"}, {1, "住宅"}, {3, "甲园(在管)"}, {4, "85.05%"}, {5, "1000.00"}, {6, "850.50"}},
+        {{0, "2"}, {1, "商业"}, {3, "乙苑(在管)"}, {4, ""}, {5, ""}, {6, ""}},   // nothing billed: no rate
+        {{0, "3"}, {1, "住宅"}, {3, "丙府(撤管)"}, {4, "0.00%"}, {5, "3000.00"}},
+        {{1, "合计"}, {5, "4000.00"}, {6, "850.50"}},
+    });
+    reports::LedgerPeriod p;
+    p.year = 2024;
+    p.fromMonth = QStringLiteral("01");
+    p.toMonth = QStringLiteral("06");
+    const reports::ReportChart chart = reports::ledgerChart(g, p);
+    EXPECT_TRUE(chart.title.contains(QStringLiteral("2024年01月至06月")));
+    ASSERT_EQ(chart.panels.size(), 1);
+    const ChartPanel &panel = chart.panels.at(0);
+    EXPECT_TRUE(panel.percent);
+    EXPECT_EQ(panel.categoryCells, column({1, 2, 3}, 3));
+    ASSERT_EQ(panel.series.size(), 2);
+    EXPECT_EQ(panel.series.at(0).values, (QVector<double>{85.05, 0, 0}));
+    EXPECT_EQ(panel.series.at(0).cells, column({1, 2, 3}, 4));
+    const ChartSeries &company = panel.series.at(1);
+    EXPECT_TRUE(company.line);
+    EXPECT_EQ(company.source, ChartSeries::Source::Ratio);
+    EXPECT_EQ(company.numerator, (GridCell{4, 6}));
+    EXPECT_EQ(company.denominator, (GridCell{4, 5}));
+    ASSERT_EQ(company.values.size(), 3);
+    for (double v : company.values)
+        EXPECT_DOUBLE_EQ(v, 850.5 / 4000 * 100);
+    EXPECT_EQ(reports::chartValueText(panel, 0, 0), QStringLiteral("甲园(在管)\n物业费收缴率：85.05%"));
+
+    // nothing billed in the whole period: the company rate is 0, not a division by zero
+    ui::GridData none = g;
+    none.setText(4, 5, QStringLiteral("0.00"));
+    EXPECT_EQ(reports::ledgerChart(none, p).panels.at(0).series.at(1).values, (QVector<double>{0, 0, 0}));
+}
+
+TEST(ChartSeries, ProjectListCountsRowsByValidityAndByTheStateAfterTheName)
+{
+    const ui::GridData g = table(1, 23, {
+        {{0, "1"}, {1, "甲园(在管)"}, {7, "已到期"}},
+        {{0, "2"}, {1, "甲园(在管)"}, {7, "未到期"}},
+        {{0, "3"}, {1, "乙苑(撤管)"}, {7, "3个月内到期"}},
+        {{0, "4"}, {1, "丙府(在管)"}, {7, "未到期"}},
+        {{1, "合计"}, {14, "1.0000"}},
+    });
+    const reports::ReportChart chart = reports::projectListChart(g, QDate(2024, 6, 15));
+    EXPECT_TRUE(chart.title.contains(QStringLiteral("2024-06-15")));
+    ASSERT_EQ(chart.panels.size(), 2);
+    EXPECT_EQ(chart.panels.at(0).categories,
+              (QStringList{QStringLiteral("已到期"), QStringLiteral("3个月内到期"), QStringLiteral("未到期")}));
+    EXPECT_EQ(chart.panels.at(0).series.at(0).values, (QVector<double>{1, 1, 2}));
+    EXPECT_EQ(chart.panels.at(0).series.at(0).countFirstRow, 1);
+    EXPECT_EQ(chart.panels.at(0).series.at(0).countLastRow, 4);   // the totals row is not counted
+    EXPECT_EQ(chart.panels.at(1).categories, (QStringList{QStringLiteral("在管"), QStringLiteral("撤管")}));
+    EXPECT_EQ(chart.panels.at(1).series.at(0).values, (QVector<double>{3, 1}));
+
+    // header and totals rows only: nothing to chart
+    EXPECT_TRUE(reports::projectListChart(table(1, 23, {{{1, "合计"}}}), QDate(2024, 6, 15)).isEmpty());
+}
+
+TEST(ChartSeries, CellNumbersReadTheLeadingNumber)
+{
+    const struct {
+        const char *text;
+        double value;
+    } cases[] = {{"85.05%", 85.05}, {"", 0}, {"1234.50", 1234.5}, {"-3.5", -3.5}, {"合计", 0}, {" 7", 7}, {".5", 0.5}};
+    for (const auto &c : cases)
+        EXPECT_DOUBLE_EQ(reports::chartCellNumber(QString::fromUtf8(c.text)), c.value) << c.text;
+}
