@@ -307,14 +307,14 @@ bool intersects(QWidget *a, QWidget *b)
 
 void checkButtonsApart(QWidget *w, const std::string &where)
 {
-    QPushButton *run = button(w, "Command5"), *exp = button(w, "Command7"), *close = button(w, "Command1"),
-                *chart = button(w, "cmdChart");
-    ASSERT_TRUE(run && exp && close && chart);
-    EXPECT_FALSE(intersects(run, exp)) << where;
-    EXPECT_FALSE(intersects(exp, close)) << where << ": 退出 over 导出Excel";
-    EXPECT_FALSE(intersects(run, close)) << where << ": 退出 over 统计";
-    for (QPushButton *other : {run, exp, close})
-        EXPECT_FALSE(intersects(chart, other)) << where << ": 图表 over " << other->text().toStdString();
+    const QList<QPushButton *> row{button(w, "Command5"), button(w, "Command7"), button(w, "cmdChart"),
+                                   button(w, "cmdPrint"), button(w, "Command1")};
+    for (QPushButton *b : row)
+        ASSERT_NE(b, nullptr) << where;
+    for (int i = 0; i < row.size(); ++i)
+        for (int j = i + 1; j < row.size(); ++j)
+            EXPECT_FALSE(intersects(row[i], row[j]))
+                << where << ": " << row[j]->text().toStdString() << " over " << row[i]->text().toStdString();
 }
 
 void reportPath(Walk &walk, QWidget *w)
