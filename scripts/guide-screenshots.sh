@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Makes again the pictures of the user guide (docs/guide.md) from the real client: runs the end-to-end suite
+# Makes again the pictures of the user guide (docs/guide.md) and the README from the real client: runs the end-to-end suite
 # under Xvfb on a fresh demo database (scripts/screenshots.sh) and copies the windows the guide shows into
 # docs/images under the names the guide uses. docs/images is replaced only when the suite passed and every
 # picture was made.
@@ -21,6 +21,8 @@ pictures=(
   "1001-frm项目经营台账-run.png           report-ledger.png"
   "1001-frm项目未收款明细表-run.png       report-unreceived.png"
   "1001-drilldown.png                     report-unreceived-detail.png"
+  "1001-frm项目未收款明细表-chart.png     chart-unreceived.png"
+  "1001-frm项目经营台账-chart.png         chart-ledger.png"
 )
 
 if ! bash "$here/scripts/screenshots.sh" "$shots"; then

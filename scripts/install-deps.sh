@@ -14,6 +14,7 @@ PACKAGES=(
   xvfb xauth
   python3 python3-openpyxl
   poppler-utils
+  dpkg-dev file
 )
 
 missing=()
