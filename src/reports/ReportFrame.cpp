@@ -34,7 +34,7 @@ constexpr int kButtonsHeight = 705;     // Picture3
 constexpr int kStatusHeight = 330;      // StatusBar1
 constexpr int kGridLeft = 30, kGridTop = 375;
 constexpr int kTitleTop = 75;
-constexpr int kButtonTop = 195, kButtonHeight = 345, kButtonWidth = 1335;
+constexpr int kButtonTop = 195, kButtonHeight = 345, kButtonWidth = 1335, kMinButtonWidth = 600;
 constexpr int kRunLeft = 2505, kExportLeft = 3945;
 constexpr int kButtonGap = kExportLeft - kRunLeft - kButtonWidth;
 constexpr int kProgressLeft = 5400, kProgressTop = 270, kProgressHeight = 240;
@@ -418,6 +418,29 @@ void ReportFrame::showEvent(QShowEvent *event)
             sub->setWindowState(sub->windowState() | Qt::WindowMaximized);
 }
 
+void ReportFrame::placeButtonRow()
+{
+    // At the design width the buttons keep their places. In a window too narrow for the row, it moves
+    // left and then its buttons narrow, so that every button, 退出 included, stays within reach.
+    if (!m_command1)
+        return;
+    QList<QPushButton *> row{m_command5, m_command7};
+    row += m_rowButtons.toList();
+    row << m_command1;
+    const int n = int(row.size());
+    const int gap = ui::twips(kButtonGap), avail = m_picture3->width();
+    int left = ui::twips(kRunLeft), width = ui::twips(kButtonWidth);
+    const auto needed = [&] { return n * width + (n - 1) * gap + gap; };
+    if (left + needed() > avail) {
+        left = qMax(gap, avail - needed());
+        if (left + needed() > avail)
+            width = qMax(ui::twips(kMinButtonWidth), (avail - left - n * gap) / n);
+    }
+    for (int i = 0; i < n - 1; ++i)
+        row[i]->setGeometry(left + i * (width + gap), row[i]->y(), width, row[i]->height());
+    m_command1->resize(width, m_command1->height());
+}
+
 void ReportFrame::applyResizeRules()
 {
     // Docked parts first: the banner on top, the status bar at the bottom, the left panel between.
@@ -450,6 +473,7 @@ void ReportFrame::applyResizeRules()
             m_grid->resize(ui::twips(w), ui::twips(h));
     }
     m_label3->move((m_picture2->width() - m_label3->width()) / 2, m_label3->y());
+    placeButtonRow();
     // the progress bar starts after the row of buttons
     if (!m_rowButtons.isEmpty())
         m_progress->move(qMax(ui::twips(kProgressLeft), m_rowButtons.last()->geometry().right() + 1 + ui::twips(kButtonGap)),
@@ -460,8 +484,7 @@ void ReportFrame::applyResizeRules()
             m_progress->resize(ui::twips(w), m_progress->height());
     }
     // 退出 keeps the export button's left margin on the right, but never comes over the other buttons
-    // when the window is narrow: it then stays right of the last button of the row and may run past
-    // the right edge.
+    // when the window is narrow: it then stays right of the last button of the row.
     QPushButton *last = m_rowButtons.isEmpty() ? m_command7 : m_rowButtons.last();
     const int closeLeft = m_picture3->width() - m_command7->x() - m_command1->width();
     const int closeMin = last->geometry().right() + 1 + ui::twips(kButtonGap);

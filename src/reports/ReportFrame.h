@@ -165,6 +165,7 @@ private:
     QTreeWidgetItem *addNode(QTreeWidgetItem *parent, const QString &key, const QString &text, int image);
     void nodeChanged(QTreeWidgetItem *item, int column);
     void updateChartButton();
+    void placeButtonRow();
 
     class Progress;
 

@@ -311,6 +311,9 @@ void checkButtonsApart(QWidget *w, const std::string &where)
                                    button(w, "cmdPrint"), button(w, "Command1")};
     for (QPushButton *b : row)
         ASSERT_NE(b, nullptr) << where;
+    for (QPushButton *b : row)
+        EXPECT_TRUE(b->parentWidget()->rect().contains(b->geometry()))
+            << where << ": " << b->text().toStdString() << " out of reach";
     for (int i = 0; i < row.size(); ++i)
         for (int j = i + 1; j < row.size(); ++j)
             EXPECT_FALSE(intersects(row[i], row[j]))
