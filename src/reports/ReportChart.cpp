@@ -1,13 +1,11 @@
 #include "reports/ReportChart.h"
 
-#include <QRegularExpression>
+#include "db/Values.h"
+#include "reports/ProjectListEngine.h"
 
 namespace reports {
 
 namespace {
-
-const QString kTotal = QStringLiteral("合计");
-const QString kSubtotal = QStringLiteral("小计");
 
 QString periodOf(const CutOff &cut)
 {
@@ -30,7 +28,7 @@ ChartSeries cellSeries(const QString &name, quint32 rgb)
 void addCell(ChartSeries &s, const ui::GridData &grid, int row, int col)
 {
     s.cells.append({row, col});
-    s.values.append(chartCellNumber(grid.text(row, col)));
+    s.values.append(db::cellNumber(grid.text(row, col)));
 }
 
 bool matches(const QString &text, const QString &criterion)
@@ -79,13 +77,6 @@ bool ReportChart::isEmpty() const
     return true;
 }
 
-double chartCellNumber(const QString &text)
-{
-    static const QRegularExpression re(QStringLiteral("^\\s*[-+]?(\\d+\\.?\\d*|\\.\\d+)"));
-    const QRegularExpressionMatch m = re.match(text);
-    return m.hasMatch() ? m.captured(0).trimmed().toDouble() : 0.0;
-}
-
 QString chartValueText(const ChartPanel &panel, int series, int category)
 {
     if (series < 0 || series >= panel.series.size() || category < 0 || category >= panel.categories.size())
@@ -97,7 +88,8 @@ QString chartValueText(const ChartPanel &panel, int series, int category)
 
 const QVector<int> &unreceivedAgeColumns()
 {
-    static const QVector<int> cols{11, 12, 13, 15, 16, 17};
+    static const QVector<int> cols{UnrecCol::Month1, UnrecCol::Month2, UnrecCol::Month3Plus,
+                                   UnrecCol::Year1,  UnrecCol::Year2,  UnrecCol::Year3Plus};
     return cols;
 }
 
@@ -128,12 +120,12 @@ ReportChart unreceivedChart(const ui::GridData &grid, const CutOff &cut)
 
     GridCell projectName;   // the first customer row of the project being read names it
     for (int r = grid.fixedRows(); r < grid.rows(); ++r) {
-        if (grid.text(r, 1) == kTotal) {
+        if (isGrandTotalRow(grid, r)) {
             for (int i = 0; i < unreceivedAgeColumns().size(); ++i) {
                 company.categories.append(unreceivedAgeTitles().at(i));
                 addCell(companyAges, grid, r, unreceivedAgeColumns().at(i));
             }
-        } else if (grid.text(r, 2) == kSubtotal) {
+        } else if (isSubtotalRow(grid, r)) {
             if (projectName.row < 0)
                 continue;
             projects.categories.append(grid.text(projectName.row, projectName.col));
@@ -141,8 +133,8 @@ ReportChart unreceivedChart(const ui::GridData &grid, const CutOff &cut)
             for (int i = 0; i < unreceivedAgeColumns().size(); ++i)
                 addCell(projects.series[i], grid, r, unreceivedAgeColumns().at(i));
             projectName = GridCell();
-        } else if (projectName.row < 0 && !grid.text(r, 1).isEmpty()) {
-            projectName = {r, 1};
+        } else if (projectName.row < 0 && !grid.text(r, UnrecCol::Project).isEmpty()) {
+            projectName = {r, UnrecCol::Project};
         }
     }
     if (!company.categories.isEmpty())
@@ -162,15 +154,14 @@ ReportChart ledgerChart(const ui::GridData &grid, const LedgerPeriod &period)
     ChartSeries rates = cellSeries(QStringLiteral("物业费收缴率"), 0x4A7FB5);
     int totals = -1;
     for (int r = grid.fixedRows(); r < grid.rows(); ++r) {
-        if (grid.text(r, 1) == kTotal) {
+        // data rows carry their number (their category may be empty); the totals row its "合计"
+        if (!grid.text(r, LedgerCol::Serial).isEmpty()) {
+            panel.categories.append(grid.text(r, LedgerCol::Name));
+            panel.categoryCells.append({r, LedgerCol::Name});
+            addCell(rates, grid, r, LedgerCol::Rate);
+        } else if (grid.text(r, LedgerCol::Categories) == QStringLiteral("合计")) {
             totals = r;
-            continue;
         }
-        if (grid.text(r, 1).isEmpty())
-            continue;
-        panel.categories.append(grid.text(r, 3));
-        panel.categoryCells.append({r, 3});
-        addCell(rates, grid, r, 4);
     }
     if (!panel.categories.isEmpty()) {
         panel.series.append(rates);
@@ -179,10 +170,11 @@ ReportChart ledgerChart(const ui::GridData &grid, const LedgerPeriod &period)
             ChartSeries company = cellSeries(QStringLiteral("公司物业费收缴率"), 0xD9534F);
             company.source = ChartSeries::Source::Ratio;
             company.line = true;
-            company.numerator = {totals, 6};
-            company.denominator = {totals, 5};
-            const double billed = chartCellNumber(grid.text(totals, 5));
-            const double rate = billed == 0 ? 0.0 : chartCellNumber(grid.text(totals, 6)) / billed * 100.0;
+            company.numerator = {totals, LedgerCol::PropertyReceived};
+            company.denominator = {totals, LedgerCol::PropertyBilled};
+            const double billed = db::cellNumber(grid.text(totals, LedgerCol::PropertyBilled));
+            const double rate =
+                billed == 0 ? 0.0 : db::cellNumber(grid.text(totals, LedgerCol::PropertyReceived)) / billed * 100.0;
             company.values.fill(rate, panel.categories.size());
             panel.series.append(company);
         }
@@ -198,9 +190,10 @@ ReportChart projectListChart(const ui::GridData &grid, const QDate &runDate)
     int first = -1, last = -1;
     QStringList states;
     for (int r = grid.fixedRows(); r < grid.rows(); ++r) {
-        const QString name = grid.text(r, 1);
-        if (name.isEmpty() || name == kTotal)
+        // data rows carry their number; the totals row has none
+        if (grid.text(r, ListCol::Serial).isEmpty())
             continue;
+        const QString name = grid.text(r, ListCol::Name);
         if (first < 0)
             first = r;
         last = r;
@@ -217,13 +210,13 @@ ReportChart projectListChart(const ui::GridData &grid, const QDate &runDate)
     running.valueTitle = validity.valueTitle;
     if (first >= 0) {
         validity.categories = QStringList{QStringLiteral("已到期"), QStringLiteral("3个月内到期"), QStringLiteral("未到期")};
-        validity.series.append(countSeries(QStringLiteral("合同有效期"), grid, 7, first, last, validity.categories, 0x4A7FB5));
+        validity.series.append(countSeries(QStringLiteral("合同有效期"), grid, ListCol::Validity, first, last, validity.categories, 0x4A7FB5));
         running.categories = states;
         QStringList criteria;
         for (const QString &s : states)
             criteria << QStringLiteral("*(") + s + QLatin1Char(')');
         if (!states.isEmpty())
-            running.series.append(countSeries(QStringLiteral("运营状态"), grid, 1, first, last, criteria, 0x5CB85C));
+            running.series.append(countSeries(QStringLiteral("运营状态"), grid, ListCol::Name, first, last, criteria, 0x5CB85C));
     }
     chart.panels << validity << running;
     return chart;

@@ -54,8 +54,6 @@ struct ReportChart {
     bool isEmpty() const;
 };
 
-// The number a report cell shows: its leading number ("85.05%" gives 85.05); empty or none gives 0.
-double chartCellNumber(const QString &text);
 // The text shown when the pointer rests on a value: category, series and figure.
 QString chartValueText(const ChartPanel &panel, int series, int category);
 

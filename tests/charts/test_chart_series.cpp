@@ -1,4 +1,5 @@
 // The charts read from small hand-made grids: which cells feed which series.
+#include "db/Values.h"
 #include "reports/ReportChart.h"
 
 #include <gtest/gtest.h>
@@ -144,5 +145,29 @@ TEST(ChartSeries, CellNumbersReadTheLeadingNumber)
         double value;
     } cases[] = {{"85.05%", 85.05}, {"", 0}, {"1234.50", 1234.5}, {"-3.5", -3.5}, {"合计", 0}, {" 7", 7}, {".5", 0.5}};
     for (const auto &c : cases)
-        EXPECT_DOUBLE_EQ(reports::chartCellNumber(QString::fromUtf8(c.text)), c.value) << c.text;
+        EXPECT_DOUBLE_EQ(db::cellNumber(QString::fromUtf8(c.text)), c.value) << c.text;
+}
+
+TEST(ChartSeries, RowsAreToldApartAsTheReportsWriteThem)
+{
+    // a customer named 小计 is a customer (it has its project code), not a subtotal
+    const ui::GridData unrec = table(2, 20, {
+        {{0, "2"}, {1, "甲园(在管)"}, {2, "小计"}, {11, "5"}, {19, "P1"}},
+        {{2, "小计"}, {11, "5.00"}},
+        {{1, "合计"}, {11, "5.00"}},
+    });
+    const reports::ReportChart u = reports::unreceivedChart(unrec, reports::CutOff{});
+    EXPECT_EQ(u.panels.at(0).categories, QStringList{QStringLiteral("甲园(在管)")});
+    EXPECT_EQ(u.panels.at(0).series.at(0).values, (QVector<double>{5}));
+
+    // a ledger project without a category text is still a project; one whose category is 合计 too
+    const ui::GridData ledger = table(1, 16, {
+        {{0, "1"}, {3, "甲园(在管)"}, {4, "50.00%"}, {5, "10.00"}, {6, "5.00"}},
+        {{0, "2"}, {1, "合计"}, {3, "乙苑(在管)"}, {4, "100.00%"}, {5, "2.00"}, {6, "2.00"}},
+        {{1, "合计"}, {5, "12.00"}, {6, "7.00"}},
+    });
+    const ChartPanel &p = reports::ledgerChart(ledger, reports::LedgerPeriod{}).panels.at(0);
+    EXPECT_EQ(p.categories, (QStringList{QStringLiteral("甲园(在管)"), QStringLiteral("乙苑(在管)")}));
+    ASSERT_EQ(p.series.size(), 2);
+    EXPECT_EQ(p.series.at(1).numerator, (GridCell{3, 6}));
 }
