@@ -14,6 +14,7 @@
 #include "login/LoginWindow.h"
 #include "login/ProgramEnd.h"
 #include "mainwin/MainWindow.h"
+#include "reports/ReportPrintPreview.h"
 #include "reports/UnreceivedDetail.h"
 #include "reports/UnreceivedEngine.h"
 #include "ui/FlexGrid.h"
@@ -372,6 +373,20 @@ void reportPath(Walk &walk, QWidget *w)
     screenshot(chart, walk.user + QStringLiteral("-") + w->objectName() + QStringLiteral("-chart"));
     chart->close();
     QApplication::processEvents();
+    EXPECT_TRUE(walk.dialogs.shown.isEmpty());
+
+    // the print preview of the run: window-modal over the report, pages painted, closed by the user
+    QPushButton *printButton = button(w, "cmdPrint");
+    ASSERT_TRUE(printButton->isEnabled());
+    click(printButton);
+    auto *preview = w->findChild<reports::ReportPrintPreview *>();
+    ASSERT_NE(preview, nullptr);
+    EXPECT_TRUE(waitFor([preview] { return preview->isVisible() && preview->paintedPages() > 0; }));
+    screenshot(preview, walk.user + QStringLiteral("-") + w->objectName() + QStringLiteral("-print"));
+    QPointer<QWidget> previewGone = preview;
+    preview->reject();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(previewGone.isNull()) << "the print preview stays after it was closed";
     EXPECT_TRUE(walk.dialogs.shown.isEmpty());
 
     // a click on a data cell leaves the fixed rows as they were, in the model and on the screen
