@@ -41,6 +41,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QDialog>
 #include <QScrollBar>
 #include <QTest>
 #include <QTreeWidget>
@@ -719,6 +720,24 @@ TEST_P(ClientWalk, EveryMenuItemOpensRunsAndCloses)
         EXPECT_EQ(visibleWindowsBesides(mw), QStringList{});
     }
     EXPECT_EQ(opened, windowCases().size());
+
+    // the About box sits behind a hidden menu item: it shows the program's version and closes
+    auto *aboutItem = mw->findChild<QAction *>(QStringLiteral("关于软件"));
+    ASSERT_NE(aboutItem, nullptr);
+    aboutItem->trigger();
+    auto *about = mw->findChild<QDialog *>(QStringLiteral("frmAbout"));
+    ASSERT_NE(about, nullptr);
+    EXPECT_TRUE(about->isVisible());
+    bool versionShown = false;
+    for (QLabel *l : about->findChildren<QLabel *>())
+        versionShown = versionShown || l->text().contains(QCoreApplication::applicationVersion());
+    EXPECT_FALSE(QCoreApplication::applicationVersion().isEmpty());
+    EXPECT_TRUE(versionShown);
+    screenshot(about, walk.user + QStringLiteral("-frmAbout"));
+    about->close();
+    EXPECT_FALSE(about->isVisible());
+    EXPECT_EQ(visibleWindowsBesides(mw), QStringList{});
+
     ASSERT_NE(exitItem, nullptr);
     exitItem->trigger();
     EXPECT_EQ(m_ends, 1) << "退出 did not end the program";
