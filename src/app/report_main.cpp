@@ -2,6 +2,7 @@
 // The login is checked as the login window checks it, and the tool sees exactly the projects that
 // the report tree would show that login.
 #include "db/Connection.h"
+#include "db/Dialect.h"
 #include "db/Schema.h"
 #include "db/Sql.h"
 #include "login/Credentials.h"
@@ -29,6 +30,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QSet>
 #include <QTemporaryFile>
 
 #include <array>
@@ -315,20 +317,25 @@ QStringList selectedProjects(const ReportCommand &report, const QString &request
             throw ToolError{Usage, QStringLiteral("该登录没有可查看的管理处。")};
         return all;
     }
-    QStringList wanted;
+    // codes match as the database compares them (letter case, trailing blanks); the tree's own
+    // spelling is what the reports are run with
+    QSet<QString> wanted;
+    QSet<QString> known;
+    for (const QString &c : all)
+        known.insert(db::serverTextKey(c));
     for (const QString &code : requested.split(QLatin1Char(','))) {
         const QString c = code.trimmed();
         if (c.isEmpty())
             continue;
-        if (!all.contains(c))
+        if (!known.contains(db::serverTextKey(c)))
             throw ToolError{Usage, QStringLiteral("--projects：管理处不存在或该登录无权查看：") + c};
-        wanted << c;
+        wanted.insert(db::serverTextKey(c));
     }
     if (wanted.isEmpty())
         throw ToolError{Usage, QStringLiteral("请至少指定一个管理处（--projects）。")};
     QStringList ordered;
     for (const QString &c : all)
-        if (wanted.contains(c))
+        if (wanted.contains(db::serverTextKey(c)))
             ordered << c;
     return ordered;
 }

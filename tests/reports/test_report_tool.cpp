@@ -208,6 +208,14 @@ TEST_F(ToolFixture, SpecialAuditPostSeesEveryProjectAndPicksInTreeOrder)
     EXPECT_EQ(csv.at(2).at(2), QStringLiteral("商业"));
     EXPECT_EQ(csv.at(3).at(1), QStringLiteral("合计"));
 
+    // codes are matched as the database compares them: letter case and trailing blanks do not count
+    const ToolRun spelt = tool({QStringLiteral("--user"), QStringLiteral("1002"), QStringLiteral("--post"), QStringLiteral("S2"),
+                                QStringLiteral("--report"), QStringLiteral("list"), QStringLiteral("--projects"),
+                                QStringLiteral("b1  ,a1")},
+                               QStringLiteral("pw2"));
+    ASSERT_EQ(spelt.exitCode, 0) << spelt.err.toStdString();
+    EXPECT_EQ(parseCsv(QString::fromUtf8(spelt.out)), csv);
+
     // the same employee on the department post sees its own department only
     const ToolRun own = tool({QStringLiteral("--user"), QStringLiteral("1002"), QStringLiteral("--post"), QStringLiteral("S1"),
                               QStringLiteral("--report"), QStringLiteral("list"), QStringLiteral("--projects"),
