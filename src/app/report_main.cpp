@@ -288,7 +288,7 @@ void logIn(const QString &user, const QString &post)
         for (const login::PostChoice &c : r.posts) {
             const QString code = login::trimBlanks(c.values.PostCode);
             offered << code + QLatin1Char(' ') + c.entryText();
-            if (post.isEmpty() ? r.posts.size() == 1 : code == post)
+            if (post.isEmpty() ? r.posts.size() == 1 : db::serverTextKey(code) == db::serverTextKey(post))
                 chosen = &c;
         }
         if (!chosen) {

@@ -1,5 +1,6 @@
 #include "operations/OperationsEntryWindow.h"
 
+#include "db/Dialect.h"
 #include "db/Values.h"
 #include "login/LoginState.h"
 #include "mainwin/SharedProcedures.h"
@@ -86,6 +87,7 @@ void selectStoredCode(QComboBox *list, const QVariant &stored)
 OperationsEntryWindow::OperationsEntryWindow(QWidget *parent) : QDialog(parent)
 {
     buildControls();
+    ui::keepOpenOnEscape(this);
     OnLoad();
 }
 
@@ -135,9 +137,12 @@ void OperationsEntryWindow::FindOperatorProject(const QString &deptCode)
     // an empty or unknown status keeps the list as it is: unselected on load, so the save asks for
     // a choice instead of writing an empty status that would list the project under 撤管
     const QString status = p->status.isNull() ? QStringLiteral("在管") : p->status.toString();
-    const int index = m_combo[1]->findText(status);
-    if (index >= 0)
-        m_combo[1]->setCurrentIndex(index);
+    // the stored text may differ from the entry by letter case or trailing blanks, as the server allows
+    for (int i = 0; i < m_combo[1]->count(); ++i)
+        if (db::serverTextKey(m_combo[1]->itemText(i)) == db::serverTextKey(status)) {
+            m_combo[1]->setCurrentIndex(i);
+            break;
+        }
 }
 
 void OperationsEntryWindow::FillCodeLists()
@@ -421,16 +426,6 @@ void OperationsEntryWindow::showValidity(const QString &text, QRgb color)
     QPalette p = field->palette();
     p.setColor(QPalette::Base, QColor(color));
     field->setPalette(p);
-}
-
-void OperationsEntryWindow::keyPressEvent(QKeyEvent *event)
-{
-    // Esc would close the window and drop what was typed; 退出 is the way out
-    if (event->matches(QKeySequence::Cancel)) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }
 
 bool OperationsEntryWindow::eventFilter(QObject *watched, QEvent *event)

@@ -6,6 +6,7 @@
 #include "db/Sql.h"
 #include "db/Values.h"
 
+#include <QSet>
 #include <QRegularExpression>
 
 #include <cmath>
@@ -396,8 +397,16 @@ QString UnreceivedRun::sumFigure(const QString &first, const QStringList &contra
 {
     // A customer with more contracts than one statement may bind is summed slice by slice; the
     // figure stays NULL (an empty cell) only when every slice's sum is NULL.
+    // one In list ignores a contract named twice; slices must not count it once per slice
+    QStringList distinct;
+    QSet<QString> seen;
+    for (const QString &k : contracts)
+        if (!seen.contains(db::serverTextKey(k))) {
+            seen.insert(db::serverTextKey(k));
+            distinct << k;
+        }
     QVariant sum;
-    for (const QStringList &slice : db::inListSlices(contracts, int(condition.params.size()))) {
+    for (const QStringList &slice : db::inListSlices(distinct, int(condition.params.size()))) {
         const QString sql = first + QStringLiteral(" From WYZJ") + QStringLiteral(" Where 合同编号 in (") +
                             db::placeholders(int(slice.size())) + QStringLiteral(")") + condition.text +
                             QStringLiteral(" And ZJ_LX In (") + QStringLiteral("Select DH") + setPiece +

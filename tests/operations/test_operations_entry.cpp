@@ -442,6 +442,8 @@ TEST_F(OperationsEntry, StoredStatusNeverSavesAsEmpty)
         {"empty project status, no contract", QStringLiteral(""), QVariant(), false, QString()},
         {"Null contract status", QStringLiteral("在管"), QVariant(QMetaType::fromType<QString>()), false, QString()},
         {"empty contract status", QStringLiteral("在管"), QStringLiteral(""), false, QString()},
+        {"project status stored with a trailing blank is that status", QStringLiteral("撤管 "), QVariant(), false,
+         QStringLiteral("撤管")},
         {"unknown project status keeps the contract's", QStringLiteral("暂停"), QStringLiteral("撤管"), true,
          QStringLiteral("撤管")},
     };
