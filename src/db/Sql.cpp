@@ -267,6 +267,44 @@ QVariantList toVariantList(const QStringList &values)
     return l;
 }
 
+Transaction::Transaction(Connection &c) : m_c(c)
+{
+    if (!c.isOpen())
+        throw DbError(DbError::NotOpen, QStringLiteral("对象关闭时，不允许操作。"));
+    if (c.backend() == Backend::Sqlite)
+        run(QStringLiteral("BEGIN IMMEDIATE"));
+    else if (!c.database().transaction())
+        throw toDbError(c.database().lastError());
+}
+
+Transaction::~Transaction()
+{
+    if (m_done)
+        return;
+    if (m_c.backend() == Backend::Sqlite) {
+        QSqlQuery q(m_c.database());
+        q.exec(QStringLiteral("ROLLBACK"));
+    } else {
+        m_c.database().rollback();
+    }
+}
+
+void Transaction::commit()
+{
+    if (m_c.backend() == Backend::Sqlite)
+        run(QStringLiteral("COMMIT"));
+    else if (!m_c.database().commit())
+        throw toDbError(m_c.database().lastError());
+    m_done = true;
+}
+
+void Transaction::run(const QString &statement)
+{
+    QSqlQuery q(m_c.database());
+    if (!q.exec(statement))
+        throw toDbError(q.lastError());
+}
+
 int inListSliceSize()
 {
     return g_sliceSize.load(std::memory_order_relaxed);

@@ -92,6 +92,23 @@ Statement updateRowStatement(Backend backend, const QString &table, const QStrin
 void updateRow(Connection &c, const QString &table, const QString &keyColumn, const QVariant &key,
                const QList<FieldChange> &changes);
 
+// One transaction on a connection, rolled back unless committed. On the embedded database it takes
+// the write lock at once (BEGIN IMMEDIATE), so that no other writer comes between what it reads
+// first and what it then writes.
+class Transaction {
+public:
+    explicit Transaction(Connection &c);
+    ~Transaction();
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+    void commit();
+
+private:
+    void run(const QString &statement);
+    Connection &m_c;
+    bool m_done = false;
+};
+
 // "?, ?, ?" for an In (...) condition with one placeholder per value ("Null" for none, which matches nothing).
 QString placeholders(int count);
 QVariantList toVariantList(const QStringList &values);

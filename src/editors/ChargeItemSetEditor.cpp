@@ -10,7 +10,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -84,16 +83,8 @@ void tickAll(QListWidget *list, bool ticked)
 ChargeItemSetEditor::ChargeItemSetEditor(QWidget *parent) : QDialog(parent)
 {
     buildControls();
+    ui::keepOpenOnEscape(this);
     ui::guarded([this] { load(); })();
-}
-
-void ChargeItemSetEditor::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Escape || event->matches(QKeySequence::Cancel)) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }
 
 void ChargeItemSetEditor::buildControls()

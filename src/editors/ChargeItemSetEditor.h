@@ -21,10 +21,6 @@ public:
     void LoadSetMembers(const QString &setName);
     void AddSetMember(const QString &setName, const QString &code, const QString &name);
 
-protected:
-    // Esc does not close the window: its own 退出 button is the way out.
-    void keyPressEvent(QKeyEvent *event) override;
-
 private:
     void buildControls();
     void load();

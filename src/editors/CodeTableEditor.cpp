@@ -11,7 +11,6 @@
 
 #include <QCheckBox>
 #include <QEvent>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -59,6 +58,7 @@ CodeTableEditor::CodeTableEditor(CodeTableKind kind, QWidget *parent)
     : QDialog(parent), m_kind(kind), m_def(codeTableDefinition(kind)), m_store(m_def)
 {
     buildControls();
+    ui::keepOpenOnEscape(this);
     ui::guarded([this] { load(); })();
 }
 
@@ -139,15 +139,6 @@ bool CodeTableEditor::eventFilter(QObject *watched, QEvent *event)
         m_pressOnSelected = item && item->isSelected();
     }
     return QDialog::eventFilter(watched, event);
-}
-
-void CodeTableEditor::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Escape || event->matches(QKeySequence::Cancel)) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }
 
 void CodeTableEditor::load()

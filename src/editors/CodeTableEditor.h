@@ -27,8 +27,6 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
-    // Esc does not close the window: typed data is only left through its own buttons.
-    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void buildControls();

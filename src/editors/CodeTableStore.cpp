@@ -4,8 +4,6 @@
 #include "login/LoginState.h"
 
 #include <QDateTime>
-#include <QSqlError>
-#include <QSqlQuery>
 
 namespace editors {
 
@@ -38,53 +36,6 @@ QVariant boundText(const QString &s)
     return s.isNull() ? QVariant(QStringLiteral("")) : QVariant(s);
 }
 
-// One write transaction, rolled back unless committed. On the embedded database it takes the
-// write lock before the first read, so that no other writer comes between numbering and insert.
-class WriteTransaction {
-public:
-    explicit WriteTransaction(db::Connection &c) : m_c(c)
-    {
-        if (!c.isOpen())
-            throw db::DbError(db::DbError::NotOpen, QStringLiteral("对象关闭时，不允许操作。"));
-        if (c.backend() == db::Backend::Sqlite)
-            run(QStringLiteral("BEGIN IMMEDIATE"));
-        else if (!c.database().transaction())
-            throw db::toDbError(c.database().lastError());
-    }
-    ~WriteTransaction()
-    {
-        if (m_done)
-            return;
-        if (m_c.backend() == db::Backend::Sqlite) {
-            QSqlQuery q(m_c.database());
-            q.exec(QStringLiteral("ROLLBACK"));
-        } else {
-            m_c.database().rollback();
-        }
-    }
-    WriteTransaction(const WriteTransaction &) = delete;
-    WriteTransaction &operator=(const WriteTransaction &) = delete;
-
-    void commit()
-    {
-        if (m_c.backend() == db::Backend::Sqlite)
-            run(QStringLiteral("COMMIT"));
-        else if (!m_c.database().commit())
-            throw db::toDbError(m_c.database().lastError());
-        m_done = true;
-    }
-
-private:
-    void run(const QString &statement)
-    {
-        QSqlQuery q(m_c.database());
-        if (!q.exec(statement))
-            throw db::toDbError(q.lastError());
-    }
-
-    db::Connection &m_c;
-    bool m_done = false;
-};
 } // namespace
 
 const CodeTableDefinition &codeTableDefinition(CodeTableKind kind)
@@ -165,7 +116,7 @@ bool CodeTableStore::insertIfAbsent(const QString &code, const QString &name, co
 GeneratedCode CodeTableStore::addGenerated(const QString &name, const QVariant &remark) const
 {
     db::Connection &c = connection();
-    WriteTransaction t(c);
+    db::Transaction t(c);
     const QString hint = c.backend() == db::Backend::SqlServer ? QStringLiteral(" With (UpdLock, HoldLock)") : QString();
     const QVariant lsh =
         db::scalar(c, QStringLiteral("SELECT Max(流水号) As LSH") + QStringLiteral(" From ") + m_def.table + hint);
@@ -183,7 +134,7 @@ GeneratedCode CodeTableStore::addGenerated(const QString &name, const QVariant &
 
 bool CodeTableStore::addTyped(const QString &code, const QString &name, const QVariant &remark) const
 {
-    WriteTransaction t(connection());
+    db::Transaction t(connection());
     if (!insertIfAbsent(code, name, remark, 0))
         return false;
     t.commit();

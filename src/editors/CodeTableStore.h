@@ -51,7 +51,6 @@ public:
     // "code name" texts, shorter codes first, then by code.
     QStringList entries() const;
     std::optional<CodeTableRow> find(const QString &code) const;
-    bool exists(const QString &code) const;
     // Adds an entry with the next serial after the highest 流水号, moved on past every code that is
     // already taken. Numbering and insert are one transaction, so two operators never get one code.
     GeneratedCode addGenerated(const QString &name, const QVariant &remark) const;

@@ -1,6 +1,5 @@
 #include "operations/OperationsEntryStore.h"
 
-#include <QSqlDatabase>
 
 namespace operations {
 
@@ -42,33 +41,6 @@ ContractRow toContractRow(const db::Query &q)
         row.values.insert(c, q.value(c));
     return row;
 }
-
-// Rolls back unless committed, so that an exception leaves nothing half-written.
-class Transaction {
-public:
-    explicit Transaction(db::Connection &c) : m_db(c.database())
-    {
-        if (!c.isOpen())
-            throw db::DbError(db::DbError::NotOpen, QStringLiteral("对象关闭时，不允许操作。"));
-        if (!m_db.transaction())
-            throw db::toDbError(m_db.lastError());
-    }
-    ~Transaction()
-    {
-        if (!m_done)
-            m_db.rollback();
-    }
-    void commit()
-    {
-        if (!m_db.commit())
-            throw db::toDbError(m_db.lastError());
-        m_done = true;
-    }
-
-private:
-    QSqlDatabase m_db;
-    bool m_done = false;
-};
 
 } // namespace
 
@@ -129,7 +101,7 @@ qint64 OperationsEntryStore::saveContract(const QString &projectCode, const QStr
                                           const std::optional<ContractRow> &asLoaded) const
 {
     db::Connection &c = db::MainConnection();
-    Transaction tx(c);
+    db::Transaction tx(c);
     const std::optional<ContractRow> current = contract(projectCode, id);
     qint64 written = id;
     if (!current) {

@@ -3,7 +3,9 @@
 #include "db/DbError.h"
 #include "ui/Dialogs.h"
 
+#include <QDialog>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QFont>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -57,6 +59,26 @@ void installFonts()
                                        QStringLiteral("Noto Sans CJK SC")});
     QFont f(yahei, 9);
     QApplication::setFont(f);
+}
+
+namespace {
+class EscapeKeeper final : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->matches(QKeySequence::Cancel)) {
+            event->accept();
+            return true;
+        }
+        return false;
+    }
+};
+} // namespace
+
+void keepOpenOnEscape(QDialog *dialog)
+{
+    dialog->installEventFilter(new EscapeKeeper(dialog));
 }
 
 bool installQtTranslations()

@@ -1,6 +1,8 @@
 #pragma once
 #include <QApplication>
 
+class QDialog;
+
 #include <exception>
 #include <type_traits>
 #include <utility>
@@ -41,6 +43,9 @@ public:
 
 // Asks for 微软雅黑 and falls back to the installed CJK font.
 void installFonts();
+
+// Esc no longer closes the dialog, so typed data is not dropped unasked: its own buttons are the way out.
+void keepOpenOnEscape(QDialog *dialog);
 
 // Loads Qt's own Chinese texts (standard buttons, the file dialog) from Qt's translations folder, once.
 // False when they are not installed; the program then shows Qt's English texts.
