@@ -138,7 +138,8 @@ void LedgerWindow::ExportLedgerSheet(const QString &fileName)
 
 PrintHeading LedgerWindow::printHeading() const
 {
-    return ledgerPrintHeading(period(), m_today());
+    // the period of the run the grid holds, not what the pickers show now
+    return ledgerPrintHeading(m_runPeriod, m_today());
 }
 
 ReportChart LedgerWindow::reportChart() const

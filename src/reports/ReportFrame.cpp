@@ -146,7 +146,7 @@ void ReportFrame::buildParts()
     m_cmdChart = addRowButton(QStringLiteral("cmdChart"), QStringLiteral("图表"));
     m_cmdChart->setEnabled(false);   // follows the grid: data rows or only the header rows
     m_cmdPrint = addRowButton(QStringLiteral("cmdPrint"), QStringLiteral("打印"));
-    m_cmdPrint->setEnabled(false);   // until a run has filled the grid
+    m_cmdPrint->setEnabled(false);
 
     m_picture4 = panel(this, "Picture4");
     m_picture4->setAutoFillBackground(true);
@@ -167,9 +167,9 @@ void ReportFrame::buildParts()
     connect(m_cmdPrint, &QPushButton::clicked, this, ui::guarded([this] { printClicked(); }));
     connect(m_cmdChart, &QPushButton::clicked, this, ui::guarded([this] { chartClicked(); }));
     // the chart button follows the grid: data rows or only the header rows
-    connect(m_grid->model(), &QAbstractItemModel::modelReset, this, [this] { updateChartButton(); });
-    connect(m_grid->model(), &QAbstractItemModel::rowsInserted, this, [this] { updateChartButton(); });
-    connect(m_grid->model(), &QAbstractItemModel::rowsRemoved, this, [this] { updateChartButton(); });
+    connect(m_grid->model(), &QAbstractItemModel::modelReset, this, [this] { updateRowButtons(); });
+    connect(m_grid->model(), &QAbstractItemModel::rowsInserted, this, [this] { updateRowButtons(); });
+    connect(m_grid->model(), &QAbstractItemModel::rowsRemoved, this, [this] { updateRowButtons(); });
     connect(m_check1, &QCheckBox::toggled, this, ui::guarded([this](bool on) { selectAll(on); }));
     connect(m_tree, &QTreeWidget::itemChanged, this,
             ui::guarded([this](QTreeWidgetItem *item, int column) { nodeChanged(item, column); }));
@@ -296,15 +296,6 @@ void ReportFrame::runClicked()
         ui::dialogs().message(QStringLiteral("请至少勾选一个管理处！"), QStringLiteral("系统提示"), ui::Icon::Information);
         return;
     }
-    // However the run ends, printing follows what the grid now holds.
-    struct AfterRun {
-        ReportFrame *w;
-        ~AfterRun()
-        {
-            w->m_runHeading = w->printHeading();
-            w->m_cmdPrint->setEnabled(w->m_grid->rows() > w->m_grid->fixedRows());
-        }
-    } after{this};
     runReport(m_checkedProjectList);
 }
 
@@ -318,7 +309,7 @@ void ReportFrame::printClicked()
     if (m_grid->rows() <= m_grid->fixedRows())
         return;
     // Window-modal and not waited for: the preview closes itself and goes away.
-    auto *preview = new ReportPrintPreview(m_grid->gridData(), m_runHeading, this);
+    auto *preview = new ReportPrintPreview(m_grid->gridData(), printHeading(), this);
     preview->setAttribute(Qt::WA_DeleteOnClose);
     preview->open();
 }
@@ -352,9 +343,12 @@ void ReportFrame::exportClicked()
         ui::dialogs().message(QStringLiteral("您取消了导出操作！"), QStringLiteral("系统提示"), ui::Icon::Information);
 }
 
-void ReportFrame::updateChartButton()
+void ReportFrame::updateRowButtons()
 {
-    m_cmdChart->setEnabled(m_grid->rows() > m_grid->fixedRows());
+    // chart and print follow the grid: data rows, or only the header rows
+    const bool filled = m_grid->rows() > m_grid->fixedRows();
+    m_cmdChart->setEnabled(filled);
+    m_cmdPrint->setEnabled(filled);
 }
 
 void ReportFrame::chartClicked()

@@ -44,8 +44,8 @@
 //
 // Chart (cmdChart): enabled while the grid holds data rows; opens a chart window of the grid's figures
 // (reportChart(), ReportChart.h).
-// Print (cmdPrint): enabled once a run has filled the grid; opens a print preview of the grid with
-// the heading the window's printHeading() gave at the end of that run (ReportPrint.h). A window adds
+// Print (cmdPrint): enabled while the grid holds data rows; opens a print preview of the grid with
+// the heading of the run that filled it (printHeading(), ReportPrint.h). A window adds
 // buttons of its own to the row with addRowButton(); they sit after 导出Excel in the order added.
 //
 // The window is meant to live in a QMdiSubWindow of the main window; it maximises its sub-window
@@ -134,8 +134,8 @@ public:
     // A button of the window's own in the row after 导出Excel (Picture3), in the order added; 退出
     // stays right of the last one.
     QPushButton *addRowButton(const QString &objectName, const QString &caption);
-    // What the last run prints above its grid (taken when the run ended).
-    const PrintHeading &runPrintHeading() const { return m_runHeading; }
+    // What the grid's run prints above it.
+    PrintHeading runPrintHeading() const { return printHeading(); }
 
 protected:
     ReportFrame(const ReportFrameSpec &spec, QWidget *parent = nullptr);
@@ -150,8 +150,8 @@ protected:
     virtual void runReport(const QStringList &projectCodes) = 0;
     virtual QString defaultExportName() const = 0;
     virtual void exportReport(const QString &fileName) = 0;
-    // The heading printed above the grid, from the window's inputs as they are now; taken at the end
-    // of every run. By default the window's title and today.
+    // The heading printed above the grid: the period or cut-off of the run that filled it (not what
+    // the inputs show now). By default the window's title and today.
     virtual PrintHeading printHeading() const;
     // The chart of the figures the grid holds now; an empty chart opens no window.
     virtual ReportChart reportChart() const { return {}; }
@@ -164,7 +164,7 @@ private:
     bool replaceAccepted(const QString &target) const;
     QTreeWidgetItem *addNode(QTreeWidgetItem *parent, const QString &key, const QString &text, int image);
     void nodeChanged(QTreeWidgetItem *item, int column);
-    void updateChartButton();
+    void updateRowButtons();
     void placeButtonRow();
 
     class Progress;
@@ -179,7 +179,6 @@ private:
     QPushButton *m_command5 = nullptr, *m_command7 = nullptr, *m_command1 = nullptr, *m_cmdChart = nullptr,
                 *m_cmdPrint = nullptr;
     QVector<QPushButton *> m_rowButtons;   // after Command7, left to right
-    PrintHeading m_runHeading;
     QProgressBar *m_progress = nullptr;
     ui::OperatorStatusBar *m_statusBar = nullptr;
     std::unique_ptr<Progress> m_progressSink;

@@ -130,7 +130,8 @@ void UnreceivedWindow::ExportUnreceivedSheet(const QString &fileName)
 
 PrintHeading UnreceivedWindow::printHeading() const
 {
-    return unreceivedPrintHeading(cutOff(), m_today());
+    // the cut-off of the run the grid holds, not what the pickers show now
+    return unreceivedPrintHeading(m_runCutOff, m_today());
 }
 
 ReportChart UnreceivedWindow::reportChart() const

@@ -14,6 +14,7 @@
 #include "login/LoginWindow.h"
 #include "login/ProgramEnd.h"
 #include "mainwin/MainWindow.h"
+#include "reports/ReportFrame.h"
 #include "reports/ReportPrintPreview.h"
 #include "reports/UnreceivedDetail.h"
 #include "reports/UnreceivedEngine.h"
@@ -389,6 +390,17 @@ void reportPath(Walk &walk, QWidget *w)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(previewGone.isNull()) << "the print preview stays after it was closed";
     EXPECT_TRUE(walk.dialogs.shown.isEmpty());
+    // what is printed belongs to the run the grid holds, whatever the pickers show afterwards
+    auto *frame = dynamic_cast<reports::ReportFrame *>(w);
+    ASSERT_NE(frame, nullptr);
+    if (auto *month = w->findChild<QComboBox *>(QStringLiteral("Combo1"))) {
+        const QString printed = frame->runPrintHeading().period;
+        EXPECT_FALSE(printed.isEmpty());
+        const int was = month->currentIndex();
+        month->setCurrentIndex((was + 1) % month->count());
+        EXPECT_EQ(frame->runPrintHeading().period, printed);
+        month->setCurrentIndex(was);
+    }
 
     // a click on a data cell leaves the fixed rows as they were, in the model and on the screen
     QStringList headerTexts;
