@@ -13,8 +13,7 @@ namespace client {
 
 QString handoffText(const QStringList &arguments)
 {
-    if (arguments.size() == 1)
-        return arguments.first();
+    // one argument is taken as it is: joining never changes it
     return arguments.join(QLatin1Char(' '));
 }
 

@@ -493,7 +493,7 @@ int run(const QStringList &arguments)
         return Ok;
     }
     if (p.isSet(version)) {
-        std::printf("ops-report %s\n", OPS_VERSION);
+        writeStdout(QByteArrayLiteral("ops-report " OPS_VERSION "\n"));
         return Ok;
     }
     if (!p.positionalArguments().isEmpty())

@@ -215,8 +215,10 @@ DriverSpec mapConnectionString(const QString &cs)
         return spec;
     }
 
-    // An ODBC connection string (it names its driver) is handed to the driver manager as it is.
-    if (kv.contains(QStringLiteral("driver")) && !kv.contains(QStringLiteral("provider"))) {
+    // An ODBC connection string (it names its driver or a data source) is handed to the driver
+    // manager as it is.
+    if ((kv.contains(QStringLiteral("driver")) || kv.contains(QStringLiteral("dsn"))) &&
+        !kv.contains(QStringLiteral("provider"))) {
         spec.qtDriver = QStringLiteral("QODBC");
         spec.databaseName = cs;
         spec.odbcSqlite = kv.value(QStringLiteral("driver")).contains(QLatin1String("sqlite"), Qt::CaseInsensitive);

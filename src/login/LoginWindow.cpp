@@ -8,6 +8,7 @@
 #include "ui/Application.h"
 #include "ui/Dialogs.h"
 #include "ui/Twips.h"
+#include "OpsVersion.h"
 
 #include <QCloseEvent>
 #include <QFocusEvent>
@@ -23,12 +24,6 @@
 #include <QScreen>
 #include <QTimer>
 
-#ifndef OPS_VERSION_MAJOR
-#define OPS_VERSION_MAJOR 1
-#endif
-#ifndef OPS_VERSION_MINOR
-#define OPS_VERSION_MINOR 0
-#endif
 
 namespace login {
 

@@ -71,4 +71,9 @@ TEST(ConnectionString, HandOffStringsOfOtherProvidersAndOdbc)
     EXPECT_EQ(o.qtDriver, QStringLiteral("QODBC"));
     EXPECT_TRUE(o.odbcSqlite);
     EXPECT_EQ(o.databaseName, QStringLiteral("Driver={SQLite3};Database=/tmp/a.db"));
+    // a data source name configured in odbc.ini goes to the driver manager as it is, too
+    const DriverSpec dsn = mapConnectionString(QStringLiteral("DSN=wygl;UID=u;PWD=p"));
+    EXPECT_EQ(dsn.qtDriver, QStringLiteral("QODBC"));
+    EXPECT_EQ(dsn.databaseName, QStringLiteral("DSN=wygl;UID=u;PWD=p"));
+    EXPECT_TRUE(dsn.error.isEmpty());
 }
