@@ -1,5 +1,6 @@
 #include "editors/ProjectEditor.h"
 
+#include "db/Dialect.h"
 #include "editors/ProjectEditorTree.h"
 #include "login/LoginState.h"
 #include "mainwin/SharedProcedures.h"
@@ -282,6 +283,7 @@ void ProjectEditor::BMSZCL()
     m_movingRow = false;
     if (projects.isEmpty()) {
         ClearProjectFields();
+        clearProjectFlags();
         return;
     }
     setUpdatesEnabled(false);
@@ -423,12 +425,22 @@ void ProjectEditor::ShowProject()
         setFieldText(13, p.text(QStringLiteral("结帐差额基数")));
         Check2->setChecked(p.value(QStringLiteral("接口调用")).toInt() != 0);
         const QVariant status = p.value(QStringLiteral("运营状态"));
-        Combo2->setCurrentIndex(status.isNull() ? 0 : Combo2->findText(status.toString()));
+        int statusIndex = status.isNull() ? 0 : -1;
+        // the stored text may differ from the entry by letter case or trailing blanks, as the server allows
+        for (int i = 0; statusIndex < 0 && i < Combo2->count(); ++i)
+            if (db::serverTextKey(Combo2->itemText(i)) == db::serverTextKey(status.toString()))
+                statusIndex = i;
+        Combo2->setCurrentIndex(statusIndex);
     }
     selectListRow(row);
     Command3D22->setEnabled(true);
     static_cast<QLineEdit *>(m_field[0])->setReadOnly(true);
     Command1->setText(QStringLiteral("新增"));
+    if (m_shown.isEmpty()) {
+        // no project to read the flags of: neither box may show, or write to, another project
+        clearProjectFlags();
+        return;
+    }
     Check1->setEnabled(true);
     try {
         showLockState(锁定设置(fieldText(0)));

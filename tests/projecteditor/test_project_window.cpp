@@ -89,6 +89,11 @@ TEST_F(ProjectEditorTest, UnknownTypeOrStatusShowsNoEntry)
     EXPECT_EQ(status->currentText(), QStringLiteral("在管"));
     clickRow(3);
     EXPECT_EQ(type->currentIndex(), -1);
+    // a status stored with a trailing blank is that status, as the server compares it
+    db.exec(QStringLiteral("Update 设置管理处 Set 运营状态='撤管 ' Where GYD_ID=?"), {c});
+    clickRow(1);
+    clickRow(3);
+    EXPECT_EQ(status->currentText(), QStringLiteral("撤管"));
 }
 
 TEST_F(ProjectEditorTest, ColumnsGrowToTheirWidestTextOnly)
@@ -155,13 +160,18 @@ TEST_F(ProjectEditorTest, DraggingToAnotherRowShowsThatRowsProject)
 
 TEST_F(ProjectEditorTest, ProjectGoneSinceListedShowsEmptyFields)
 {
-    addProject(QStringLiteral("A"), QStringLiteral("甲"));
+    const qlonglong a = addProject(QStringLiteral("A"), QStringLiteral("甲"));
     const qlonglong b = addProject(QStringLiteral("B"), QStringLiteral("乙"));
+    db.exec(QStringLiteral("Update 设置管理处 Set 接口调用=1 Where GYD_ID=?"), {a});
     open();
+    ASSERT_TRUE(child<QCheckBox>(QStringLiteral("Check2"))->isChecked());   // A's flag shown
     db.exec(QStringLiteral("Delete From 设置管理处 Where GYD_ID=?"), {b});
     clickRow(2);
     EXPECT_TRUE(w->fieldText(0).isEmpty());
     EXPECT_TRUE(w->fieldText(1).isEmpty());
+    // nothing of project A is left in the flags, and the lock box cannot write for an empty code
+    EXPECT_FALSE(child<QCheckBox>(QStringLiteral("Check2"))->isChecked());
+    EXPECT_FALSE(child<QCheckBox>(QStringLiteral("Check1"))->isEnabled());
 }
 
 TEST_F(ProjectEditorTest, ToggleNewProjectTwiceKeepsTypedFields)
