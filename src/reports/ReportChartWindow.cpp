@@ -231,6 +231,8 @@ QString ReportChartWindow::savePicture()
     QString file = name;
     if (!file.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive))
         file += QStringLiteral(".png");
+    if (!ui::replaceAccepted(file))
+        return QString();
     QString error;
     if (!writePicture(file, &error)) {
         ui::dialogs().message(QStringLiteral("图片保存失败：") + QDir::toNativeSeparators(file) + QStringLiteral("\n") + error,

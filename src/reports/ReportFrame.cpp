@@ -331,7 +331,7 @@ void ReportFrame::exportClicked()
     // The workbook is written directly: there is no spreadsheet application to close first.
     const QString fileName = ui::dialogs().saveFileName(defaultExportName(), QStringLiteral("电子表|*.xls;*.xlsx"));
     bool done = false;
-    if (!fileName.isEmpty() && replaceAccepted(exportTargetName(fileName))) {
+    if (!fileName.isEmpty() && ui::replaceAccepted(exportTargetName(fileName))) {
         try {
             exportReport(fileName);
             done = true;
@@ -358,15 +358,6 @@ void ReportFrame::chartClicked()
     const ReportChart chart = reportChart();
     if (!chart.isEmpty())
         showReportChart(chart, this);
-}
-
-bool ReportFrame::replaceAccepted(const QString &target) const
-{
-    // Asked here, not by the save dialog: the file written is not always the name typed there.
-    if (!QFileInfo::exists(target))
-        return true;
-    return ui::dialogs().question(QStringLiteral("文件“%1”已存在，要替换它吗？").arg(QDir::toNativeSeparators(target)),
-                                  QStringLiteral("系统提示"), ui::Icon::Question);
 }
 
 void ReportFrame::closeWindow()

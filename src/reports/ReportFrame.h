@@ -161,7 +161,6 @@ protected:
 
 private:
     void buildParts();
-    bool replaceAccepted(const QString &target) const;
     QTreeWidgetItem *addNode(QTreeWidgetItem *parent, const QString &key, const QString &text, int image);
     void nodeChanged(QTreeWidgetItem *item, int column);
     void updateRowButtons();

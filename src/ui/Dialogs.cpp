@@ -1,8 +1,19 @@
 #include "ui/Dialogs.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 #include <cstdio>
 
 namespace ui {
+
+bool replaceAccepted(const QString &target)
+{
+    if (!QFileInfo::exists(target))
+        return true;
+    return dialogs().question(QStringLiteral("文件“%1”已存在，要替换它吗？").arg(QDir::toNativeSeparators(target)),
+                              QStringLiteral("系统提示"), Icon::Question);
+}
 
 namespace {
 ConsoleDialogs consoleDialogs;

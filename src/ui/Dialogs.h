@@ -19,6 +19,10 @@ public:
     virtual QString saveFileName(const QString &defaultName, const QString &filter, const QString &title = QString()) = 0;
 };
 
+// Asks, through the service, whether an existing file may be replaced; true when the file does not
+// exist. Asked by the caller, not by the save dialog: the file written is not always the name typed there.
+bool replaceAccepted(const QString &target);
+
 // The service in use. Until one is installed, a console service prints to stderr and answers No/cancel.
 Dialogs &dialogs();
 // Installs a service (not owned); nullptr restores the console service. Returns the previous one.

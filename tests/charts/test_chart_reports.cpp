@@ -396,6 +396,16 @@ TEST_F(ChartReports, ChartWindowShowsTheGridsFiguresAndSavesItsPicture)
         ASSERT_FALSE(saved.isNull()) << dialogs.lastText().toStdString();
         EXPECT_GT(saved.width(), 600);
         EXPECT_TRUE(dialogs.lastSaveFilter.contains(QStringLiteral("*.png")));
+        // saving over it again asks first; No leaves the picture as it was
+        const QByteArray before = [&] { QFile f(png); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+        dialogs.clear();
+        dialogs.saveNames << png;
+        dialogs.answers << false;
+        QTest::mouseClick(cw->findChild<QPushButton *>(QStringLiteral("cmdSavePicture")), Qt::LeftButton);
+        ASSERT_EQ(dialogs.shown.size(), 2) << dialogs.messages().join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(dialogs.shown.at(1).kind, testing_support::Shown::Question);
+        EXPECT_TRUE(dialogs.shown.at(1).text.contains(QFileInfo(png).fileName()));
+        EXPECT_EQ([&] { QFile f(png); f.open(QIODevice::ReadOnly); return f.readAll(); }(), before);
         const QString blocked = out.filePath(QStringLiteral("no-such-folder/%1.png").arg(QString::fromLatin1(c.name)));
         dialogs.saveNames << blocked;
         dialogs.clear();
