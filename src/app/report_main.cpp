@@ -546,8 +546,7 @@ int run(const QStringList &arguments)
         try {
             printErr(QStringLiteral("已写入：") + reports::writeReportPdf(grid, report->printHeading(ctx), out));
         } catch (const reports::PrintError &e) {
-            throw ToolError{OutputFailed, QStringLiteral("无法写入文件：") + out + QStringLiteral("（") + e.message() +
-                                              QStringLiteral("）")};
+            throw ToolError{OutputFailed, e.message()};   // it names the file and the reason
         }
     } else {
         writeCsv(grid, out);

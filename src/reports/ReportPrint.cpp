@@ -14,7 +14,9 @@
 #include <QRegularExpression>
 #include <QTemporaryFile>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace reports {
 
@@ -335,7 +337,7 @@ QString writeReportPdf(const ui::GridData &grid, const PrintHeading &heading, co
     if (!temp.open())
         throw PrintError(QStringLiteral("无法创建文件：") + path + QStringLiteral("（") + temp.errorString() +
                          QStringLiteral("）"));
-    {
+    try {
         QPdfWriter pdf(&temp);
         pdf.setCreator(QStringLiteral("项目运营管理"));
         pdf.setTitle(heading.title);
@@ -343,6 +345,9 @@ QString writeReportPdf(const ui::GridData &grid, const PrintHeading &heading, co
         if (!pdf.setPageLayout(reportPageLayout()))
             throw PrintError(QStringLiteral("无法设置页面"));
         paintReportPages(pdf, grid, heading);
+    } catch (const PrintError &e) {
+        // every failure names the file it concerns
+        throw PrintError(QStringLiteral("无法写入文件：") + path + QStringLiteral("（") + e.message() + QStringLiteral("）"));
     }
     if (!temp.flush() || temp.error() != QFileDevice::NoError)
         throw PrintError(QStringLiteral("无法写入文件：") + path + QStringLiteral("（") + temp.errorString() +
@@ -353,7 +358,8 @@ QString writeReportPdf(const ui::GridData &grid, const PrintHeading &heading, co
                                              : (QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
     QFile::setPermissions(temp.fileName(), perms);
     if (std::rename(QFile::encodeName(temp.fileName()).constData(), QFile::encodeName(target).constData()) != 0)
-        throw PrintError(QStringLiteral("无法写入文件：") + path);
+        throw PrintError(QStringLiteral("无法写入文件：") + path + QStringLiteral("（") +
+                         QString::fromLocal8Bit(std::strerror(errno)) + QStringLiteral("）"));
     temp.setAutoRemove(false);
     return target;
 }
