@@ -6,9 +6,9 @@
 #include "db/Connection.h"
 #include "db/Schema.h"
 #include "db/Sql.h"
-#include "reports/LedgerEngine.h"
-#include "reports/LedgerExport.h"
-#include "reports/ProjectTree.h"
+#include "reports/ledger/LedgerEngine.h"
+#include "reports/ledger/LedgerExport.h"
+#include "reports/frame/ProjectTree.h"
 
 #include <QElapsedTimer>
 #include <QHash>

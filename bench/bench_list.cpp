@@ -4,10 +4,10 @@
 
 #include "db/Connection.h"
 #include "db/Sql.h"
-#include "reports/GridLayout.h"
-#include "reports/ProjectListEngine.h"
-#include "reports/ProjectListExport.h"
-#include "reports/ProjectTree.h"
+#include "reports/frame/GridLayout.h"
+#include "reports/list/ProjectListEngine.h"
+#include "reports/list/ProjectListExport.h"
+#include "reports/frame/ProjectTree.h"
 #include "ui/FlexGrid.h"
 
 #include <QElapsedTimer>

@@ -8,11 +8,11 @@
 
 #include "db/Connection.h"
 #include "db/Sql.h"
-#include "reports/GridLayout.h"
-#include "reports/ProjectTree.h"
-#include "reports/UnreceivedDetail.h"
-#include "reports/UnreceivedEngine.h"
-#include "reports/UnreceivedExport.h"
+#include "reports/frame/GridLayout.h"
+#include "reports/frame/ProjectTree.h"
+#include "reports/receivables/UnreceivedDetail.h"
+#include "reports/receivables/UnreceivedEngine.h"
+#include "reports/receivables/UnreceivedExport.h"
 #include "ui/FlexGrid.h"
 
 #include <QTemporaryDir>

@@ -5,9 +5,9 @@
 #include "editors/ProjectEditor.h"
 #include "mainwin/WindowRegistry.h"
 #include "operations/OperationsEntryWindow.h"
-#include "reports/LedgerWindow.h"
-#include "reports/ProjectListWindow.h"
-#include "reports/UnreceivedWindow.h"
+#include "reports/ledger/LedgerWindow.h"
+#include "reports/list/ProjectListWindow.h"
+#include "reports/receivables/UnreceivedWindow.h"
 
 namespace {
 template <class W>

@@ -7,11 +7,11 @@
 #include "db/Schema.h"
 #include "demo/DemoData.h"
 #include "login/LoginState.h"
-#include "reports/LedgerWindow.h"
-#include "reports/ProjectListWindow.h"
-#include "reports/ReportChartSheet.h"
-#include "reports/ReportChartWindow.h"
-#include "reports/UnreceivedWindow.h"
+#include "reports/ledger/LedgerWindow.h"
+#include "reports/list/ProjectListWindow.h"
+#include "reports/output/ReportChartSheet.h"
+#include "reports/output/ReportChartWindow.h"
+#include "reports/receivables/UnreceivedWindow.h"
 #include "ui/FlexGrid.h"
 
 #include <QAbstractBarSeries>

@@ -1,6 +1,6 @@
 // The charts read from small hand-made grids: which cells feed which series.
 #include "db/Values.h"
-#include "reports/ReportChart.h"
+#include "reports/output/ReportChart.h"
 
 #include <gtest/gtest.h>
 

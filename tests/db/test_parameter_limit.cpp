@@ -3,10 +3,10 @@
 #include "TestDb.h"
 
 #include "db/Schema.h"
-#include "reports/LedgerEngine.h"
-#include "reports/ProjectListEngine.h"
-#include "reports/ProjectTree.h"
-#include "reports/UnreceivedEngine.h"
+#include "reports/ledger/LedgerEngine.h"
+#include "reports/list/ProjectListEngine.h"
+#include "reports/frame/ProjectTree.h"
+#include "reports/receivables/UnreceivedEngine.h"
 
 #include <QSqlDatabase>
 

@@ -14,10 +14,10 @@
 #include "login/LoginWindow.h"
 #include "login/ProgramEnd.h"
 #include "mainwin/MainWindow.h"
-#include "reports/ReportFrame.h"
-#include "reports/ReportPrintPreview.h"
-#include "reports/UnreceivedDetail.h"
-#include "reports/UnreceivedEngine.h"
+#include "reports/frame/ReportFrame.h"
+#include "reports/output/ReportPrintPreview.h"
+#include "reports/receivables/UnreceivedDetail.h"
+#include "reports/receivables/UnreceivedEngine.h"
 #include "ui/FlexGrid.h"
 
 #include <QApplication>

@@ -4,7 +4,7 @@
 #include "TestDb.h"
 
 #include "db/Schema.h"
-#include "reports/LedgerEngine.h"
+#include "reports/ledger/LedgerEngine.h"
 
 #include <QHash>
 #include <QVariant>

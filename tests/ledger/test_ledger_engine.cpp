@@ -1,7 +1,7 @@
 #include "LedgerFixture.h"
 
 #include "db/Sql.h"
-#include "reports/LedgerEngine.h"
+#include "reports/ledger/LedgerEngine.h"
 
 #include <gtest/gtest.h>
 

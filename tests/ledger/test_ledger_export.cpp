@@ -3,7 +3,7 @@
 #include "ScriptedDialogs.h"
 
 #include "login/LoginState.h"
-#include "reports/LedgerWindow.h"
+#include "reports/ledger/LedgerWindow.h"
 #include "ui/FlexGrid.h"
 
 #include <QComboBox>

@@ -4,8 +4,8 @@
 #include "ScriptedDialogs.h"
 
 #include "login/LoginState.h"
-#include "reports/GridCsv.h"
-#include "reports/LedgerWindow.h"
+#include "reports/output/GridCsv.h"
+#include "reports/ledger/LedgerWindow.h"
 #include "ui/FlexGrid.h"
 
 #include <QComboBox>

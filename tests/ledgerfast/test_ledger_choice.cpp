@@ -7,7 +7,7 @@
 
 #include "db/Sql.h"
 #include "login/LoginState.h"
-#include "reports/LedgerWindow.h"
+#include "reports/ledger/LedgerWindow.h"
 #include "ui/FlexGrid.h"
 
 #include <QComboBox>

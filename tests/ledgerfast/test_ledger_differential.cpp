@@ -4,8 +4,8 @@
 #include "LedgerFixture.h"
 
 #include "db/Sql.h"
-#include "reports/LedgerEngine.h"
-#include "reports/LedgerStatements.h"
+#include "reports/ledger/LedgerEngine.h"
+#include "reports/ledger/LedgerStatements.h"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 #include "db/Schema.h"
 #include "db/Sql.h"
 #include "demo/DemoData.h"
-#include "reports/LedgerEngine.h"
-#include "reports/ProjectTree.h"
+#include "reports/ledger/LedgerEngine.h"
+#include "reports/frame/ProjectTree.h"
 
 #include <QTemporaryDir>
 

@@ -2,13 +2,13 @@
 // the two-line header's row height, and names kept as text.
 #include "XlsxReadBack.h"
 
-#include "reports/GridLayout.h"
-#include "reports/LedgerEngine.h"
-#include "reports/LedgerExport.h"
-#include "reports/ProjectListEngine.h"
-#include "reports/ProjectListExport.h"
-#include "reports/UnreceivedEngine.h"
-#include "reports/UnreceivedExport.h"
+#include "reports/frame/GridLayout.h"
+#include "reports/ledger/LedgerEngine.h"
+#include "reports/ledger/LedgerExport.h"
+#include "reports/list/ProjectListEngine.h"
+#include "reports/list/ProjectListExport.h"
+#include "reports/receivables/UnreceivedEngine.h"
+#include "reports/receivables/UnreceivedExport.h"
 
 #include <QJsonObject>
 #include <QTemporaryDir>

@@ -1,4 +1,4 @@
-#include "reports/GridCsv.h"
+#include "reports/output/GridCsv.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 #include "ScriptedDialogs.h"
 #include "TestDb.h"
 
-#include "reports/ProjectListEngine.h"
-#include "reports/ProjectListWindow.h"
+#include "reports/list/ProjectListEngine.h"
+#include "reports/list/ProjectListWindow.h"
 #include "ui/FlexGrid.h"
 
 #include <QDir>

@@ -2,9 +2,9 @@
 #include "ScriptedDialogs.h"
 #include "TestDb.h"
 
-#include "reports/GridLayout.h"
-#include "reports/ProjectListEngine.h"
-#include "reports/ProjectListWindow.h"
+#include "reports/frame/GridLayout.h"
+#include "reports/list/ProjectListEngine.h"
+#include "reports/list/ProjectListWindow.h"
 #include "ui/FlexGrid.h"
 
 #include <QItemSelectionModel>

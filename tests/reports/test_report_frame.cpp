@@ -2,8 +2,8 @@
 #include "ScriptedDialogs.h"
 #include "TestDb.h"
 
-#include "reports/ProjectTree.h"
-#include "reports/ReportFrame.h"
+#include "reports/frame/ProjectTree.h"
+#include "reports/frame/ReportFrame.h"
 #include "ui/FlexGrid.h"
 #include "ui/StatusBar.h"
 #include "ui/Twips.h"

@@ -5,7 +5,7 @@
 #include "ScriptedDialogs.h"
 #include "TestDb.h"
 
-#include "reports/ProjectListWindow.h"
+#include "reports/list/ProjectListWindow.h"
 #include "ui/FlexGrid.h"
 
 #include <QCheckBox>

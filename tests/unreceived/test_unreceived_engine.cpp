@@ -2,7 +2,7 @@
 
 #include "db/Sql.h"
 #include "db/Values.h"
-#include "reports/UnreceivedEngine.h"
+#include "reports/receivables/UnreceivedEngine.h"
 
 #include <gtest/gtest.h>
 

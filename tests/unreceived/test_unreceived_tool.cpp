@@ -3,8 +3,8 @@
 #include "ScriptedDialogs.h"
 #include "UnreceivedFixture.h"
 
-#include "reports/GridCsv.h"
-#include "reports/UnreceivedWindow.h"
+#include "reports/output/GridCsv.h"
+#include "reports/receivables/UnreceivedWindow.h"
 #include "ui/FlexGrid.h"
 
 #include <QComboBox>

@@ -1,7 +1,7 @@
 #include "ScriptedDialogs.h"
 #include "UnreceivedFixture.h"
 
-#include "reports/UnreceivedWindow.h"
+#include "reports/receivables/UnreceivedWindow.h"
 #include "ui/FlexGrid.h"
 #include "ui/Twips.h"
 

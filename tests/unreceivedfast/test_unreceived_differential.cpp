@@ -6,9 +6,9 @@
 #include "db/Dialect.h"
 #include "db/Sql.h"
 #include "demo/DemoData.h"
-#include "reports/ProjectTree.h"
-#include "reports/UnreceivedEngine.h"
-#include "reports/UnreceivedSetBased.h"
+#include "reports/frame/ProjectTree.h"
+#include "reports/receivables/UnreceivedEngine.h"
+#include "reports/receivables/UnreceivedSetBased.h"
 
 #include "ScriptedDialogs.h"
 

@@ -1,0 +1,73 @@
+#pragma once
+// The charts of the three reports, read from the figures a grid holds (no statement is run):
+// plain data that the chart window draws and the export turns into native spreadsheet charts.
+// Each value remembers where it came from in the grid, so that a spreadsheet chart can refer to
+// the cell that holds it.
+#include "reports/ledger/LedgerEngine.h"
+#include "reports/receivables/UnreceivedEngine.h"
+#include "ui/GridData.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+namespace reports {
+
+struct GridCell {
+    int row = -1, col = -1;
+    bool operator==(const GridCell &o) const { return row == o.row && col == o.col; }
+};
+
+// How a series' values are obtained from the grid.
+struct ChartSeries {
+    enum class Source {
+        Cells,   // value i is the number in cells[i]
+        Ratio,   // every value is 100 × numerator ÷ denominator (0 when the denominator is 0)
+        Count,   // value i counts the rows countFirstRow..countLastRow whose countColumn matches criteria[i]
+    };
+    QString name;
+    QVector<double> values;   // one per category
+    Source source = Source::Cells;
+    QVector<GridCell> cells;
+    GridCell numerator, denominator;
+    int countColumn = -1, countFirstRow = -1, countLastRow = -1;
+    // A criterion is the cell text itself, or "*" + a text the cell must end with.
+    QStringList criteria;
+    quint32 rgb = 0;          // 0xRRGGBB
+    bool line = false;        // drawn as a line over the bars
+};
+
+struct ChartPanel {
+    QString title;
+    QString valueTitle;               // the value axis
+    bool stacked = false;
+    bool percent = false;             // values are percentages
+    QStringList categories;
+    QVector<GridCell> categoryCells;  // the cell naming each category; empty when the names are fixed
+    QVector<ChartSeries> series;
+};
+
+struct ReportChart {
+    QString title;
+    QVector<ChartPanel> panels;
+    bool isEmpty() const;
+};
+
+// The text shown when the pointer rests on a value: category, series and figure.
+QString chartValueText(const ChartPanel &panel, int series, int category);
+
+// The unpaid property fee by age: stacked bars per project (its "小计" row), and the company's
+// total by age (the "合计" row). The period is the run's cut-off.
+ReportChart unreceivedChart(const ui::GridData &grid, const CutOff &cut);
+// The property-fee collection rate per project as bars, the company's rate (received ÷ billed of
+// the totals row) as a line.
+ReportChart ledgerChart(const ui::GridData &grid, const LedgerPeriod &period);
+// Projects by contract validity and by operating state (the state in brackets after the name).
+ReportChart projectListChart(const ui::GridData &grid, const QDate &runDate);
+
+// The age columns of the receivables grid and their titles.
+const QVector<int> &unreceivedAgeColumns();
+const QStringList &unreceivedAgeTitles();
+
+} // namespace reports

@@ -1,0 +1,28 @@
+#include "reports/output/ReportPrintPreview.h"
+
+#include "ui/Application.h"
+
+#include <QPrinter>
+
+namespace reports {
+
+detail::PrinterHolder::PrinterHolder() : ownedPrinter(std::make_unique<QPrinter>(QPrinter::HighResolution))
+{
+    ownedPrinter->setPageLayout(reportPageLayout());
+}
+
+detail::PrinterHolder::~PrinterHolder() = default;
+
+ReportPrintPreview::ReportPrintPreview(const ui::GridData &grid, const PrintHeading &heading, QWidget *parent)
+    : QPrintPreviewDialog(ownedPrinter.get(), parent), m_grid(grid), m_heading(heading)
+{
+    setObjectName(QStringLiteral("PrintPreview"));
+    setWindowTitle(QStringLiteral("打印预览 - ") + heading.title);
+    connect(this, &QPrintPreviewDialog::paintRequested, this, ui::guarded([this](QPrinter *p) {
+                m_paintedPages = paintReportPages(*p, m_grid, m_heading);
+            }));
+}
+
+ReportPrintPreview::~ReportPrintPreview() = default;
+
+} // namespace reports

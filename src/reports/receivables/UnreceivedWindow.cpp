@@ -1,0 +1,142 @@
+#include "reports/receivables/UnreceivedWindow.h"
+
+#include "db/Connection.h"
+#include "reports/frame/ProjectTree.h"
+#include "reports/output/ReportPrintHeadings.h"
+#include "reports/output/ReportSheet.h"
+#include "reports/receivables/UnreceivedExport.h"
+#include "ui/Application.h"
+#include "ui/Dialogs.h"
+#include "ui/FlexGrid.h"
+#include "ui/Twips.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QPushButton>
+
+namespace reports {
+
+namespace {
+
+ReportFrameSpec unreceivedSpec()
+{
+    ReportFrameSpec s;
+    s.objectName = QStringLiteral("frm项目未收款明细表");
+    s.caption = QStringLiteral("项目应收未收款明细表");
+    s.banner = QStringLiteral("项目应收未收款明细表");
+    s.title = QStringLiteral("项 目 应 收 未 收 款 明 细 表");
+    s.departmentClause = periodDepartmentClause();
+    s.waitText = QStringLiteral("正在统计未收款明细，请稍等......");
+    s.treeTop = 900;
+    return s;
+}
+
+QLabel *label(QWidget *parent, const char *name, const char *text, const QRect &rect)
+{
+    auto *l = new QLabel(QString::fromUtf8(text), parent);
+    l->setObjectName(QString::fromUtf8(name));
+    l->setGeometry(rect);
+    return l;
+}
+
+void info(const QString &text)
+{
+    ui::dialogs().message(text, QStringLiteral("系统提示"), ui::Icon::Information);
+}
+
+} // namespace
+
+UnreceivedWindow::UnreceivedWindow(QWidget *parent) : ReportFrame(unreceivedSpec(), parent)
+{
+    buildPeriodControls();
+    buildDrillDown();
+    connect(grid(), &ui::FlexGrid::cellClicked, this, ui::guarded([this] { gridClicked(); }));
+    load();
+}
+
+void UnreceivedWindow::buildPeriodControls()
+{
+    QWidget *p = leftPanel();
+    label(p, "Label2_0", "应收截止年月", ui::twipsRect(60, 180, 1260, 255));
+    m_dtPicker1 = new QDateEdit(QDate::currentDate(), p);
+    m_dtPicker1->setObjectName(QStringLiteral("DTPicker1"));
+    m_dtPicker1->setDisplayFormat(QStringLiteral("yyyy"));
+    m_dtPicker1->setGeometry(ui::twipsRect(1320, 120, 1080, 330));
+    label(p, "Label2_2", "年", ui::twipsRect(2460, 180, 240, 255));
+    m_combo1 = new QComboBox(p);
+    m_combo1->setObjectName(QStringLiteral("Combo1"));
+    for (int m = 1; m <= 12; ++m)
+        m_combo1->addItem(QStringLiteral("%1").arg(m, 2, 10, QLatin1Char('0')));
+    m_combo1->setCurrentIndex(QDate::currentDate().month() - 1);
+    m_combo1->setGeometry(ui::twipsRect(2760, 120, 840, 330));
+    label(p, "Label2_3", "月", ui::twipsRect(3660, 180, 240, 255));
+}
+
+UnreceivedEngine UnreceivedWindow::engine() const
+{
+    return UnreceivedEngine(fontTextWidth(reportFont()));
+}
+
+UnreceivedDetail UnreceivedWindow::detail() const
+{
+    return UnreceivedDetail(fontTextWidth(reportFont()));
+}
+
+CutOff UnreceivedWindow::cutOff() const
+{
+    return {m_dtPicker1->date().year(), m_combo1->currentText()};
+}
+
+QString UnreceivedWindow::defaultExportName() const
+{
+    return unreceivedExportName(m_today());
+}
+
+void UnreceivedWindow::SetUpUnreceivedGrid()
+{
+    grid()->setGridData(engine().headerGrid());
+}
+
+void UnreceivedWindow::FillUnreceivedGrid(const QStringList &projectCodes)
+{
+    m_command10->hide();
+    db::Connection &c = db::MainConnection();
+    if (!anyOperationsData(c, projectCodes)) {
+        info(unreceivedNoOperationsDataMessage());
+        return;
+    }
+    showWaitPanel();
+    // A failed run leaves the header rows only: a partial report without its totals would mislead.
+    grid()->setRows(kUnreceivedHeaderRows);
+    try {
+        const CutOff cut = cutOff();
+        m_runCutOff = cut;
+        grid()->setGridData(engine().run(c, projectCodes, cut));
+    } catch (...) {
+        hideWaitPanel();
+        throw;
+    }
+    hideWaitPanel();
+    info(unreceivedCompletedMessage());
+}
+
+void UnreceivedWindow::ExportUnreceivedSheet(const QString &fileName)
+{
+    const QString written =
+        reports::ExportUnreceivedSheet(grid()->gridData(), fileName, cutOff(), m_today(), &exportProgress());
+    info(exportedMessage(unreceivedExportedMessage(), written));
+}
+
+PrintHeading UnreceivedWindow::printHeading() const
+{
+    // the cut-off of the run the grid holds, not what the pickers show now
+    return unreceivedPrintHeading(m_runCutOff, m_today());
+}
+
+ReportChart UnreceivedWindow::reportChart() const
+{
+    return unreceivedChart(grid()->gridData(), m_runCutOff);
+}
+
+} // namespace reports
