@@ -1,6 +1,7 @@
 #include "db/Connection.h"
 
 #include "db/Dialect.h"
+#include "db/OdbcStatement.h"
 #include "ui/Dialogs.h"
 
 #include <QAtomicInt>
@@ -88,6 +89,12 @@ void Connection::open(const QString &connectionString)
     const DriverSpec spec = mapConnectionString(connectionString);
     if (!spec.error.isEmpty())
         throw DbError(DbError::Unknown, spec.error);
+    // The SQLite ODBC driver cannot register the server's text comparison that every text column of
+    // the schema declares, so the first query would fail: refused here, with the form that works.
+    if (spec.odbcSqlite)
+        throw DbError(DbError::Unknown,
+                      QStringLiteral("不能通过 ODBC 的 SQLite 驱动打开数据库（它没有本系统比较文本的规则）。"
+                                     "嵌入式数据库请用 Provider=SQLite;Data Source=<文件>。"));
     if (!QSqlDatabase::isDriverAvailable(spec.qtDriver))
         throw DbError(DbError::Unknown, QStringLiteral("数据库驱动 %1 不可用").arg(spec.qtDriver));
     if (spec.qtDriver == QLatin1String("QSQLITE")) {
@@ -115,6 +122,14 @@ void Connection::open(const QString &connectionString)
     m_backend = spec.backend;
     m_rewrite = spec.backend == Backend::Sqlite;
     m_sqlCache.clear();
+    m_odbc = nullptr;
+    if (spec.backend == Backend::SqlServer) {
+        m_odbc = odbc::connectionHandle(db);
+        if (!m_odbc) {
+            db.close();
+            throw DbError(DbError::Unknown, QStringLiteral("无法取得 ODBC 连接句柄"));
+        }
+    }
     if (spec.qtDriver == QLatin1String("QSQLITE")) {
         const QVariant v = db.driver()->handle();
         if (v.isValid() && qstrcmp(v.typeName(), "sqlite3*") == 0) {
@@ -127,6 +142,7 @@ void Connection::open(const QString &connectionString)
 
 void Connection::close()
 {
+    m_odbc = nullptr;
     if (QSqlDatabase::contains(m_name)) {
         QSqlDatabase db = QSqlDatabase::database(m_name, false);
         if (db.isOpen())

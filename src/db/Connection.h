@@ -31,8 +31,13 @@ public:
     // The statement text as this backend runs it (T-SQL as written, or rewritten for SQLite).
     QString nativeSql(const QString &tsql);
 
+    // The ODBC connection handle (SQLHDBC) when this is SQL Server through Qt's ODBC driver: its
+    // statements are bound through the ODBC API (OdbcStatement). nullptr otherwise.
+    void *odbcHandle() const { return m_odbc; }
+
 private:
     QString m_name;
+    void *m_odbc = nullptr;
     Backend m_backend = Backend::SqlServer;
     bool m_rewrite = false;
     QHash<QString, QString> m_sqlCache;

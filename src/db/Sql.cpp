@@ -1,5 +1,8 @@
 #include "db/Sql.h"
 
+#include "db/OdbcStatement.h"
+
+#include <QLocale>
 #include <QSet>
 #include <QSqlQuery>
 #include <QThread>
@@ -12,6 +15,7 @@ namespace {
 std::atomic<quint64> g_statements{0};
 std::atomic<long long> g_delayUs{0};
 std::atomic<int> g_sliceSize{2000};
+std::atomic<bool> g_refuseUntypedNulls{false};
 
 void countStatement()
 {
@@ -23,12 +27,12 @@ void countStatement()
 
 QVariant bindable(const QVariant &v, Backend backend)
 {
-    // Only an empty QVariant means NULL: an empty text read from a widget or a login value
-    // (QString() as well as "") goes in as empty text.
-    if (v.typeId() == QMetaType::QString && v.toString().isNull())
-        return QString(QLatin1String(""));
+    // Only a NULL QVariant (db::null, or one read from the database) means NULL: an empty text read
+    // from a widget or a login value (QString() as well as "") goes in as empty text.
     if (v.isNull())
         return v;
+    if (v.typeId() == QMetaType::QString && v.toString().isNull())
+        return QString(QLatin1String(""));
     if (backend == Backend::Sqlite) {
         // Dates are ISO texts in the embedded database.
         if (v.typeId() == QMetaType::QDate)
@@ -41,7 +45,8 @@ QVariant bindable(const QVariant &v, Backend backend)
     return v;
 }
 
-void prepareAndBind(QSqlQuery &q, Connection &c, const QString &tsql, const QVariantList &params)
+// What every statement is held to before it is sent, on every backend.
+void checkStatement(Connection &c, const QVariantList &params)
 {
     if (!c.isOpen())
         throw DbError(DbError::NotOpen, QStringLiteral("对象关闭时，不允许操作。"));
@@ -50,6 +55,28 @@ void prepareAndBind(QSqlQuery &q, Connection &c, const QString &tsql, const QVar
                       QStringLiteral("语句的参数太多：%1 个，数据库最多接受 %2 个。请减少参数后重新发送。")
                           .arg(params.size())
                           .arg(kMaxBoundValues));
+    if (g_refuseUntypedNulls.load(std::memory_order_relaxed))
+        for (qsizetype i = 0; i < params.size(); ++i)
+            if (!params.at(i).isValid())
+                throw DbError(DbError::Unknown,
+                              QStringLiteral("第 %1 个参数是未指明类型的 NULL。").arg(i + 1));
+}
+
+// SQL Server: the statement and its values through the ODBC API, each value bound with its type.
+odbc::Result runOnServer(Connection &c, const QString &tsql, const QVariantList &params)
+{
+    checkStatement(c, params);
+    QVariantList values;
+    values.reserve(params.size());
+    for (const QVariant &v : params)
+        values << bindable(v, Backend::SqlServer);
+    countStatement();
+    return odbc::run(c.odbcHandle(), tsql, values);
+}
+
+void prepareAndBind(QSqlQuery &q, Connection &c, const QString &tsql, const QVariantList &params)
+{
+    checkStatement(c, params);
     q.setForwardOnly(true);
     if (!q.prepare(c.nativeSql(tsql)))
         throw toDbError(q.lastError());
@@ -70,6 +97,12 @@ Query::Query(const QString &tsql, const QVariantList &params)
 
 void Query::run(Connection &c, const QString &tsql, const QVariantList &params)
 {
+    if (c.odbcHandle()) {
+        odbc::Result r = runOnServer(c, tsql, params);
+        m_names = std::move(r.names);
+        m_rows = std::move(r.rows);
+        return;
+    }
     QSqlQuery q(c.database());
     prepareAndBind(q, c, tsql, params);
     countStatement();
@@ -155,6 +188,8 @@ QString Query::text(int i) const
 
 int execute(Connection &c, const QString &tsql, const QVariantList &params)
 {
+    if (c.odbcHandle())
+        return int(runOnServer(c, tsql, params).rowsAffected);
     QSqlQuery q(c.database());
     prepareAndBind(q, c, tsql, params);
     countStatement();
@@ -186,10 +221,12 @@ QVariant insertRow(Connection &c, const QString &table, const QString &identityC
     }
     const QString colList = cols.join(QStringLiteral(", "));
     if (c.backend() == Backend::SqlServer) {
-        // OUTPUT gives this statement's own identity, which a trigger cannot spoil.
-        const QString sql = QStringLiteral("Insert Into ") + table + QStringLiteral(" (") + colList
-            + QStringLiteral(") Output Inserted.") + identityColumn + QStringLiteral(" Values (")
-            + placeholders(int(params.size())) + QStringLiteral(")");
+        // OUTPUT gives this statement's own identity, which a trigger cannot spoil (@@IDENTITY can);
+        // a bare OUTPUT is refused on a table with a trigger (Msg 334), OUTPUT ... INTO is not.
+        const QString sql = QStringLiteral("Declare @ids Table (ID bigint); Insert Into ") + table
+            + QStringLiteral(" (") + colList + QStringLiteral(") Output Inserted.") + identityColumn
+            + QStringLiteral(" Into @ids Values (") + placeholders(int(params.size()))
+            + QStringLiteral("); Select ID From @ids");
         Query q(c, sql, params);
         return q.next() ? q.value(0) : QVariant();
     }
@@ -219,13 +256,32 @@ Statement updateRowStatement(Backend backend, const QString &table, const QStrin
             conds << f.column + QStringLiteral(" Is Null");
             continue;
         }
-        // The column's type is not known here; nvarchar(max) compares every character type alike.
-        const bool text = f.original.typeId() == QMetaType::QString;
-        if (backend == Backend::SqlServer && text)
-            conds << QStringLiteral("Cast(") + f.column + QStringLiteral(" As nvarchar(max)) = ?");
-        else
+        if (backend != Backend::SqlServer) {
             conds << f.column + QStringLiteral(" = ?");
-        st.params << f.original;
+            st.params << f.original;
+            continue;
+        }
+        // The column's type is not known here: each comparison is written so that it holds
+        // whatever the column's type is (see the header).
+        switch (f.original.typeId()) {
+        case QMetaType::QString:
+            conds << QStringLiteral("Cast(") + f.column + QStringLiteral(" As nvarchar(max)) = ?");
+            st.params << f.original;
+            break;
+        case QMetaType::QDateTime:
+            conds << QStringLiteral("Cast(") + f.column + QStringLiteral(" As datetime) = Cast(? As datetime)");
+            st.params << f.original;
+            break;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            conds << f.column + QStringLiteral(" = ?");
+            st.params << exactNumberText(f.original.toDouble());
+            break;
+        default:
+            conds << f.column + QStringLiteral(" = ?");
+            st.params << f.original;
+            break;
+        }
     }
     st.sql = QStringLiteral("Update ") + table + QStringLiteral(" Set ") + sets.join(QStringLiteral(", ")) +
              QStringLiteral(" Where ") + keyColumn + QStringLiteral(" = ?");
@@ -422,8 +478,41 @@ QDateTime toDateTime(const QVariant &v)
 QVariant textOrNull(const QString &s, bool trim)
 {
     if (s.trimmed().isEmpty())
-        return QVariant();
+        return null(Type::Text);
     return trim ? s.trimmed() : s;
+}
+
+QString exactNumberText(double v)
+{
+    QString s = QString::number(v, 'f', QLocale::FloatingPointShortest);
+    return s == QLatin1String("-0") ? QStringLiteral("0") : s;
+}
+
+QVariant null(Type type)
+{
+    switch (type) {
+    case Type::Text:
+        return QVariant(QMetaType::fromType<QString>());
+    case Type::Number:
+        return QVariant(QMetaType::fromType<double>());
+    case Type::Integer:
+        return QVariant(QMetaType::fromType<qlonglong>());
+    case Type::Date:
+        return QVariant(QMetaType::fromType<QDate>());
+    case Type::DateTime:
+        return QVariant(QMetaType::fromType<QDateTime>());
+    }
+    return QVariant(QMetaType::fromType<QString>());
+}
+
+void setRefuseUntypedNulls(bool refuse)
+{
+    g_refuseUntypedNulls.store(refuse);
+}
+
+bool refusesUntypedNulls()
+{
+    return g_refuseUntypedNulls.load();
 }
 
 } // namespace db

@@ -76,9 +76,15 @@ struct FieldChange {
     QVariant original;
 };
 
-// The Update statement of updateRow and its values in binding order. On SQL Server a text original
-// is compared as Cast(column As nvarchar(max)), because "=" is refused on text/ntext columns; a
-// NULL original is compared with Is Null on every backend.
+// The Update statement of updateRow and its values in binding order. A NULL original is compared
+// with Is Null on every backend. On SQL Server, whose column types are not known here:
+//  - a text original as Cast(column As nvarchar(max)) = ?, since "=" is refused on text/ntext;
+//  - a date-and-time original as Cast(column As datetime) = Cast(? As datetime): the parameter goes
+//    as datetime2, and a stored datetime (1/300 s steps) never equals it exactly, so both sides are
+//    compared in datetime's own precision;
+//  - a double original (read from a float, real, decimal or money column) as column = ? with its
+//    exact digits as text (exactNumberText), which the server converts to the column's own type:
+//    a decimal or money column compares exactly, never through a float conversion of the column.
 struct Statement {
     QString sql;
     QVariantList params;
@@ -113,9 +119,11 @@ private:
 QString placeholders(int count);
 QVariantList toVariantList(const QStringList &values);
 
-// SQL Server refuses a statement with more than 2,100 parameters. Every statement sent here is held
-// to that on every backend: a longer one throws DbError::TooManyParameters before it is sent.
-constexpr int kMaxBoundValues = 2100;
+// SQL Server refuses a statement with more than 2,100 parameters, and FreeTDS runs every statement
+// as sp_prepexec, whose own three parameters (@handle, @params, @stmt) count: 2,097 are left for the
+// statement's values. Every statement sent here is held to that on every backend: a longer one
+// throws DbError::TooManyParameters before it is sent.
+constexpr int kMaxBoundValues = 2097;
 
 // Longest In (...) list bound in one statement (2,000, which leaves room for the statement's other
 // values); longer lists are sent in slices.
@@ -140,10 +148,26 @@ void resetStatementStats();
 void setRoundTripDelay(std::chrono::microseconds delay);
 std::chrono::microseconds roundTripDelay();
 
+// ---- NULLs that carry their server type ----
+// SQL Server needs to know what a NULL is: bound without a type it is no number and no date.
+enum class Type { Text, Number, Integer, Date, DateTime };
+// A NULL of the given type: isNull() is true and typeId() is QString, double, qlonglong, QDate or
+// QDateTime, the form Qt's drivers give a NULL read from such a column (so a NULL read back is
+// bound with its type too). On SQL Server it goes as an nvarchar, float, bigint, date or datetime2 NULL.
+QVariant null(Type type);
+// An empty QVariant is an untyped NULL: it is bound as a text NULL (which the server converts to
+// any number, date or text column). With true, a statement given one throws DbError instead;
+// tests switch it on to prove that every caller says the type of its NULLs.
+void setRefuseUntypedNulls(bool refuse);
+bool refusesUntypedNulls();
+
 // ---- values ----
 QDate toDate(const QVariant &v);          // QDate / ISO text; invalid for NULL or unreadable
 QDateTime toDateTime(const QVariant &v);
-// Null QVariant when the text is empty after trimming, else the text (trimmed when asked).
+// A text NULL (null(Type::Text)) when the text is empty after trimming, else the text (trimmed when asked).
 QVariant textOrNull(const QString &s, bool trim = true);
+// The text of a number that converts exactly to a decimal or money column and back to the same
+// double: the shortest digits that read back as `v`, without an exponent ("0.00001", "12.34").
+QString exactNumberText(double v);
 
 } // namespace db

@@ -1,6 +1,7 @@
 #include "editors/CodeTableEditor.h"
 
 #include "db/DbError.h"
+#include "db/Sql.h"
 #include "ui/Messages.h"
 #include "login/LoginState.h"
 #include "mainwin/SharedProcedures.h"
@@ -262,7 +263,7 @@ void CodeTableEditor::save()
         return;
     }
     const QString remark = m_remark->toPlainText().trimmed();
-    const QVariant remarkValue = remark.isEmpty() ? QVariant() : QVariant(remark);
+    const QVariant remarkValue = remark.isEmpty() ? db::null(db::Type::Text) : QVariant(remark);
     if (inAddMode()) {
         if (m_auto->isChecked()) {
             m_code->setText(m_store.addGenerated(m_name->text().trimmed(), remarkValue).code);

@@ -1,5 +1,6 @@
 #include "editors/ProjectEditorStore.h"
 
+#include "db/Sql.h"
 #include "db/Values.h"
 
 namespace editors {
@@ -49,18 +50,18 @@ bool isBlank(const QString &s)
 
 QVariant textOrNull(const QString &s)
 {
-    return s.isEmpty() ? QVariant() : QVariant(trimSpaces(s));
+    return s.isEmpty() ? db::null(db::Type::Text) : QVariant(trimSpaces(s));
 }
 
 QVariant untrimmedOrNull(const QString &s)
 {
-    return s.isEmpty() ? QVariant() : QVariant(s);
+    return s.isEmpty() ? db::null(db::Type::Text) : QVariant(s);
 }
 
 QVariant departmentCode(const QString &field)
 {
     if (field.isEmpty())
-        return QVariant();
+        return db::null(db::Type::Text);
     // The code is the first word: a code typed without its name is kept rather than lost.
     const QString t = trimSpaces(field);
     const int space = t.indexOf(QLatin1Char(' '));
@@ -78,7 +79,8 @@ QPair<QVariant, QVariant> bankColumns(const QString &bankField, const QString &a
     const QString bank = squeeze(bankField);
     const QString account = squeeze(accountField);
     const QString both = bank + QLatin1Char(' ') + account;
-    return {isBlank(both) ? QVariant() : QVariant(both), isBlank(account) ? QVariant() : QVariant(account)};
+    return {isBlank(both) ? db::null(db::Type::Text) : QVariant(both),
+            isBlank(account) ? db::null(db::Type::Text) : QVariant(account)};
 }
 
 QPair<QString, QString> bankFields(const QVariant &bankColumn, const QVariant &accountColumn)
@@ -91,12 +93,6 @@ QPair<QString, QString> bankFields(const QVariant &bankColumn, const QVariant &a
         return {pieces.value(0), pieces.value(1)};
     }
     return {bank, accountColumn.isNull() ? QString() : accountColumn.toString()};
-}
-
-QString startDateText(const QDate &d)
-{
-    return QString::number(d.year()) + QLatin1Char('-') + QString::number(d.month()) + QLatin1Char('-')
-        + QString::number(d.day());
 }
 
 std::optional<SaveCheckFailure> checkForSave(const ProjectForm &f)
@@ -122,8 +118,11 @@ db::FieldValues saveValues(const ProjectForm &f, bool newProject, const QDateTim
                            const QVariant &keptStatus)
 {
     const auto bank = bankColumns(f.field[15], f.field[16]);
-    const QVariant balanceBase = f.field[13].isEmpty() ? QVariant() : QVariant(db::vbVal(f.field[13]));
-    const QVariant status = f.statusSelected ? QVariant(f.status) : keptStatus;
+    const QVariant balanceBase = f.field[13].isEmpty() ? db::null(db::Type::Number) : QVariant(db::vbVal(f.field[13]));
+    // a status read from the database keeps its own (typed) NULL; none at all is a text NULL
+    const QVariant status = f.statusSelected  ? QVariant(f.status)
+                            : keptStatus.isValid() ? keptStatus
+                                                   : db::null(db::Type::Text);
     return {
         {QStringLiteral("GYD_DH"), newProject ? trimSpaces(f.field[0]) : f.field[0]},
         {QStringLiteral("GYD_Name"), textOrNull(f.field[1])},
@@ -138,8 +137,9 @@ db::FieldValues saveValues(const ProjectForm &f, bool newProject, const QDateTim
         {QStringLiteral("联系电话1"), textOrNull(f.field[8])},
         {QStringLiteral("联系电话2"), textOrNull(f.field[9])},
         {QStringLiteral("管理处基本情况"), textOrNull(f.field[10])},
-        {QStringLiteral("开始日期"), startDateText(now.date())},
-        {QStringLiteral("终止日期"), QVariant()},
+        // a typed date: a date text depends on the login's date format on the server
+        {QStringLiteral("开始日期"), now.date()},
+        {QStringLiteral("终止日期"), db::null(db::Type::Date)},
         {QStringLiteral("结帐差额基数"), balanceBase},
         {QStringLiteral("单位名称"), untrimmedOrNull(f.field[14])},
         {QStringLiteral("开户银行"), bank.first},

@@ -60,9 +60,9 @@ namespace projectvalues {
 // Visual Basic's Trim: spaces only, not tabs or line breaks.
 QString trimSpaces(const QString &s);
 bool isBlank(const QString &s);
-// Null when the text is exactly empty, otherwise the text trimmed of spaces.
+// A text NULL when the text is exactly empty, otherwise the text trimmed of spaces.
 QVariant textOrNull(const QString &s);
-// Null when the text is exactly empty, otherwise the text as typed.
+// A text NULL when the text is exactly empty, otherwise the text as typed.
 QVariant untrimmedOrNull(const QString &s);
 // 对应部门代号 from the department field ("code name" or a bare code): Null when the field is
 // exactly empty, otherwise its first word.
@@ -71,8 +71,6 @@ QVariant departmentCode(const QString &field);
 QPair<QVariant, QVariant> bankColumns(const QString &bankField, const QString &accountField);
 // The two bank fields shown for a stored project.
 QPair<QString, QString> bankFields(const QVariant &bankColumn, const QVariant &accountColumn);
-// Year-month-day without leading zeros: 2024-8-5.
-QString startDateText(const QDate &d);
 // The first failing check of a save, if any.
 std::optional<SaveCheckFailure> checkForSave(const ProjectForm &form);
 // Every column a save writes, in both modes (GYD_DH trimmed only for a new project).

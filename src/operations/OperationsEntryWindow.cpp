@@ -60,7 +60,7 @@ QVariant fixedNumber(const QString &typed, int decimals)
 {
     const std::optional<double> v = typedNumber(typed);
     if (!v)
-        return QVariant();
+        return db::null(db::Type::Number);
     return (decimals == 4 ? db::format4(*v) : db::format2(*v)).toDouble();
 }
 

@@ -88,20 +88,31 @@ TEST(Connect, SecondConnectReplacesTheFirst)
     EXPECT_THROW(Query(QStringLiteral("Select 1")), DbError);
 }
 
-TEST(Connect, OdbcPluginRunsParameterisedCjkQuery)
+TEST(Connect, OdbcHandOffToSqliteIsRefusedWithTheFormThatWorks)
 {
+    // The SQLite ODBC driver cannot compare the schema's text columns (their collation is registered
+    // only on the embedded path): the first query would fail, so the open is refused and says why.
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("odbc.db"));
     createEmbeddedDatabase(file);
+    const QByteArray before = [&] {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
     Connection c;
-    c.open(QStringLiteral("Driver={SQLite3};Database=") + file);
-    EXPECT_EQ(c.database().driverName(), QStringLiteral("QODBC"));
-    // the schema's text columns compare through a collation only the embedded path registers
-    execute(c, QStringLiteral("Create Table 员工 (工号 TEXT, 姓名 TEXT)"));
-    execute(c, QStringLiteral("Insert Into 员工 (工号, 姓名) Values (?, ?)"), {QStringLiteral("E01"), QStringLiteral("青岚湾·张三")});
-    Query q(c, QStringLiteral("Select 姓名 From 员工 Where 工号 = N'E01' And 姓名 = ?"), {QStringLiteral("青岚湾·张三")});
-    ASSERT_TRUE(q.next());
-    EXPECT_EQ(q.text(0), QStringLiteral("青岚湾·张三"));
+    try {
+        c.open(QStringLiteral("Driver={SQLite3};Database=") + file);
+        ADD_FAILURE() << "an ODBC string for the SQLite driver was opened";
+    } catch (const DbError &e) {
+        EXPECT_TRUE(e.description().contains(QStringLiteral("Provider=SQLite;Data Source="))) << e.description().toStdString();
+    }
+    EXPECT_FALSE(c.isOpen());
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before);
+    // the embedded form of the same file opens and compares texts as the server does
+    c.open(embeddedConnectionString(file));
+    EXPECT_EQ(scalar(c, QStringLiteral("Select Count(*) From 设置管理处 Where GYD_DH = ?"), {QStringLiteral("x")}).toInt(), 0);
 }
 
 TEST(CentralHandler, ReportsNumberAndDescriptionAndKeepsRunning)
@@ -282,10 +293,11 @@ TEST(Connect, OdbcStringForAMissingSqliteFileIsRefused)
         EXPECT_TRUE(dlg.messages()[0].contains(QStringLiteral("数据库文件不存在"))) << dlg.messages()[0].toStdString();
     }
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("other.db")});
-    // an existing file still opens
+    // an existing file is refused too, for the driver's lack of the server's text comparison
     ScriptedDialogs dlg;
-    EXPECT_TRUE(ConnectToDatabase(QStringLiteral("Driver={SQLite3};Database=") + other, QString()));
-    EXPECT_TRUE(dlg.shown.isEmpty());
+    EXPECT_FALSE(ConnectToDatabase(QStringLiteral("Driver={SQLite3};Database=") + other, QString()));
+    ASSERT_EQ(dlg.messages().size(), 2);
+    EXPECT_TRUE(dlg.messages()[0].contains(QStringLiteral("Provider=SQLite"))) << dlg.messages()[0].toStdString();
 }
 
 TEST(Connect, NamedInstanceIsAskedForAndItsPortConnectedTo)

@@ -98,7 +98,11 @@ TEST(ParameterLimit, StatementsOverTheLimitAreRefusedBeforeSending)
         int values;
         bool refused;
     };
-    for (const Case &c : {Case{kMaxBoundValues, false}, Case{kMaxBoundValues + 1, true}, Case{5000, true}}) {
+    // sp_prepexec's own three parameters count toward the server's 2,100: 2,098 to 2,100 values of
+    // ours would be sent and fail there (Msg 8003)
+    EXPECT_EQ(kMaxBoundValues, 2097);
+    for (const Case &c : {Case{kMaxBoundValues, false}, Case{kMaxBoundValues + 1, true}, Case{2100, true},
+                          Case{5000, true}}) {
         QStringList codes;
         for (int i = 0; i < c.values; ++i)
             codes << QString::number(i);
@@ -115,7 +119,7 @@ TEST(ParameterLimit, StatementsOverTheLimitAreRefusedBeforeSending)
                 EXPECT_TRUE(c.refused) << e.description().toStdString();
                 EXPECT_EQ(e.number(), DbError::TooManyParameters);
                 EXPECT_TRUE(e.description().contains(QString::number(c.values)));
-                EXPECT_TRUE(e.description().contains(QStringLiteral("2100")));
+                EXPECT_TRUE(e.description().contains(QStringLiteral("2097")));
             }
         }
         EXPECT_EQ(statementStats().statements, c.refused ? 0u : 2u) << "a refused statement is never sent";
@@ -284,12 +288,13 @@ TEST(OptimisticUpdate, TextOriginalsAreComparedAsTheServerAllows)
                              " And Cast(管理处基本情况 As nvarchar(max)) = ?"
                              " And 备注 Is Null"
                              " And 建筑面积 = ?"
-                             " And updatedate = ?"
+                             " And Cast(updatedate As datetime) = Cast(? As datetime)"
                              " And Cast(项目经理 As nvarchar(max)) = ?"));
+    // a number original goes as its exact digits, converted by the server to the column's type
     const QVariantList expectedParams{QStringLiteral("新的\n多行"), QStringLiteral("有了"), 12.5,
                                       QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)), QVariant(), 7,
-                                      QStringLiteral("旧的\n多行"), 10.25, QDateTime(QDate(2025, 1, 1), QTime(0, 0)),
-                                      QStringLiteral("")};
+                                      QStringLiteral("旧的\n多行"), QStringLiteral("10.25"),
+                                      QDateTime(QDate(2025, 1, 1), QTime(0, 0)), QStringLiteral("")};
     EXPECT_EQ(server.params, expectedParams);
     EXPECT_EQ(server.sql.count(QLatin1Char('?')), server.params.size());
 
@@ -342,8 +347,8 @@ TEST(ParameterLimit, SlicesLeaveRoomForTheStatementsOtherValues)
     };
     const Case cases[] = {
         {2000, 4100, 0, {2000, 2000, 100}},
-        {kMaxBoundValues, 2101, 0, {2100, 1}},
-        {kMaxBoundValues, 2101, 3, {2097, 4}},
+        {kMaxBoundValues, 2101, 0, {2097, 4}},
+        {kMaxBoundValues, 2101, 3, {2094, 7}},
         {3, 7, 0, {3, 3, 1}},
         {3, 7, 2099, {1, 1, 1, 1, 1, 1, 1}},
         {3, 0, 0, {0}},

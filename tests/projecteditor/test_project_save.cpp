@@ -79,8 +79,7 @@ TEST_F(ProjectEditorTest, NewProjectIsSavedAndItsDuplicateRefused)
     EXPECT_EQ(column(id, QStringLiteral("商用物业")).toInt(), 1);
     EXPECT_EQ(column(id, QStringLiteral("czydh")).toString(), QStringLiteral("E01"));
     const QDate today = QDate::currentDate();
-    EXPECT_EQ(column(id, QStringLiteral("开始日期")).toString(),
-              QStringLiteral("%1-%2-%3").arg(today.year()).arg(today.month()).arg(today.day()));
+    EXPECT_EQ(column(id, QStringLiteral("开始日期")).toString(), today.toString(QStringLiteral("yyyy-MM-dd")));
     EXPECT_TRUE(column(id, QStringLiteral("GYD_tel")).isNull());
     EXPECT_TRUE(column(id, QStringLiteral("接口调用")).isNull());
     // listed as a new row, fields emptied, code still editable, lock table untouched

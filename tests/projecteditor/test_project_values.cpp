@@ -90,8 +90,18 @@ TEST(ProjectValues, TextOrNullAndUntrimmedColumns)
     EXPECT_EQ(valueOf(added, QStringLiteral("单位名称")).toString(), QStringLiteral("  户名 "));
     EXPECT_EQ(valueOf(added, QStringLiteral("不动产地址")).toString(), QStringLiteral(" "));
     EXPECT_TRUE(valueOf(added, QStringLiteral("不动产详细地址")).isNull());
-    EXPECT_EQ(valueOf(added, QStringLiteral("开始日期")).toString(), QStringLiteral("2024-8-5"));
+    // a typed date, not the text 2024-8-5 whose reading depends on the server login's date format
+    EXPECT_EQ(valueOf(added, QStringLiteral("开始日期")).typeId(), QMetaType::QDate);
+    EXPECT_EQ(valueOf(added, QStringLiteral("开始日期")).toDate(), QDate(2024, 8, 5));
     EXPECT_TRUE(valueOf(added, QStringLiteral("终止日期")).isNull());
+    // every NULL says its column's type (an untyped one is no date or number to SQL Server)
+    EXPECT_EQ(valueOf(added, QStringLiteral("终止日期")).typeId(), QMetaType::QDate);
+    EXPECT_EQ(valueOf(added, QStringLiteral("GYD_wxtel")).typeId(), QMetaType::QString);
+    for (const auto &v : added)
+        EXPECT_TRUE(v.second.isValid()) << v.first.toStdString();
+    f.field[13].clear();
+    EXPECT_EQ(valueOf(saveValues(f, true, now, QStringLiteral("E01")), QStringLiteral("结帐差额基数")).typeId(),
+              QMetaType::Double);
     EXPECT_EQ(valueOf(added, QStringLiteral("czydh")).toString(), QStringLiteral("E01"));
     EXPECT_EQ(valueOf(added, QStringLiteral("商用物业")).toInt(), 0);
     EXPECT_EQ(valueOf(added, QStringLiteral("运营状态")).toString(), QStringLiteral("在管"));
