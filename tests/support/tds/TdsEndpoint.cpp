@@ -1069,8 +1069,11 @@ QStringList Session::refusals(Request &r, Answer &a)
                     break;
                 }
             }
-            if (!refused && rules.anyVarbinary)
-                found << Refusal{206, 2, QStringLiteral("Operand type clash: varbinary is incompatible with the column of @P%1").arg(number)};
+            if (!refused && rules.anyVarbinary) {
+                QString ct = pu.isEmpty() ? QString() : columnType(pu.first().column);
+                found << Refusal{206, 2, QStringLiteral("Operand type clash: varbinary is incompatible with %1")
+                                             .arg(ct.isEmpty() ? QStringLiteral("nvarchar") : ct)};
+            }
         }
         if (declared.startsWith(QLatin1String("varchar")) || declared.startsWith(QLatin1String("char")) ||
             declared == QLatin1String("text")) {
