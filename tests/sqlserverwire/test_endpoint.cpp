@@ -251,3 +251,35 @@ TEST(TdsEndpoint, SurvivesMalformedInputAndStopsPromptly)
     // a stopped endpoint refuses new connections
     EXPECT_LT(rawConnect(ep.port()), 0);
 }
+
+TEST(TdsEndpoint, DecodesLongValuesSentInChunks)
+{
+    tds::Endpoint ep;
+    ASSERT_TRUE(ep.start());
+    ep.setHandler([](const tds::Request &) { return tds::Answer::count(1); });
+    db::Connection c;
+    c.open(ep.connectionString());
+    // (max) values travel as partly length-prefixed chunks, and a message of many packets
+    for (int n : {254, 255, 256, 4000, 9000, 70000}) {
+        ep.clearRequests();
+        const QString text = wire::makeText(QStringLiteral("ab"), n);
+        const QByteArray bytes(n, '\x5a');
+        QSqlQuery q(c.database());
+        q.setForwardOnly(true);
+        ASSERT_TRUE(q.prepare(QStringLiteral("Update t Set a = ?, b = ? Where c = ?")));
+        q.addBindValue(text);
+        q.addBindValue(bytes);
+        q.addBindValue(QString());
+        ASSERT_TRUE(q.exec()) << n;
+        const QList<tds::Request> st = ep.statements();
+        ASSERT_EQ(st.size(), 1) << n;
+        const QList<tds::Param> v = st.at(0).values();
+        ASSERT_EQ(v.size(), 3);
+        EXPECT_EQ(v.at(0).value.toString(), text) << n << " " << v.at(0).declared.toStdString();
+        EXPECT_EQ(v.at(1).value.toByteArray(), bytes) << n << " " << v.at(1).declared.toStdString();
+        EXPECT_TRUE(v.at(2).isNull) << n;
+        if (n > 8000) {
+            EXPECT_EQ(v.at(0).declared, QStringLiteral("varchar(max)")) << n;
+        }
+    }
+}
