@@ -1468,7 +1468,14 @@ Answer Endpoint::answer(const Request &r)
         std::lock_guard<std::mutex> lock(m_mutex);
         h = m_handler;
     }
-    return h ? h(r) : Answer::none();
+    if (!h)
+        return Answer::none();
+    try {
+        return h(r);
+    } catch (const std::exception &e) {
+        // a failing handler must not leave the client waiting for an answer
+        return Answer::error(50000, QStringLiteral("test handler failed: ") + QString::fromLocal8Bit(e.what()));
+    }
 }
 
 void Endpoint::record(const Request &r)
