@@ -283,3 +283,28 @@ TEST(TdsEndpoint, DecodesLongValuesSentInChunks)
         }
     }
 }
+
+TEST(TdsEndpoint, AnswersAnAttentionWithItsAcknowledgement)
+{
+    tds::Endpoint ep;
+    ASSERT_TRUE(ep.start());
+    const int fd = rawConnect(ep.port());
+    ASSERT_GE(fd, 0);
+    const QByteArray attention = QByteArray::fromHex("0601000800000100");
+    ASSERT_EQ(::send(fd, attention.constData(), size_t(attention.size()), MSG_NOSIGNAL), attention.size());
+    unsigned char reply[8 + 13];
+    int got = 0;
+    while (got < int(sizeof reply)) {
+        const ssize_t k = ::recv(fd, reply + got, sizeof reply - size_t(got), 0);
+        ASSERT_GT(k, 0);
+        got += int(k);
+    }
+    ::close(fd);
+    EXPECT_EQ(reply[0], 0x04);                     // tabular result
+    EXPECT_EQ(reply[1], 0x01);                     // end of message
+    EXPECT_EQ((reply[2] << 8) | reply[3], 21);     // length, big-endian
+    EXPECT_EQ(reply[8], 0xFD);                     // DONE
+    EXPECT_EQ(reply[9] | (reply[10] << 8), 0x20);  // DONE_ATTN
+    ASSERT_FALSE(ep.requests().isEmpty());
+    EXPECT_EQ(ep.requests().last().kind, tds::Request::Attention);
+}
