@@ -185,11 +185,31 @@ TEST(TdsEndpoint, DecodesEveryParameterTypeTheDriverSends)
     EXPECT_EQ(v.at(3).declared, QStringLiteral("date"));
     EXPECT_EQ(v.at(3).value.toDate(), QDate(2024, 2, 29));
     EXPECT_TRUE(v.at(4).declared.startsWith(QLatin1String("datetime2"))) << v.at(4).declared.toStdString();
-    EXPECT_EQ(v.at(4).text, QStringLiteral("2024-03-01 08:09:10.1230000"));
+    // Qt's plugin sends the fraction digits it learnt from the type information at the log-in
+    bool askedPrecision = false;
+    for (const tds::Request &r : ep.requests())
+        askedPrecision = askedPrecision || r.statement.startsWith(QLatin1String("sp_datatype_info"));
+    EXPECT_EQ(v.at(4).text, askedPrecision ? QStringLiteral("2024-03-01 08:09:10.1230000") : QStringLiteral("2024-03-01 08:09:10.0000000"));
     EXPECT_EQ(v.at(5).declared, QStringLiteral("bit"));
     EXPECT_TRUE(v.at(5).value.toBool());
     EXPECT_TRUE(v.at(6).declared.startsWith(QLatin1String("varbinary"))) << v.at(6).declared.toStdString();
     EXPECT_EQ(v.at(6).value.toByteArray(), QByteArray("\x01\x02\xff", 3));
+}
+
+TEST(TdsEndpoint, TheLoginAsksTheServersDatetimePrecision)
+{
+    // Qt's plugin asks SQLGetTypeInfo(SQL_TIMESTAMP) at the log-in, and FreeTDS turns it into
+    // sp_datatype_info_100. If libodbc sits in the program's global symbol scope, FreeTDS's own
+    // SQLGetTypeInfoW reaches the driver manager's SQLGetTypeInfo instead and the request never
+    // arrives (SQL_INVALID_HANDLE): a sign that driver calls are interposed.
+    tds::Endpoint ep;
+    ASSERT_TRUE(ep.start());
+    db::Connection c;
+    c.open(ep.connectionString());
+    bool asked = false;
+    for (const tds::Request &r : ep.requests())
+        asked = asked || r.statement.startsWith(QLatin1String("sp_datatype_info"));
+    EXPECT_TRUE(asked);
 }
 
 TEST(TdsEndpoint, DeclaredTypeNamesAreTheServers)

@@ -141,9 +141,14 @@ TEST_F(OldBinding, ADatetimeOriginalBoundAsDatetime2MatchesNoRow)
         int ms;
         bool matches;
     };
-    const QList<Case> cases = {{0, true}, {10, true}, {3, false}, {7, false}, {103, false}, {997, false}, {500, true}};
+    // (.000 matches whether or not the plugin sends milliseconds; the others never do)
+    const QList<Case> cases = {{0, true}, {3, false}, {7, false}, {103, false}, {997, false}};
     for (const Case &k : cases) {
         const QDateTime original(QDate(2024, 5, 6), QTime(10, 11, 12, k.ms));
+        tds::Rules rules = tds::Rules::all();
+        rules.columnTypes = {{"设置管理处.updatedate", "datetime"}};
+        rules.storedDatetimes = {original};
+        ep.setRules(rules);
         const auto res = run(QStringLiteral("Update 设置管理处 Set GYD_Name = ? Where GYD_ID = ? And Updatedate = ?"),
                              {QStringLiteral("x"), 5, original});
         EXPECT_EQ(res.first, QString()) << k.ms;

@@ -88,6 +88,12 @@ protected:
 
     void TearDown() override
     {
+        if (qEnvironmentVariableIsSet("OPS_WIRE_DUMP")) // every statement with its declared types
+            for (const tds::Request &r : ep.statements()) {
+                std::cerr << r.rpc.toStdString() << ": " << r.statement.left(300).toStdString() << "\n";
+                for (const tds::Param &p : r.values())
+                    std::cerr << "    " << p.declared.toStdString() << (p.isNull ? " NULL" : " = " + p.text.left(40).toStdString()) << "\n";
+            }
         if (HasFailure()) // what the server refused, to see why
             for (const tds::Request &r : ep.statements())
                 if (!r.faults.isEmpty())

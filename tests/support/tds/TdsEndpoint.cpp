@@ -537,6 +537,21 @@ bool exactlyDatetime(qint64 ticks)
     return back == ticks;
 }
 
+// Whether a datetime2 parameter equals a stored datetime as the server compares them.
+bool matchesStoredDatetime(const Param &p, const QList<QDateTime> &stored)
+{
+    if (stored.isEmpty())
+        return exactlyDatetime(p.ticks);
+    const QDate day = p.value.toDateTime().date();
+    for (const QDateTime &s : stored) {
+        const qint64 steps = std::llround(double(s.time().msecsSinceStartOfDay()) * 0.3);
+        const qint64 exact = std::llround(double(steps) * 1e7 / 300.0);
+        if (s.date() == day && exact == p.ticks)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 QString declaredType(quint8 id, int maxLen, int precision, int scale)
@@ -1099,7 +1114,8 @@ QStringList Session::refusals(Request &r, Answer &a)
         }
         if (rules.datetimeTrap && declared.startsWith(QLatin1String("datetime2")) && !p.isNull && p.ticks >= 0) {
             for (const Use &u : pu) {
-                if (u.inWhere && u.bareEquality && columnType(u.column) == QLatin1String("datetime") && !exactlyDatetime(p.ticks)) {
+                if (u.inWhere && u.bareEquality && columnType(u.column) == QLatin1String("datetime") &&
+                    !matchesStoredDatetime(p, rules.storedDatetimes)) {
                     r.faults << QStringLiteral("datetime2: %1 = @P%2 (%3) matches no stored datetime").arg(u.column).arg(number).arg(p.text);
                     for (Result &res : a.results)
                         if (res.columns.isEmpty() && res.count > 0)

@@ -100,6 +100,10 @@ struct Rules {
     // A Where that compares a datetime column with a datetime2 parameter whose value is not exactly
     // a datetime value matches no row (from compatibility level 130 the column converts exactly).
     bool datetimeTrap = false;
+    // The datetime values the rows hold, when the test knows them: the comparison then matches only a
+    // parameter equal to one of them as the server converts it (.003 is .0033333). Without them the
+    // parameter is taken to be the value as read.
+    QList<QDateTime> storedDatetimes;
 
     static Rules all(); // every switch on
 };
