@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <mutex>
 
 namespace {
@@ -87,6 +88,11 @@ protected:
 
     void TearDown() override
     {
+        if (HasFailure()) // what the server refused, to see why
+            for (const tds::Request &r : ep.statements())
+                if (!r.faults.isEmpty())
+                    std::cerr << "refused: " << r.statement.toStdString() << "\n  " << r.faults.join(QStringLiteral("\n  ")).toStdString()
+                              << "\n";
         db::MainConnection().close();
         ep.stop();
     }

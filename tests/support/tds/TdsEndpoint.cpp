@@ -1085,7 +1085,7 @@ QStringList Session::refusals(Request &r, Answer &a)
         }
         if (rules.textEquality) {
             for (const Use &u : pu) {
-                if (!u.bareEquality)
+                if (!u.bareEquality || !u.inWhere) // "=" in a Set is an assignment
                     continue;
                 const QString ct = columnType(u.column);
                 const bool textParam = declared == QLatin1String("text") || declared == QLatin1String("ntext");
