@@ -9,12 +9,77 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#ifndef _WIN32
+#include <dlfcn.h>
+#endif
+
 #include <memory>
 #include <vector>
 
 namespace db::odbc {
 
 namespace {
+
+// The ODBC API, resolved at run time from the driver manager that Qt's plugin loaded. Linking
+// libodbc into the program would put the driver manager's SQL* names in the global scope, where
+// they take the place of the driver's own internal calls of the same names (FreeTDS's
+// SQLGetTypeInfo then fails, and Qt's plugin loses the fraction of every date and time).
+struct Api {
+#define OPS_ODBC_FUNCTION(name) decltype(&::name) name = nullptr;
+    OPS_ODBC_FUNCTION(SQLAllocHandle)
+    OPS_ODBC_FUNCTION(SQLFreeHandle)
+    OPS_ODBC_FUNCTION(SQLGetDiagRecW)
+    OPS_ODBC_FUNCTION(SQLPrepareW)
+    OPS_ODBC_FUNCTION(SQLBindParameter)
+    OPS_ODBC_FUNCTION(SQLExecute)
+    OPS_ODBC_FUNCTION(SQLNumResultCols)
+    OPS_ODBC_FUNCTION(SQLRowCount)
+    OPS_ODBC_FUNCTION(SQLMoreResults)
+    OPS_ODBC_FUNCTION(SQLDescribeColW)
+    OPS_ODBC_FUNCTION(SQLFetch)
+    OPS_ODBC_FUNCTION(SQLGetData)
+#undef OPS_ODBC_FUNCTION
+    bool complete = false;
+};
+
+Api resolveApi()
+{
+    Api a;
+#ifdef _WIN32
+#define OPS_ODBC_RESOLVE(name) a.name = &::name;
+#else
+    // RTLD_LOCAL: the names stay out of the global scope
+    void *lib = dlopen("libodbc.so.2", RTLD_LAZY | RTLD_LOCAL);
+    if (!lib)
+        lib = dlopen("libodbc.so", RTLD_LAZY | RTLD_LOCAL);
+    if (!lib)
+        return a;
+#define OPS_ODBC_RESOLVE(name) a.name = reinterpret_cast<decltype(a.name)>(dlsym(lib, #name));
+#endif
+    OPS_ODBC_RESOLVE(SQLAllocHandle)
+    OPS_ODBC_RESOLVE(SQLFreeHandle)
+    OPS_ODBC_RESOLVE(SQLGetDiagRecW)
+    OPS_ODBC_RESOLVE(SQLPrepareW)
+    OPS_ODBC_RESOLVE(SQLBindParameter)
+    OPS_ODBC_RESOLVE(SQLExecute)
+    OPS_ODBC_RESOLVE(SQLNumResultCols)
+    OPS_ODBC_RESOLVE(SQLRowCount)
+    OPS_ODBC_RESOLVE(SQLMoreResults)
+    OPS_ODBC_RESOLVE(SQLDescribeColW)
+    OPS_ODBC_RESOLVE(SQLFetch)
+    OPS_ODBC_RESOLVE(SQLGetData)
+#undef OPS_ODBC_RESOLVE
+    a.complete = a.SQLAllocHandle && a.SQLFreeHandle && a.SQLGetDiagRecW && a.SQLPrepareW && a.SQLBindParameter
+        && a.SQLExecute && a.SQLNumResultCols && a.SQLRowCount && a.SQLMoreResults && a.SQLDescribeColW
+        && a.SQLFetch && a.SQLGetData;
+    return a;
+}
+
+const Api &api()
+{
+    static const Api a = resolveApi();
+    return a;
+}
 
 // SQL Server's own type codes that FreeTDS reports for its newer types.
 constexpr SQLSMALLINT kSsTime2 = -154;
@@ -54,11 +119,11 @@ DbError diagnostics(SQLSMALLINT handleType, SQLHANDLE handle, const QString &fal
         SQLINTEGER native = 0;
         std::vector<SQLWCHAR> text(SQL_MAX_MESSAGE_LENGTH + 1);
         SQLSMALLINT length = 0;
-        SQLRETURN rc = SQLGetDiagRecW(handleType, handle, rec, state, &native, text.data(),
+        SQLRETURN rc = api().SQLGetDiagRecW(handleType, handle, rec, state, &native, text.data(),
                                       SQLSMALLINT(text.size()), &length);
         if (rc == SQL_SUCCESS_WITH_INFO && length >= SQLSMALLINT(text.size())) {
             text.resize(size_t(length) + 1);
-            rc = SQLGetDiagRecW(handleType, handle, rec, state, &native, text.data(), SQLSMALLINT(text.size()),
+            rc = api().SQLGetDiagRecW(handleType, handle, rec, state, &native, text.data(), SQLSMALLINT(text.size()),
                                 &length);
         }
         if (!SQL_SUCCEEDED(rc))
@@ -82,7 +147,7 @@ class StatementHandle {
 public:
     explicit StatementHandle(SQLHDBC hdbc)
     {
-        const SQLRETURN rc = SQLAllocHandle(SQL_HANDLE_STMT, hdbc, &m_h);
+        const SQLRETURN rc = api().SQLAllocHandle(SQL_HANDLE_STMT, hdbc, &m_h);
         if (!SQL_SUCCEEDED(rc)) {
             m_h = SQL_NULL_HSTMT;
             throw diagnostics(SQL_HANDLE_DBC, hdbc, QStringLiteral("无法分配语句句柄"));
@@ -91,7 +156,7 @@ public:
     ~StatementHandle()
     {
         if (m_h != SQL_NULL_HSTMT)
-            SQLFreeHandle(SQL_HANDLE_STMT, m_h);
+            api().SQLFreeHandle(SQL_HANDLE_STMT, m_h);
     }
     StatementHandle(const StatementHandle &) = delete;
     StatementHandle &operator=(const StatementHandle &) = delete;
@@ -218,7 +283,7 @@ bool readPieces(const StatementHandle &h, SQLUSMALLINT column, SQLSMALLINT cType
     out.clear();
     for (;;) {
         SQLLEN indicator = 0;
-        const SQLRETURN rc = SQLGetData(h.get(), column, cType, buffer.data(), SQLLEN(buffer.size()), &indicator);
+        const SQLRETURN rc = api().SQLGetData(h.get(), column, cType, buffer.data(), SQLLEN(buffer.size()), &indicator);
         if (rc == SQL_NO_DATA)
             return true;
         h.check(rc, "SQLGetData");
@@ -248,19 +313,19 @@ QVariant readValue(const StatementHandle &h, SQLUSMALLINT column, SQLSMALLINT sq
     case SQL_TINYINT:
     case SQL_BIT: {
         SQLINTEGER v = 0;
-        h.check(SQLGetData(h.get(), column, SQL_C_SLONG, &v, 0, &indicator), "SQLGetData");
+        h.check(api().SQLGetData(h.get(), column, SQL_C_SLONG, &v, 0, &indicator), "SQLGetData");
         return indicator == SQL_NULL_DATA ? nullOf<int>() : QVariant(int(v));
     }
     case SQL_BIGINT: {
         SQLBIGINT v = 0;
-        h.check(SQLGetData(h.get(), column, SQL_C_SBIGINT, &v, 0, &indicator), "SQLGetData");
+        h.check(api().SQLGetData(h.get(), column, SQL_C_SBIGINT, &v, 0, &indicator), "SQLGetData");
         return indicator == SQL_NULL_DATA ? nullOf<qlonglong>() : QVariant(qlonglong(v));
     }
     case SQL_REAL:
     case SQL_FLOAT:
     case SQL_DOUBLE: {
         double v = 0;
-        h.check(SQLGetData(h.get(), column, SQL_C_DOUBLE, &v, 0, &indicator), "SQLGetData");
+        h.check(api().SQLGetData(h.get(), column, SQL_C_DOUBLE, &v, 0, &indicator), "SQLGetData");
         return indicator == SQL_NULL_DATA ? nullOf<double>() : QVariant(v);
     }
     case SQL_DECIMAL:
@@ -278,17 +343,17 @@ QVariant readValue(const StatementHandle &h, SQLUSMALLINT column, SQLSMALLINT sq
     case SQL_TYPE_DATE:
     case SQL_DATE: {
         SQL_DATE_STRUCT d{};
-        h.check(SQLGetData(h.get(), column, SQL_C_TYPE_DATE, &d, sizeof d, &indicator), "SQLGetData");
+        h.check(api().SQLGetData(h.get(), column, SQL_C_TYPE_DATE, &d, sizeof d, &indicator), "SQLGetData");
         return indicator == SQL_NULL_DATA ? nullOf<QDate>() : QVariant(QDate(d.year, d.month, d.day));
     }
     case SQL_TYPE_TIMESTAMP:
     case SQL_TIMESTAMP: {
         SQL_TIMESTAMP_STRUCT t{};
-        h.check(SQLGetData(h.get(), column, SQL_C_TYPE_TIMESTAMP, &t, sizeof t, &indicator), "SQLGetData");
+        h.check(api().SQLGetData(h.get(), column, SQL_C_TYPE_TIMESTAMP, &t, sizeof t, &indicator), "SQLGetData");
         if (indicator == SQL_NULL_DATA)
             return nullOf<QDateTime>();
-        // milliseconds, cut rather than rounded: a datetime's .xx7 (held as .xx6667) reads as .xx6,
-        // which the server rounds back to the same value when it is compared as datetime
+        // to the millisecond (FreeTDS gives a datetime's 1/300 s as .xx0, .xx3 or .xx7); an original
+        // is compared as Cast(? As datetime), which rounds it back to the stored value
         return QVariant(QDateTime(QDate(t.year, t.month, t.day),
                                   QTime(t.hour, t.minute, t.second, int(t.fraction / 1000000u))));
     }
@@ -328,11 +393,11 @@ void readRowset(const StatementHandle &h, SQLSMALLINT columns, Result &r)
         std::vector<SQLWCHAR> name(256);
         SQLSMALLINT nameLength = 0, type = 0, digits = 0, nullable = 0;
         SQLULEN size = 0;
-        SQLRETURN rc = SQLDescribeColW(h.get(), i, name.data(), SQLSMALLINT(name.size()), &nameLength, &type, &size,
+        SQLRETURN rc = api().SQLDescribeColW(h.get(), i, name.data(), SQLSMALLINT(name.size()), &nameLength, &type, &size,
                                        &digits, &nullable);
         if (SQL_SUCCEEDED(rc) && nameLength >= SQLSMALLINT(name.size())) {
             name.resize(size_t(nameLength) + 1);
-            rc = SQLDescribeColW(h.get(), i, name.data(), SQLSMALLINT(name.size()), &nameLength, &type, &size,
+            rc = api().SQLDescribeColW(h.get(), i, name.data(), SQLSMALLINT(name.size()), &nameLength, &type, &size,
                                  &digits, &nullable);
         }
         h.check(rc, "SQLDescribeColW");
@@ -340,7 +405,7 @@ void readRowset(const StatementHandle &h, SQLSMALLINT columns, Result &r)
         types[i - 1] = type;
     }
     for (;;) {
-        const SQLRETURN rc = SQLFetch(h.get());
+        const SQLRETURN rc = api().SQLFetch(h.get());
         if (rc == SQL_NO_DATA)
             break;
         h.check(rc, "SQLFetch");
@@ -355,7 +420,7 @@ void readRowset(const StatementHandle &h, SQLSMALLINT columns, Result &r)
 void discardRowset(const StatementHandle &h)
 {
     for (;;) {
-        const SQLRETURN rc = SQLFetch(h.get());
+        const SQLRETURN rc = api().SQLFetch(h.get());
         if (rc == SQL_NO_DATA)
             return;
         h.check(rc, "SQLFetch");
@@ -448,8 +513,10 @@ Result run(void *hdbc, const QString &sql, const QVariantList &params)
 {
     if (!hdbc)
         throw DbError(DbError::NotOpen, QStringLiteral("对象关闭时，不允许操作。"));
+    if (!api().complete)
+        throw DbError(DbError::Unknown, QStringLiteral("找不到 ODBC 驱动程序管理器（libodbc）"));
     StatementHandle h(static_cast<SQLHDBC>(hdbc));
-    h.check(SQLPrepareW(h.get(), const_cast<SQLWCHAR *>(wide(sql)), SQLINTEGER(sql.size())), "SQLPrepareW");
+    h.check(api().SQLPrepareW(h.get(), const_cast<SQLWCHAR *>(wide(sql)), SQLINTEGER(sql.size())), "SQLPrepareW");
 
     std::vector<std::unique_ptr<Bound>> bound;
     bound.reserve(size_t(params.size()));
@@ -457,14 +524,14 @@ Result run(void *hdbc, const QString &sql, const QVariantList &params)
         bound.push_back(std::make_unique<Bound>());
         Bound &b = *bound.back();
         fill(b, params.at(i));
-        h.check(SQLBindParameter(h.get(), SQLUSMALLINT(i + 1), SQL_PARAM_INPUT, b.binding.cType, b.binding.sqlType,
+        h.check(api().SQLBindParameter(h.get(), SQLUSMALLINT(i + 1), SQL_PARAM_INPUT, b.binding.cType, b.binding.sqlType,
                                  SQLULEN(b.binding.columnSize), b.binding.decimalDigits, dataPointer(b),
                                  bufferLength(b), &b.indicator),
                 "SQLBindParameter");
     }
 
     Result r;
-    SQLRETURN rc = SQLExecute(h.get());
+    SQLRETURN rc = api().SQLExecute(h.get());
     if (rc == SQL_NO_DATA) {
         // a searched Update or Delete that met no row
         r.rowsAffected = 0;
@@ -475,7 +542,7 @@ Result run(void *hdbc, const QString &sql, const QVariantList &params)
     // triggers come before the statement's own, so the last count is the statement's
     for (;;) {
         SQLSMALLINT columns = 0;
-        h.check(SQLNumResultCols(h.get(), &columns), "SQLNumResultCols");
+        h.check(api().SQLNumResultCols(h.get(), &columns), "SQLNumResultCols");
         if (columns > 0) {
             if (!r.hasRowset) {
                 r.hasRowset = true;
@@ -485,11 +552,11 @@ Result run(void *hdbc, const QString &sql, const QVariantList &params)
             }
         } else {
             SQLLEN count = -1;
-            h.check(SQLRowCount(h.get(), &count), "SQLRowCount");
+            h.check(api().SQLRowCount(h.get(), &count), "SQLRowCount");
             if (count >= 0)
                 r.rowsAffected = count;
         }
-        rc = SQLMoreResults(h.get());
+        rc = api().SQLMoreResults(h.get());
         if (rc == SQL_NO_DATA)
             break;
         h.check(rc, "SQLMoreResults");
