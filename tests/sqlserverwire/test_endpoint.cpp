@@ -185,11 +185,8 @@ TEST(TdsEndpoint, DecodesEveryParameterTypeTheDriverSends)
     EXPECT_EQ(v.at(3).declared, QStringLiteral("date"));
     EXPECT_EQ(v.at(3).value.toDate(), QDate(2024, 2, 29));
     EXPECT_TRUE(v.at(4).declared.startsWith(QLatin1String("datetime2"))) << v.at(4).declared.toStdString();
-    // Qt's plugin sends the fraction digits it learnt from the type information at the log-in
-    bool askedPrecision = false;
-    for (const tds::Request &r : ep.requests())
-        askedPrecision = askedPrecision || r.statement.startsWith(QLatin1String("sp_datatype_info"));
-    EXPECT_EQ(v.at(4).text, askedPrecision ? QStringLiteral("2024-03-01 08:09:10.1230000") : QStringLiteral("2024-03-01 08:09:10.0000000"));
+    // the fraction digits Qt's plugin learnt at the log-in (datetime: 3)
+    EXPECT_EQ(v.at(4).text, QStringLiteral("2024-03-01 08:09:10.1230000"));
     EXPECT_EQ(v.at(5).declared, QStringLiteral("bit"));
     EXPECT_TRUE(v.at(5).value.toBool());
     EXPECT_TRUE(v.at(6).declared.startsWith(QLatin1String("varbinary"))) << v.at(6).declared.toStdString();
