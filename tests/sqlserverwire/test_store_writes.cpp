@@ -197,6 +197,12 @@ TEST_F(StoreWire, LoginStatementsCarryTheTypedNumberAndPasswordUnchanged)
         ep.clearRequests();
         login::LoginService::passwordMatches(t.text, QStringLiteral("pässwörd😀"));
         login::LoginService::currentPosts(t.text);
+        EXPECT_EQ(login::LoginService::check(t.text, QStringLiteral("pässwörd😀")).outcome, login::CredentialCheck::WrongPassword);
+        login::LoginState held;
+        held.EmployeeNo = t.text;
+        held.DeptCode = t.text;
+        held.PostCode = QStringLiteral("G01");
+        login::LoginService::holdsPost(held);
         expectSound(t.name);
         expectArrived(t.text, t.name);
         expectArrived(QStringLiteral("pässwörd😀"), t.name);
