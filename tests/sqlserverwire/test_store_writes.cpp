@@ -450,3 +450,17 @@ TEST_F(StoreWire, ALongChineseTextReadsBackWhole)
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.text(0), text);
 }
+
+TEST_F(StoreWire, CodeTableChangeOfARowChangedMeanwhileIsRefused)
+{
+    editors::CodeTableStore store(editors::codeTableDefinition(editors::CodeTableKind::Region));
+    script(QStringLiteral("Update 运营_区域设置"), tds::Answer::count(0));
+    const editors::CodeTableRow row{7, QStringLiteral("A1"), QStringLiteral("华东"), QVariant(), QStringLiteral("华东")};
+    try {
+        store.change(row, QStringLiteral("华东区"), QStringLiteral("备注𠮷"));
+        FAIL() << "a row changed by someone else was written over";
+    } catch (const db::DbError &e) {
+        EXPECT_EQ(e.number(), db::DbError::RowChanged);
+    }
+    expectSound("change refused");
+}
