@@ -325,3 +325,24 @@ TEST(TdsEndpoint, AnswersAnAttentionWithItsAcknowledgement)
     ASSERT_FALSE(ep.requests().isEmpty());
     EXPECT_EQ(ep.requests().last().kind, tds::Request::Attention);
 }
+
+TEST(TdsEndpoint, DropsAMessageThatNeverEnds)
+{
+    tds::Endpoint ep;
+    ASSERT_TRUE(ep.start());
+    const int fd = rawConnect(ep.port());
+    ASSERT_GE(fd, 0);
+    // SQL batch packets without "end of message", past the endpoint's limit for one message
+    QByteArray packet(32767, 'A');
+    packet[0] = 0x01;
+    packet[1] = 0x00;
+    packet[2] = char(0x7F);
+    packet[3] = char(0xFF);
+    const int packets = tds::Endpoint::kMaxMessage / (32767 - 8) + 2;
+    bool refused = false;
+    for (int i = 0; i < packets && !refused; ++i)
+        refused = ::send(fd, packet.constData(), size_t(packet.size()), MSG_NOSIGNAL) < 0;
+    EXPECT_TRUE(refused || closedByPeer(fd));
+    ::close(fd);
+    EXPECT_TRUE(ep.requests().isEmpty());
+}
