@@ -28,13 +28,16 @@ function(ops_library name)
   endif()
 endfunction()
 
-# ops_test(<name> SOURCES ... LIBS ...): a GoogleTest executable with a QApplication main, run by ctest offscreen.
+# ops_test(<name> [SQLSERVER] SOURCES ... LIBS ...): a GoogleTest executable with a QApplication main, run by
+# ctest offscreen. SQLSERVER: its TestDb runs on the server named by OPS_TEST_SQLSERVER when that is set.
 function(ops_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "SQLSERVER" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ops_testsupport ${ARG_LIBS})
   add_test(NAME ${name} COMMAND ${name})
-  set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;OPS_SOURCE_DIR=${PROJECT_SOURCE_DIR};OPS_BINARY_DIR=${PROJECT_BINARY_DIR}"
-    TIMEOUT 900)
+  set(_env "QT_QPA_PLATFORM=offscreen;OPS_SOURCE_DIR=${PROJECT_SOURCE_DIR};OPS_BINARY_DIR=${PROJECT_BINARY_DIR}")
+  if(ARG_SQLSERVER)
+    list(APPEND _env "OPS_TEST_SQLSERVER_SUITE=1")
+  endif()
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${_env}" TIMEOUT 900)
 endfunction()

@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-odbc qt6-translations-l10n qt6-charts-dev libqt6opengl6-dev
-  libsqlite3-dev sqlite3
+  libsqlite3-dev sqlite3 libicu-dev
   libxlsxwriter-dev
   unixodbc unixodbc-dev odbcinst tdsodbc libsqliteodbc
   googletest libgtest-dev libbenchmark-dev

@@ -22,6 +22,7 @@
 #include "spreadsheet/Workbook.h"
 #include "ui/Application.h"
 #include "ui/Dialogs.h"
+#include "ui/Platform.h"
 #include "OpsVersion.h"
 
 #include <QApplication>
@@ -40,12 +41,6 @@
 #include <cstring>
 #include <functional>
 #include <iostream>
-
-#ifdef Q_OS_UNIX
-#include <fcntl.h>
-#include <termios.h>
-#include <unistd.h>
-#endif
 
 namespace {
 
@@ -229,20 +224,7 @@ QString readPassword()
         return qEnvironmentVariable("OPS_PASSWORD");
     std::fprintf(stderr, "密码: ");
     std::fflush(stderr);
-    std::string line;
-#ifdef Q_OS_UNIX
-    const bool tty = isatty(STDIN_FILENO);
-    termios saved{};
-    if (tty && tcgetattr(STDIN_FILENO, &saved) == 0) {
-        termios quiet = saved;
-        quiet.c_lflag &= ~tcflag_t(ECHO);
-        tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
-        std::getline(std::cin, line);
-        tcsetattr(STDIN_FILENO, TCSANOW, &saved);
-        std::fprintf(stderr, "\n");
-    } else
-#endif
-        std::getline(std::cin, line);
+    const std::string line = platform::readLineWithoutEcho();
     return QString::fromStdString(line);
 }
 
@@ -354,18 +336,8 @@ void writeStdout(const QByteArray &data)
     };
     if (g_stdoutClosed)
         fail(EBADF);
-    qsizetype done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(STDOUT_FILENO, data.constData() + done, size_t(data.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            fail(n < 0 ? errno : ENOSPC);
-        done += n;
-    }
-    // a file on a full disk may take the bytes now and fail when they reach the disk
-    if (::fsync(STDOUT_FILENO) != 0 && errno != EINVAL && errno != EROFS && errno != ENOTSUP)
-        fail(errno);
+    if (const int error = platform::writeStandardOutput(data))
+        fail(error);
 }
 
 void writeCsv(const ui::GridData &grid, const QString &out)
@@ -554,34 +526,13 @@ int run(const QStringList &arguments)
     return Ok;
 }
 
-#ifdef Q_OS_UNIX
-// A standard descriptor closed at start would be handed to the next file opened (the database, the
-// output): each gets /dev/null instead, and standard output remembers that it was closed.
-void holdStandardDescriptors()
-{
-    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF)
-            continue;
-        if (fd == STDOUT_FILENO)
-            g_stdoutClosed = true;
-        const int held = ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
-        if (held >= 0 && held != fd) {
-            ::dup2(held, fd);
-            ::close(held);
-        }
-    }
-    // a reader that goes away is a write error (exit 4), not a signal
-    std::signal(SIGPIPE, SIG_IGN);
-}
-#endif
-
 } // namespace
 
 int main(int argc, char **argv)
 {
-#ifdef Q_OS_UNIX
-    holdStandardDescriptors();
-#endif
+    // a standard descriptor closed at start would be handed to the next file opened (the database,
+    // the output): it holds the null device instead, and standard output remembers that it was closed
+    g_stdoutClosed = platform::holdStandardDescriptors();
     // The tool's own arguments, all of them: Qt does not get to take "-platform" or "-style" from them.
     QStringList arguments;
     for (int i = 0; i < argc; ++i)

@@ -52,6 +52,12 @@ QString bareValue(const QString &v)
     return v;
 }
 
+// ";key=value" for a setting that is set, nothing for one that is not.
+QString optionalPiece(const QString &key, const QString &value)
+{
+    return value.isEmpty() ? QString() : QStringLiteral(";") + key + QLatin1Char('=') + bareValue(value);
+}
+
 bool isSqlServerProvider(const QString &p)
 {
     const QString l = p.toLower();
@@ -68,7 +74,7 @@ QString settingsFilePath()
 }
 
 namespace {
-const char *const kKeys[] = {"Svr", "UID", "PWD", "DBname", "Provider"};
+const char *const kKeys[] = {"Svr", "UID", "PWD", "DBname", "Provider", "Driver", "Encrypt", "TrustServerCertificate"};
 
 QString readWholeFile(const QString &path, bool *ok)
 {
@@ -93,6 +99,9 @@ DbSettings readDbSettings()
     r.pwd = v.value(QStringLiteral("pwd"));
     r.dbName = v.value(QStringLiteral("dbname"));
     r.provider = v.value(QStringLiteral("provider"));
+    r.driver = v.value(QStringLiteral("driver"));
+    r.encrypt = v.value(QStringLiteral("encrypt"));
+    r.trustServerCertificate = v.value(QStringLiteral("trustservercertificate"));
     return r;
 }
 
@@ -109,6 +118,11 @@ bool writeDbSettings(const DbSettings &d)
                                           {QStringLiteral("DBname"), d.dbName}};
     if (!d.provider.isEmpty())
         values.prepend({QStringLiteral("Provider"), d.provider});
+    const QPair<const char *, QString> optional[] = {
+        {"Driver", d.driver}, {"Encrypt", d.encrypt}, {"TrustServerCertificate", d.trustServerCertificate}};
+    for (const auto &o : optional)
+        if (!o.second.isEmpty())
+            values.append({QString::fromLatin1(o.first), o.second});
     QStringList keys;
     for (const char *k : kKeys)
         keys << QString::fromLatin1(k);
@@ -133,7 +147,9 @@ QString buildConnectionString(const DbSettings &s)
     return QStringLiteral("Provider=") + bareValue(provider) + QStringLiteral(";Password=") + bareValue(s.pwd)
         + QStringLiteral(";Persist Security Info=False;User ID=") + bareValue(s.uid)
         + QStringLiteral(";Initial Catalog=") + quotedValue(s.dbName) + QStringLiteral(";Data Source=")
-        + quotedValue(s.svr);
+        + quotedValue(s.svr) + optionalPiece(QStringLiteral("ODBC Driver"), s.driver)
+        + optionalPiece(QStringLiteral("Encrypt"), s.encrypt)
+        + optionalPiece(QStringLiteral("TrustServerCertificate"), s.trustServerCertificate);
 }
 
 QList<QPair<QString, QString>> connectionStringPieces(const QString &cs)
@@ -197,7 +213,18 @@ QMap<QString, QString> parseConnectionString(const QString &cs)
 
 QString defaultOdbcDriver()
 {
+#ifdef Q_OS_WIN
+    return QStringLiteral("ODBC Driver 18 for SQL Server");
+#else
     return QStringLiteral("FreeTDS");
+#endif
+}
+
+bool isMicrosoftOdbcDriver(const QString &driver)
+{
+    const QString d = driver.trimmed();
+    return (d.startsWith(QLatin1String("ODBC Driver"), Qt::CaseInsensitive) && d.contains(QLatin1String("SQL Server"), Qt::CaseInsensitive))
+        || d.startsWith(QLatin1String("SQL Server Native Client"), Qt::CaseInsensitive);
 }
 
 DriverSpec mapConnectionString(const QString &cs)
@@ -280,7 +307,32 @@ DriverSpec mapConnectionString(const QString &cs)
     QString database = kv.value(QStringLiteral("initial catalog"));
     if (database.isEmpty())
         database = kv.value(QStringLiteral("database"));
-    const QString driver = kv.value(QStringLiteral("odbc driver"), defaultOdbcDriver());
+    QString driver = kv.value(QStringLiteral("odbc driver"));
+    if (driver.isEmpty())
+        driver = defaultOdbcDriver();
+    spec.qtDriver = QStringLiteral("QODBC");
+    spec.backend = Backend::SqlServer;
+    // Log-in gives up after 30 s; statements have no time limit (the ODBC default).
+    spec.connectOptions = QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=30;SQL_ATTR_CONNECTION_TIMEOUT=0");
+
+    if (isMicrosoftOdbcDriver(driver)) {
+        // Microsoft's driver speaks Unicode itself and takes the port as "host,port". Driver 18
+        // encrypts by default and checks the server's certificate; a server with a self-signed
+        // certificate needs TrustServerCertificate=yes, which the settings must say explicitly.
+        QString encrypt = kv.value(QStringLiteral("encrypt"));
+        if (encrypt.isEmpty())
+            encrypt = kv.value(QStringLiteral("use encryption for data"), QStringLiteral("yes"));
+        QString trust = kv.value(QStringLiteral("trustservercertificate"));
+        if (trust.isEmpty())
+            trust = kv.value(QStringLiteral("trust server certificate"), QStringLiteral("no"));
+        const QString address = comma >= 0 ? server + QLatin1Char(',') + port : server;
+        spec.databaseName = QStringLiteral("DRIVER=") + odbcBraced(driver) + QStringLiteral(";SERVER=") + odbcValue(address)
+            + QStringLiteral(";DATABASE=") + odbcValue(database) + QStringLiteral(";UID=")
+            + odbcValue(kv.value(QStringLiteral("user id"))) + QStringLiteral(";PWD=")
+            + odbcValue(kv.value(QStringLiteral("password"))) + QStringLiteral(";Encrypt=") + odbcValue(encrypt)
+            + QStringLiteral(";TrustServerCertificate=") + odbcValue(trust) + QStringLiteral(";MARS_Connection=yes");
+        return spec;
+    }
 
     QString odbc = QStringLiteral("DRIVER=") + odbcBraced(driver) + QStringLiteral(";SERVER=") + odbcValue(server);
     if (!port.isEmpty())
@@ -289,11 +341,7 @@ DriverSpec mapConnectionString(const QString &cs)
         + odbcValue(kv.value(QStringLiteral("user id"))) + QStringLiteral(";PWD=")
         + odbcValue(kv.value(QStringLiteral("password")))
         + QStringLiteral(";TDS_Version=7.4;ClientCharset=UTF-8;MARS_Connection=Yes");
-    spec.qtDriver = QStringLiteral("QODBC");
     spec.databaseName = odbc;
-    spec.backend = Backend::SqlServer;
-    // Log-in gives up after 30 s; statements have no time limit (the ODBC default).
-    spec.connectOptions = QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=30;SQL_ATTR_CONNECTION_TIMEOUT=0");
     return spec;
 }
 

@@ -12,6 +12,10 @@ enum class Backend { SqlServer, Sqlite };
 struct DbSettings {
     QString svr, uid, pwd, dbName;
     QString provider;   // optional extra key; empty means "SQLOLEDB.1"
+    // Optional extra keys for the ODBC driver: "Driver" names it (FreeTDS when empty; Microsoft's
+    // "ODBC Driver 18 for SQL Server" on Windows), "Encrypt" and "TrustServerCertificate" go to
+    // Microsoft's driver as they are.
+    QString driver = {}, encrypt = {}, trustServerCertificate = {};
 };
 
 // Settings store: application "物业管理Tessel2011", section "DBConfig" of the per-user INI file
@@ -24,6 +28,7 @@ bool writeDbSettings(const DbSettings &s);
 
 // "Provider=SQLOLEDB.1;Password=" + PWD + ";Persist Security Info=False;User ID=" + UID
 //  + ";Initial Catalog='" + DBname + "';Data Source='" + Svr + "'"
+// followed by ";ODBC Driver=", ";Encrypt=" and ";TrustServerCertificate=" for those settings that are set
 // so that parseConnectionString gives every value back: a quote inside a quoted value is doubled,
 // and a password or login that the bare form would cut short (';', a leading quote or brace,
 // blanks at the ends) is quoted too.
@@ -49,7 +54,12 @@ struct DriverSpec {
 // SQLite driver whose database file does not exist (the driver would create it).
 DriverSpec mapConnectionString(const QString &cs);
 
-// Name of the FreeTDS driver as registered by Debian's tdsodbc package.
+// The ODBC driver used when the connection string names none: FreeTDS as registered by Debian's
+// tdsodbc package; Microsoft's driver on Windows.
 QString defaultOdbcDriver();
+// Microsoft's own drivers ("ODBC Driver 18 for SQL Server", "ODBC Driver 17 for SQL Server", "SQL
+// Server Native Client 11.0"), which take Encrypt/TrustServerCertificate and "host,port", not
+// FreeTDS's PORT, TDS_Version and ClientCharset.
+bool isMicrosoftOdbcDriver(const QString &driver);
 
 } // namespace db

@@ -1,4 +1,6 @@
 #pragma once
+#include "db/ServerCollation.h"
+
 #include <QString>
 
 struct sqlite3;
@@ -15,22 +17,7 @@ QString tsqlToSqlite(const QString &tsql);
 // Returns false when registration failed.
 bool registerTsqlFunctions(sqlite3 *handle);
 
-// ---- the server's text comparison ----
-// The shared database compares texts with a Chinese case-insensitive collation: letter case and
-// trailing blanks do not count, Chinese sorts by pinyin. The embedded schema declares this
-// collation on its text columns, under the name T-SQL gives a database's default collation, so that
-// "Collate Database_Default" in a statement means the same on both backends.
-inline constexpr char kServerCollation[] = "DATABASE_DEFAULT";
-
-// Registers the collation on a SQLite handle; false when registration failed.
+// Registers the server's collation (ServerCollation.h) on a SQLite handle; false when registration failed.
 bool registerServerCollation(sqlite3 *handle);
-
-// <0, 0 or >0 as the server orders two texts. 0 exactly when their serverTextKey()s are equal.
-int compareServerText(const QString &a, const QString &b);
-int compareServerText(const char *a, int aBytes, const char *b, int bBytes);   // UTF-8
-
-// The text that two values share exactly when the server finds them equal (case folded, trailing
-// blanks dropped): the key under which C++ matches codes and names that came from the database.
-QString serverTextKey(const QString &text);
 
 } // namespace db

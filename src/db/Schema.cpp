@@ -3,6 +3,7 @@
 #include "db/Dialect.h"
 #include "db/Sql.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -125,6 +126,33 @@ QStringList embeddedSchemaStatements()
         if (stmt.startsWith(QLatin1String("CREATE TABLE")))
             stmt = withServerCollation(stmt);
     return s;
+}
+
+ColumnKind embeddedColumnKind(const QString &table, const QString &column)
+{
+    static const QHash<QString, ColumnKind> kinds = [] {
+        QHash<QString, ColumnKind> out;
+        static const QRegularExpression create(QStringLiteral("^CREATE TABLE (\\S+) \\((.*)\\) STRICT$"));
+        for (const QString &s : embeddedSchemaStatements()) {
+            const QRegularExpressionMatch m = create.match(s);
+            if (!m.hasMatch())
+                continue;
+            for (const QString &def : m.captured(2).split(QLatin1Char(','))) {
+                const QString name = def.trimmed().section(QLatin1Char(' '), 0, 0).toLower();
+                const QString type = def.trimmed().section(QLatin1Char(' '), 1, 1);
+                ColumnKind kind = ColumnKind::Text;
+                if (type == QLatin1String("REAL"))
+                    kind = ColumnKind::Real;
+                else if (type == QLatin1String("INTEGER"))
+                    kind = ColumnKind::Integer;
+                else if (dateColumns().contains(name))
+                    kind = ColumnKind::Date;
+                out.insert(m.captured(1).toLower() + QLatin1Char('.') + name, kind);
+            }
+        }
+        return out;
+    }();
+    return kinds.value(table.toLower() + QLatin1Char('.') + column.toLower(), ColumnKind::Text);
 }
 
 void createEmbeddedSchema(Connection &c)

@@ -9,6 +9,11 @@ class Connection;
 QStringList embeddedSchemaStatements();
 void createEmbeddedSchema(Connection &c);
 
+// How a column of the embedded schema holds its values (dates are ISO texts there, dates on a server).
+enum class ColumnKind { Text, Date, Integer, Real };
+// Text for a column the schema does not have.
+ColumnKind embeddedColumnKind(const QString &table, const QString &column);
+
 // The seven charge-item sets, in the order of the set editor's list.
 QStringList chargeItemSetNames();
 // "运营_" + set name + "集合"

@@ -1,5 +1,6 @@
 #include "editors/CodeTableEditor.h"
 
+#include "db/ServerCollation.h"
 #include "db/DbError.h"
 #include "db/Sql.h"
 #include "ui/Messages.h"
@@ -297,11 +298,20 @@ void CodeTableEditor::save()
         }
     }
 
+    // The saved entry is shown again as it now stands, so that the next save expects what was
+    // written. A char code comes back padded with blanks ("7" as "7   "): it is found again as the
+    // server compares codes.
     const QString saved = m_code->text();
+    m_shownRow.reset();
     LoadCodeList();
     for (int i = 0; i < m_list->count(); ++i)
-        if (entryCode(m_list->item(i)->text()) == saved)
+        if (db::compareServerText(entryCode(m_list->item(i)->text()), saved) == 0)
             selectEntry(i);
+    if (!m_shownRow) {
+        // gone meanwhile (deleted by someone else): as after a refused save
+        showAfterRefusedSave(saved);
+        return;
+    }
     m_addCancel->setText(kBrowseCaption);
     m_save->setEnabled(true);
     m_delete->setEnabled(true);
@@ -337,7 +347,7 @@ void CodeTableEditor::showAfterRefusedSave(const QString &code)
     m_shownRow.reset();
     LoadCodeList();
     for (int i = 0; i < m_list->count(); ++i) {
-        if (entryCode(m_list->item(i)->text()) == code) {
+        if (db::compareServerText(entryCode(m_list->item(i)->text()), code) == 0) {
             selectEntry(i);
             return;
         }

@@ -1,5 +1,6 @@
 #include "login/LoginService.h"
 
+#include "db/ServerCollation.h"
 #include "db/Sql.h"
 #include "login/Credentials.h"
 
@@ -109,10 +110,12 @@ bool LoginService::holdsPost(const LoginState &state)
 {
     if (state.EmployeeNo.isEmpty() || trimBlanks(state.EmployeeNo) == superUserMarker())
         return false;
-    const QString dept = trimBlanks(state.DeptCode);
-    const QString post = trimBlanks(state.PostCode);
+    // The codes compare as the server compares them (letter case, width and trailing blanks do not
+    // count; leading blanks do), as the posts query matched the employee number.
+    const QString dept = db::serverTextKey(state.DeptCode);
+    const QString post = db::serverTextKey(state.PostCode);
     for (const PostChoice &c : currentPosts(state.EmployeeNo)) {
-        if (trimBlanks(c.values.PostCode) == post && trimBlanks(c.values.DeptCode) == dept)
+        if (db::serverTextKey(c.values.PostCode) == post && db::serverTextKey(c.values.DeptCode) == dept)
             return true;
     }
     return false;

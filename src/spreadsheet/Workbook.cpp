@@ -20,9 +20,8 @@
 #include <tuple>
 #include <vector>
 
-#ifdef Q_OS_UNIX
-#include <sys/stat.h>
-#endif
+
+#include "ui/Platform.h"
 
 namespace sheet {
 
@@ -680,11 +679,7 @@ QString Workbook::saveAs(const QString &chosenName)
     if (info.exists()) {
         QFile::setPermissions(temp, info.permissions());
     } else {
-#ifdef Q_OS_UNIX
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::chmod(QFile::encodeName(temp).constData(), 0666 & ~mask);
-#endif
+        platform::setNewFileMode(temp);
     }
     if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) != 0)
         throw SpreadsheetError(QStringLiteral("无法保存电子表 ") + target + QStringLiteral("：") +

@@ -676,3 +676,26 @@ TEST(CodeTableNumbering, TwoOperatorsNumberingAtOnceNeverShareACode)
 }
 
 } // namespace
+
+// A char code column gives its codes back padded with blanks. After a save the entry is found again
+// as the server compares codes and shown as it now stands, so the next save expects what the last one
+// wrote instead of reporting a change by someone else.
+TEST_F(CodeTableTest, PaddedCodeStaysSelectedAndSavesAgain)
+{
+    seed(QStringLiteral("001"), QStringLiteral("一"), QVariant(), 1);
+    seed(QStringLiteral("7  "), QStringLiteral("甲"), QVariant(), 0);
+    open();
+    // shorter codes first: "7" (Len ignores the blanks) before "001"
+    ASSERT_EQ(listTexts(), (QStringList{QStringLiteral("7   甲"), QStringLiteral("001 一")}));
+    list()->setCurrentRow(1);
+    list()->setCurrentRow(0);
+    ASSERT_EQ(code()->text(), QStringLiteral("7  "));
+    for (const QString &newName : {QStringLiteral("乙"), QStringLiteral("丙")}) {
+        SCOPED_TRACE(newName.toStdString());
+        name()->setText(newName);
+        saveButton()->click();
+        EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.messages().join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(row(QStringLiteral("7  ")).name.toString(), newName);
+        expectBrowsing(QStringLiteral("7  "), newName);
+    }
+}

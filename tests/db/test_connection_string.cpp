@@ -6,7 +6,11 @@ using namespace db;
 
 TEST(ConnectionString, BuiltFromSettingsAsTheTextSays)
 {
-    DbSettings s{QStringLiteral("srv01"), QStringLiteral("sa"), QStringLiteral("p@ss"), QStringLiteral("物业")};
+    DbSettings s;
+    s.svr = QStringLiteral("srv01");
+    s.uid = QStringLiteral("sa");
+    s.pwd = QStringLiteral("p@ss");
+    s.dbName = QStringLiteral("物业");
     EXPECT_EQ(buildConnectionString(s),
               QStringLiteral("Provider=SQLOLEDB.1;Password=p@ss;Persist Security Info=False;User ID=sa;"
                              "Initial Catalog='物业';Data Source='srv01'"));

@@ -49,7 +49,7 @@ struct LedgerChoiceTest : ::testing::Test {
 
     ToolRun tool(const QStringList &args) const
     {
-        return runReportTool(QStringList{QStringLiteral("--db"), f.db.path(), QStringLiteral("--user"), QStringLiteral("1001"),
+        return runReportTool(QStringList{QStringLiteral("--db"), f.db.toolDatabase(), QStringLiteral("--user"), QStringLiteral("1001"),
                             QStringLiteral("--report"), QStringLiteral("ledger"), QStringLiteral("--year"),
                             QStringLiteral("2024"), QStringLiteral("--from"), QStringLiteral("03"), QStringLiteral("--to"),
                             QStringLiteral("03")} +

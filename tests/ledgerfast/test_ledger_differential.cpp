@@ -207,6 +207,27 @@ QStringList serverComparisonTraps(LedgerDb &f)
     return {QStringLiteral("P1"), QStringLiteral("P2"), QStringLiteral("P3")};
 }
 
+// A charge item 'x1' of the property-fee set whose lines spell it 'x1 ' and 'x1', the padded spelling
+// written first, so that it stands for the lines' group wherever they are grouped by item; the same
+// for receipt lines of the water set.
+QStringList paddedItemFirst(LedgerDb &f)
+{
+    f.fillChargeItemSets();
+    f.db.exec(QStringLiteral("Insert Into 运营_物业费集合 (DH, XM) Values ('x1', '物业费二')"));
+    f.db.exec(QStringLiteral("Insert Into 运营_水费集合 (DH, XM) Values ('s1', '水费二')"));
+    projectWithContract(f, QStringLiteral("X"), QStringLiteral("DX"));
+    f.db.exec(QStringLiteral("Insert Into WYZJ (合同编号, ZJ_CNY, ZJ_JE, ZJ_LX, ZJ_SKRQ) Values "
+                             "('CX', '202404', 70, 'x1 ', Null), ('CX', '202404', 35, 'x1', Null), "
+                             "('CX', '202404', 10, 'X1  ', '2024-04-09'), ('CX', '202404', 100, 'WY', '2024-04-08')"));
+    for (const char *item : {"s1  ", "S1", "s1"}) {
+        f.db.exec(QStringLiteral("Insert Into 票据 (管理处, 收款日期, 作废日期, 合同编号) Values ('X', '2024-04-11', Null, Null)"));
+        f.db.exec(QStringLiteral("Insert Into 票据开票数据 (票据id, 收费项目代号, 金额, 非日常) "
+                                 "Values ((Select Max(ID) From 票据), ?, 4, 0)"),
+                  {QString::fromLatin1(item)});
+    }
+    return {QStringLiteral("X")};
+}
+
 } // namespace
 
 TEST(LedgerGrouped, SameGridAsTheReferenceOnTheLedgerFixtures)
@@ -221,6 +242,7 @@ TEST(LedgerGrouped, SameGridAsTheReferenceOnTheLedgerFixtures)
          {period("04", "04"), period("01", "12")}},
         {"grouping traps", groupingTraps, {period("04", "04"), period("04", "05"), period("06", "06")}},
         {"server comparison traps", serverComparisonTraps, {period("04", "04"), period("01", "12")}},
+        {"padded item first", paddedItemFirst, {period("04", "04")}},
     };
     for (const Scenario &s : scenarios) {
         LedgerDb f;
@@ -289,6 +311,22 @@ TEST(LedgerGrouped, ServerComparisonTrapsGiveTheServersFigures)
         EXPECT_EQ(rows.at(2), (QStringList{"", "", "", "0.00", "0.00", "0.00", "0.00", "0.00", "0.00", ""}));
         EXPECT_EQ(run.grid.text(2, Col::Name), QStringLiteral("二号(在管)"));
         EXPECT_EQ(run.grid.text(4, Col::PropertyBilled), QStringLiteral("350.00"));
+    }
+}
+
+// Every line of an item spelt with trailing blanks counts in its set, whichever spelling comes first:
+// property fee 70 + 35 + 10 + 100, received 10 + 100; water receipts 3 x 4.
+TEST(LedgerGrouped, PaddedItemSpelledFirstKeepsAllItsLines)
+{
+    LedgerDb f;
+    const QStringList codes = paddedItemFirst(f);
+    for (LedgerMethod method : {LedgerMethod::PerFigure, LedgerMethod::SetBased}) {
+        SCOPED_TRACE(int(method));
+        const LedgerRun run = runWith(method, codes, period("04", "04"));
+        ASSERT_EQ(run.grid.rows(), 3);
+        EXPECT_EQ(run.grid.text(1, Col::PropertyBilled), QStringLiteral("215.00"));
+        EXPECT_EQ(run.grid.text(1, Col::PropertyReceived), QStringLiteral("110.00"));
+        EXPECT_EQ(run.grid.text(1, Col::Water), QStringLiteral("12.00"));
     }
 }
 

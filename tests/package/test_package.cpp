@@ -162,3 +162,16 @@ TEST_F(PackageTest, DesktopEntryIconsAndManualPage)
 }
 
 } // namespace
+
+// The SQLite extension, where the README's ".load" looks for it; the packaged copy loads in the shell.
+TEST_F(PackageTest, HoldsTheSqliteExtension)
+{
+    const QString file = QStringLiteral(OPS_EXTENSION_DIR "/ops_sqlite.so");
+    ASSERT_TRUE(contents.contains(QStringLiteral("usr/") + file)) << file.toStdString();
+    const Outcome r = run(QStringLiteral("sqlite3"), {QStringLiteral(":memory:"),
+                                                      QStringLiteral(".load ") + root + QStringLiteral("/usr/") + file,
+                                                      QStringLiteral("Select Len('ab  ')")});
+    if (r.exitCode == -1)
+        GTEST_SKIP() << "no sqlite3 shell";
+    EXPECT_EQ(r.out.trimmed(), QStringLiteral("2")) << r.err.toStdString();
+}

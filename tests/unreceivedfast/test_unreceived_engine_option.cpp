@@ -29,7 +29,7 @@ struct EngineOption : ::testing::Test {
 
     ToolRun tool(const QStringList &args)
     {
-        return runReportTool(QStringList{QStringLiteral("--db"), db.path(), QStringLiteral("--user"), QStringLiteral("1001"),
+        return runReportTool(QStringList{QStringLiteral("--db"), db.toolDatabase(), QStringLiteral("--user"), QStringLiteral("1001"),
                             QStringLiteral("--report"), QStringLiteral("unreceived"), QStringLiteral("--year"),
                             QStringLiteral("2024"), QStringLiteral("--month"), QStringLiteral("07")} +
                              args);

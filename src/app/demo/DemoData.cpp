@@ -140,11 +140,19 @@ Generator::Generator(const QSqlDatabase &db, const DemoSpec &spec)
     m_stamp = m_today.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 09:00:00");
 }
 
+Generator::Generator(db::Connection &server, const DemoSpec &spec) : Generator(server.database(), spec)
+{
+    m_server = &server;
+}
+
 TableWriter &Generator::table(const QString &name)
 {
     if (TableWriter *w = m_byName.value(name))
         return *w;
-    m_writers.push_back(std::make_unique<TableWriter>(m_db, name, columnsOf(name)));
+    if (m_server)
+        m_writers.push_back(std::make_unique<TableWriter>(*m_server, name, columnsOf(name)));
+    else
+        m_writers.push_back(std::make_unique<TableWriter>(m_db, name, columnsOf(name)));
     m_byName.insert(name, m_writers.back().get());
     return *m_writers.back();
 }
@@ -171,6 +179,8 @@ void Generator::run()
         Rng rng(m_spec.seed, stream++);
         claims(d, rng, 1);
     }
+    for (const auto &w : m_writers)
+        w->flush();
 }
 
 TableCounts Generator::counts() const
@@ -221,6 +231,25 @@ TableCounts createDemoDatabase(const QString &path, const DemoSpec &spec)
         throw;
     }
     return counts;
+}
+
+TableCounts fillServerDatabase(const QString &connectionString, const DemoSpec &spec)
+{
+    if (spec.projects < 2 || spec.customersPerProject < 1 || spec.years < 1 || spec.contractsPerCustomer < 1)
+        throw db::DbError(db::DbError::Unknown, QStringLiteral("演示数据规模无效：至少2个管理处、每个1个客户、1年"));
+    db::Connection c;
+    c.open(connectionString);
+    // Demo rows never go into a database that holds data: that may be a company's real one.
+    const QStringList tables{QStringLiteral("员工档案"), QStringLiteral("设置管理处"), QStringLiteral("合同信息"),
+                             QStringLiteral("WYZJ"), QStringLiteral("票据"), QStringLiteral("运营_项目信息表")};
+    for (const QString &t : tables)
+        if (db::scalar(c, QStringLiteral("Select Count(*) From ") + t).toLongLong() > 0)
+            throw db::DbError(db::DbError::Unknown, QStringLiteral("数据库不是空的：表 %1 已有数据").arg(t));
+    db::Transaction t(c);
+    Generator g(c, spec);
+    g.run();
+    t.commit();
+    return g.counts();
 }
 
 void createDemoDatabase(const QString &path)

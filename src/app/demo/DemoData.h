@@ -43,5 +43,8 @@ using TableCounts = QList<QPair<QString, qint64>>;
 TableCounts createDemoDatabase(const QString &path, const DemoSpec &spec);
 // The demo spec.
 void createDemoDatabase(const QString &path);
+// Fills an empty database that already has the tables (on SQL Server: packaging/sqlserver/schema.sql)
+// through the database layer, in one transaction. Refuses a database that holds data.
+TableCounts fillServerDatabase(const QString &connectionString, const DemoSpec &spec);
 
 } // namespace demo

@@ -58,7 +58,9 @@ struct Contract {
 class Generator {
 public:
     Generator(const QSqlDatabase &db, const DemoSpec &spec);
-    void run();
+    // Into a server database, through the database layer.
+    Generator(db::Connection &server, const DemoSpec &spec);
+    void run();   // every row written when it returns
     TableCounts counts() const;
 
 private:
@@ -93,6 +95,7 @@ private:
     void insert(const QString &tableName, const QVariantList &values) { table(tableName).insert(values); }
 
     QSqlDatabase m_db;
+    db::Connection *m_server = nullptr;
     DemoSpec m_spec;
     QDate m_today;
     QDate m_firstMonth, m_lastMonth;   // first days of the first and the current billing month

@@ -54,15 +54,6 @@ void forEachChunk(db::Connection &c, const QStringList &values, const std::funct
     }
 }
 
-// The set index of a grouped row (column 1); -1 for anything but 0 .. kSets - 1, which the
-// statement never gives.
-int setIndex(const db::Query &q)
-{
-    bool ok = false;
-    const int i = q.value(1).toInt(&ok);
-    return ok && i >= 0 && i < kSets ? i : -1;
-}
-
 } // namespace
 
 void SetBasedLedgerFigures::fillProjectTexts(db::Connection &c, ui::GridData &g)
@@ -93,14 +84,16 @@ void SetBasedLedgerFigures::fill(db::Connection &c, const LedgerPeriod &p, ui::G
 
     QHash<QString, PerSet> billed, received, receipts;
     forEachChunk(c, codes, ledger_sql::groupedBillingSums, months, [&](db::Query &q) {
-        if (const int set = setIndex(q); set >= 0) {
-            billed[serverTextKey(q.text(0))][set] = q.value(2);
-            received[serverTextKey(q.text(0))][set] = q.value(3);
+        PerSet &b = billed[serverTextKey(q.text(0))], &r = received[serverTextKey(q.text(0))];
+        for (int set = 0; set < kSets; ++set) {
+            b[set] = q.value(1 + set);
+            r[set] = q.value(1 + kSets + set);
         }
     });
     forEachChunk(c, codes, ledger_sql::groupedReceiptSums, months, [&](db::Query &q) {
-        if (const int set = setIndex(q); set >= 0)
-            receipts[serverTextKey(q.text(0))][set] = q.value(2);
+        PerSet &r = receipts[serverTextKey(q.text(0))];
+        for (int set = 0; set < kSets; ++set)
+            r[set] = q.value(1 + set);
     });
 
     // A project's department is that of its first 设置管理处 row; none, or an empty one, gives no cost.

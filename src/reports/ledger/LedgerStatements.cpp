@@ -22,20 +22,6 @@ QString boundList(int count, const QString &column, const QString &alias)
     return QStringLiteral("(") + selects.join(QStringLiteral(" Union All ")) + QStringLiteral(") ") + alias;
 }
 
-// The charge items of every set with the set's index: (Select 0 As 序号, DH From 运营_物业费集合 Union ...) 集合.
-// Union, not Union All: an item listed twice in one set counts once, as In (...) counts it.
-QString chargeItemSets()
-{
-    QStringList selects;
-    const QStringList names = db::chargeItemSetNames();
-    for (int i = 0; i < names.size(); ++i)
-        selects << QStringLiteral("Select %1%2, DH From ")
-                       .arg(i)
-                       .arg(i == 0 ? QStringLiteral(" As 序号") : QString()) +
-                       db::chargeItemSetTable(names.at(i));
-    return QStringLiteral("(") + selects.join(QStringLiteral(" Union ")) + QStringLiteral(") 集合");
-}
-
 // The running or suspended property-service contracts of the listed projects, each once per project.
 QString projectContracts(int codeCount)
 {
@@ -47,13 +33,28 @@ QString projectContracts(int codeCount)
            QStringLiteral(" And (合同状态 = '履行中' Or 合同状态 = '已中止')) 合同");
 }
 
-// Sums per project and charge item, folded into sums per project and set by the database, whose
-// equality decides which item belongs to a set (as In (...) does).
-QString foldedIntoSets(const QString &perItem, const QString &sums)
+// ", Case When <item> In (Select DH From 运营_物业费集合) Then 1 Else 0 End As 在集合0, ...": each line's
+// membership of every set, tested on the line's own charge-item column as In (...) tests it. A
+// membership tested after grouping the lines by item would test only the spelling that stands for
+// the group ('x1 ' for 'x1 ' and 'x1'), which a set holding 'x1' need not match the same way.
+QString setMemberships(const QString &itemColumn)
 {
-    return QStringLiteral("Select 明细.代号, 集合.序号, ") + sums + QStringLiteral(" From (") + perItem +
-           QStringLiteral(") 明细") + QStringLiteral(" Inner Join ") + chargeItemSets() +
-           QStringLiteral(" On 明细.收费项目 = 集合.DH") + QStringLiteral(" Group By 明细.代号, 集合.序号");
+    QString s;
+    const QStringList names = db::chargeItemSetNames();
+    for (int i = 0; i < names.size(); ++i)
+        s += QStringLiteral(", Case When ") + itemColumn + QStringLiteral(" In (") + setQuery(names.at(i)) +
+             QStringLiteral(") Then 1 Else 0 End As 在集合%1").arg(i);
+    return s;
+}
+
+// ", SUM(Case When 明细.在集合0 = 1<condition> Then 明细.<amount> End) As <prefix>0, ..." for every set.
+QString perSetSums(const QString &amount, const QString &condition, const QString &prefix)
+{
+    QString s;
+    for (int i = 0; i < int(db::chargeItemSetNames().size()); ++i)
+        s += QStringLiteral(", SUM(Case When 明细.在集合%1 = 1").arg(i) + condition + QStringLiteral(" Then 明细.") +
+             amount + QStringLiteral(" End) As ") + prefix + QString::number(i);
+    return s;
 }
 
 } // namespace
@@ -142,27 +143,26 @@ QString groupedContractProjects(int codeCount)
 
 QString groupedBillingSums(int codeCount)
 {
-    const QString perItem =
-        QStringLiteral("Select 合同.代号, WYZJ.ZJ_LX As 收费项目, SUM(WYZJ.ZJ_JE) As 应收,") +
-        QStringLiteral(" SUM(Case When WYZJ.ZJ_SKRQ Is Not Null Then WYZJ.ZJ_JE End) As 实收") +
-        QStringLiteral(" From ") + projectContracts(codeCount) +
-        QStringLiteral(" Inner Join WYZJ On WYZJ.合同编号 = 合同.合同编号") +
-        QStringLiteral(" Where WYZJ.ZJ_CNY Between ? And ?") + QStringLiteral(" Group By 合同.代号, WYZJ.ZJ_LX");
-    return foldedIntoSets(perItem, QStringLiteral("SUM(明细.应收) As 应收, SUM(明细.实收) As 实收"));
+    return QStringLiteral("Select 明细.代号") + perSetSums(QStringLiteral("ZJ_JE"), QString(), QStringLiteral("应收")) +
+           perSetSums(QStringLiteral("ZJ_JE"), QStringLiteral(" And 明细.ZJ_SKRQ Is Not Null"), QStringLiteral("实收")) +
+           QStringLiteral(" From (Select 合同.代号, WYZJ.ZJ_JE, WYZJ.ZJ_SKRQ") + setMemberships(QStringLiteral("WYZJ.ZJ_LX")) +
+           QStringLiteral(" From ") + projectContracts(codeCount) +
+           QStringLiteral(" Inner Join WYZJ On WYZJ.合同编号 = 合同.合同编号") +
+           QStringLiteral(" Where WYZJ.ZJ_CNY Between ? And ?) 明细") + QStringLiteral(" Group By 明细.代号");
 }
 
 QString groupedReceiptSums(int codeCount)
 {
-    const QString perItem =
-        QStringLiteral("Select 参数.代号, 票据开票数据.收费项目代号 As 收费项目, Sum(票据开票数据.金额) As 金额") +
-        QStringLiteral(" From ") + boundList(codeCount, QStringLiteral("代号"), QStringLiteral("参数")) +
-        QStringLiteral(" Inner Join 票据 On 票据.管理处 = 参数.代号") +
-        QStringLiteral(" INNER JOIN 票据开票数据 ON 票据.ID = 票据开票数据.票据id") +
-        QStringLiteral(" WHERE Convert(Char(6), 票据.收款日期,112) Between ? And ?") +
-        QStringLiteral(" AND 票据.作废日期 IS NULL ") +
-        QStringLiteral(" AND (票据.合同编号 IS NULL Or (票据.合同编号 Is Not Null And 票据开票数据.非日常 =1))") +
-        QStringLiteral(" Group By 参数.代号, 票据开票数据.收费项目代号");
-    return foldedIntoSets(perItem, QStringLiteral("Sum(明细.金额) As 金额"));
+    return QStringLiteral("Select 明细.代号") + perSetSums(QStringLiteral("金额"), QString(), QStringLiteral("金额")) +
+           QStringLiteral(" From (Select 参数.代号, 票据开票数据.金额") +
+           setMemberships(QStringLiteral("票据开票数据.收费项目代号")) + QStringLiteral(" From ") +
+           boundList(codeCount, QStringLiteral("代号"), QStringLiteral("参数")) +
+           QStringLiteral(" Inner Join 票据 On 票据.管理处 = 参数.代号") +
+           QStringLiteral(" INNER JOIN 票据开票数据 ON 票据.ID = 票据开票数据.票据id") +
+           QStringLiteral(" WHERE Convert(Char(6), 票据.收款日期,112) Between ? And ?") +
+           QStringLiteral(" AND 票据.作废日期 IS NULL ") +
+           QStringLiteral(" AND (票据.合同编号 IS NULL Or (票据.合同编号 Is Not Null And 票据开票数据.非日常 =1))) 明细") +
+           QStringLiteral(" Group By 明细.代号");
 }
 
 QString groupedProjectDepartments(int codeCount)

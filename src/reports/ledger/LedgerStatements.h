@@ -39,12 +39,13 @@ constexpr int groupedChunkSize = 500;
 QString groupedOperationsInfo(int codeCount);
 // The listed projects that have running or suspended property-service contracts; binds the codes.
 QString groupedContractProjects(int codeCount);
-// Per project and charge-item set (its index in the set list): sum of all billing lines of the
-// project's contracts in the period and sum of the received ones; binds the codes, then the first
-// and last month key.
+// Per project: for each charge-item set (in the order of the set list) the sum of all billing lines
+// of the project's contracts in the period ("应收0".."应收6"), then of the received ones ("实收0".."实收6");
+// binds the codes, then the first and last month key.
 QString groupedBillingSums(int codeCount);
-// Per project and charge-item set: sum of the receipt lines outside contracts (or flagged
-// occasional) received in the period; binds the codes, then the first and last month key.
+// Per project: for each charge-item set the sum of the receipt lines outside contracts (or flagged
+// occasional) received in the period ("金额0".."金额6"); binds the codes, then the first and last
+// month key.
 QString groupedReceiptSums(int codeCount);
 // Each listed project's 设置管理处 rows (code, department), in table order; binds the codes.
 QString groupedProjectDepartments(int codeCount);

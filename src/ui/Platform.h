@@ -1,0 +1,28 @@
+#pragma once
+// The few things the programs ask of the operating system beyond Qt: file modes, the terminal and
+// the standard descriptors. POSIX calls live in Platform.cpp only; elsewhere they do the nearest
+// portable thing, so that a Windows build needs no other file changed.
+#include <QByteArray>
+#include <QString>
+
+#include <string>
+
+namespace platform {
+
+// Gives a file just written under a temporary name the permissions a newly created file gets
+// (0666 less the umask on POSIX; nothing to do elsewhere). False when they could not be set.
+bool setNewFileMode(const QString &path);
+
+// A line of standard input; without echo when standard input is a terminal.
+std::string readLineWithoutEcho();
+
+// Standard descriptors closed when the program started are held open on the null device, so that no
+// file opened later takes their numbers; a reader that goes away becomes a write error instead of a
+// signal. True when standard output was closed.
+bool holdStandardDescriptors();
+
+// Writes all of data to standard output and makes sure it reached the file (a full disk shows only
+// then). 0, or the system's error number.
+int writeStandardOutput(const QByteArray &data);
+
+} // namespace platform

@@ -1,0 +1,87 @@
+// The SQL Server script creates the tables and columns the embedded schema has (the ones the client
+// reads and writes), with server types, and keeps a trigger on the shared table 设置管理处.
+#include "db/Schema.h"
+
+#include <QFile>
+#include <QMap>
+#include <QRegularExpression>
+#include <QSet>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Tables = QMap<QString, QMap<QString, QString>>;   // table -> column (lower case) -> declared type
+
+Tables serverTables(QString *script)
+{
+    QFile f(qEnvironmentVariable("OPS_SOURCE_DIR") + QStringLiteral("/packaging/sqlserver/schema.sql"));
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << f.fileName().toStdString();
+    *script = QString::fromUtf8(f.readAll());
+    Tables out;
+    static const QRegularExpression table(QStringLiteral("CREATE TABLE (\\S+) \\(\\n(.*?)\\n\\);"),
+                                          QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression column(QStringLiteral("^\\s+(\\S+) (\\w+(?:\\([\\d, ]+\\))?)"));
+    for (auto it = table.globalMatch(*script); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        for (const QString &line : m.captured(2).split(QLatin1Char('\n'))) {
+            const QRegularExpressionMatch c = column.match(line);
+            if (c.hasMatch())
+                out[m.captured(1).toLower()][c.captured(1).toLower()] = c.captured(2);
+        }
+    }
+    return out;
+}
+
+Tables embeddedTables()
+{
+    Tables out;
+    static const QRegularExpression table(QStringLiteral("^CREATE TABLE (\\S+) \\((.*)\\) STRICT$"));
+    for (const QString &s : db::embeddedSchemaStatements()) {
+        const QRegularExpressionMatch m = table.match(s);
+        if (!m.hasMatch())
+            continue;
+        for (const QString &def : m.captured(2).split(QLatin1Char(',')))
+            out[m.captured(1).toLower()][def.trimmed().section(QLatin1Char(' '), 0, 0).toLower()] =
+                def.trimmed().section(QLatin1Char(' '), 1, 1);
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(ServerSchema, HasEveryTableAndColumnOfTheEmbeddedSchema)
+{
+    QString script;
+    const Tables server = serverTables(&script);
+    const Tables embedded = embeddedTables();
+    ASSERT_GE(embedded.size(), 30);
+    for (auto t = embedded.cbegin(); t != embedded.cend(); ++t) {
+        ASSERT_TRUE(server.contains(t.key())) << t.key().toStdString();
+        const QSet<QString> want(t->keyBegin(), t->keyEnd());
+        QSet<QString> have;
+        for (auto c = server[t.key()].cbegin(); c != server[t.key()].cend(); ++c)
+            have.insert(c.key());
+        EXPECT_EQ(have, want) << t.key().toStdString();
+        for (auto c = t->cbegin(); c != t->cend(); ++c) {
+            const QString type = server[t.key()].value(c.key());
+            SCOPED_TRACE(t.key().toStdString() + "." + c.key().toStdString() + " " + type.toStdString());
+            // numbers stay numbers and texts texts; dates are dates on the server
+            if (*c == QLatin1String("REAL"))
+                EXPECT_TRUE(type.startsWith(QLatin1String("decimal")) || type == QLatin1String("money") ||
+                            type == QLatin1String("int"));
+            else if (*c == QLatin1String("INTEGER"))
+                EXPECT_TRUE(type == QLatin1String("int") || type == QLatin1String("smallint") || type == QLatin1String("bit"));
+            else if (db::embeddedColumnKind(t.key(), c.key()) == db::ColumnKind::Date)
+                EXPECT_EQ(type, QStringLiteral("datetime"));
+            else
+                EXPECT_TRUE(type.startsWith(QLatin1String("char")) || type.startsWith(QLatin1String("varchar")) ||
+                            type.startsWith(QLatin1String("nvarchar")) || type == QLatin1String("ntext"));
+        }
+    }
+    // the code tables' codes are char (padded with blanks), their remarks ntext
+    EXPECT_EQ(server.value(QStringLiteral("运营_项目分类设置")).value(QStringLiteral("分类编号")), QStringLiteral("char(10)"));
+    EXPECT_EQ(server.value(QStringLiteral("运营_项目分类设置")).value(QStringLiteral("备注")), QStringLiteral("ntext"));
+    EXPECT_EQ(server.value(QStringLiteral("设置管理处")).value(QStringLiteral("管理处基本情况")), QStringLiteral("ntext"));
+    EXPECT_TRUE(script.contains(QRegularExpression(QStringLiteral("CREATE TRIGGER \\S+ ON 设置管理处 AFTER INSERT"))));
+}
