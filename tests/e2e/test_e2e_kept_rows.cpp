@@ -134,8 +134,9 @@ protected:
         click(button(lw, "cmdOK"));
         mainwin::MainWindow *mw = c->mainWindow();
         EXPECT_NE(mw, nullptr) << m_dialogs.messages().join(QLatin1Char('|')).toStdString();
-        if (mw)
+        if (mw) {
             EXPECT_TRUE(waitFor([mw] { return mw->isVisible(); }));
+        }
         return c;
     }
 
