@@ -227,6 +227,14 @@ bool OpenMainConnection()
     }
 }
 
+void ReopenMainConnection()
+{
+    auto fresh = std::make_shared<Connection>();
+    fresh->open(g_connectionString);
+    releaseAtApplicationEnd();
+    g_main = std::move(fresh);
+}
+
 bool ConnectToDatabase(const QString &connectionString, const QString &)
 {
     if (!connectionString.isEmpty())

@@ -56,5 +56,8 @@ bool ConnectToDatabase(const QString &connectionString, const QString &thirdFiel
 // Puts a new connection in place of MainConnection and opens it with ConnectionString.
 // On failure shows "错误信息：" + description (title "信息文本") and returns false.
 bool OpenMainConnection();
+// Opens a new connection with ConnectionString and only then puts it in place of MainConnection, so
+// that a failed open leaves the working connection in use. Throws DbError when the open fails.
+void ReopenMainConnection();
 
 } // namespace db

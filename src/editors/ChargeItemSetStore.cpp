@@ -39,36 +39,46 @@ QString ChargeItemSetStore::table(const QString &setName)
 
 QStringList ChargeItemSetStore::chargeItems() const
 {
-    db::Query q(QStringLiteral("Select *") + QStringLiteral(" From setupsfxm") + QStringLiteral(" Where 终止日期 is null")
+    db::Query q(connection(), QStringLiteral("Select *") + QStringLiteral(" From setupsfxm") + QStringLiteral(" Where 终止日期 is null")
                 + QStringLiteral(" Order by len(dh),dh"));
     return entryTexts(q);
 }
 
 QStringList ChargeItemSetStore::members(const QString &setName) const
 {
-    db::Query q(QStringLiteral("Select *") + QStringLiteral(" From ") + table(setName)
+    db::Query q(connection(), QStringLiteral("Select *") + QStringLiteral(" From ") + table(setName)
                 + QStringLiteral(" Order By  Len(DH), DH"));
     return entryTexts(q);
+}
+
+db::Connection &ChargeItemSetStore::connection() const
+{
+    return m_connection ? *m_connection : db::MainConnection();
 }
 
 bool ChargeItemSetStore::addMember(const QString &setName, const QString &code, const QString &name) const
 {
     const QString t = table(setName);
-    db::Query present(QStringLiteral("Select *") + QStringLiteral(" From ") + t + QStringLiteral(" Where DH = ?"),
+    db::Connection &c = connection();
+    db::Transaction tx(c);
+    // on the server the range lock keeps the code out of the set for others until the commit
+    const QString hint = c.backend() == db::Backend::SqlServer ? QStringLiteral(" With (UpdLock, HoldLock)") : QString();
+    db::Query present(c, QStringLiteral("Select *") + QStringLiteral(" From ") + t + hint + QStringLiteral(" Where DH = ?"),
                       {boundText(code)});
     if (!present.isEmpty())
         return false;
-    db::insertRow(db::MainConnection(), t, QStringLiteral("ID"),
+    db::insertRow(c, t, QStringLiteral("ID"),
                   {{QStringLiteral("DH"), boundText(code)},
                    {QStringLiteral("XM"), boundText(name)},
                    {QStringLiteral("CzyDH"), login::loginState().EmployeeNo},
                    {QStringLiteral("updatedate"), QDateTime::currentDateTime()}});
+    tx.commit();
     return true;
 }
 
 void ChargeItemSetStore::removeMember(const QString &setName, const QString &code) const
 {
-    db::execute(QStringLiteral("Delete From ") + table(setName) + QStringLiteral(" Where DH = ?"), {boundText(code)});
+    db::execute(connection(), QStringLiteral("Delete From ") + table(setName) + QStringLiteral(" Where DH = ?"), {boundText(code)});
 }
 
 } // namespace editors

@@ -11,6 +11,7 @@
 #include "ui/Twips.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontMetrics>
@@ -207,6 +208,9 @@ void ProjectEditor::connectControls()
                     m_shownByMove = false;
                     return;
                 }
+                // showing the row again drops what was typed
+                if (!mayDropChanges())
+                    return;
                 ShowProject();
             }));
     connect(Grid6->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -240,6 +244,7 @@ void ProjectEditor::OnLoad()
     TreeView1->clear();
     m_treeNodes.clear();
     BuildDepartmentTree();
+    m_baseline = readForm();
 }
 
 bool ProjectEditor::eventFilter(QObject *watched, QEvent *event)
@@ -257,6 +262,16 @@ void ProjectEditor::showEvent(QShowEvent *e)
         QWidget *frame = qobject_cast<QMdiSubWindow *>(parentWidget());
         mainwin::CentreOnMainWindow(frame ? frame : this);
     }
+}
+
+void ProjectEditor::closeEvent(QCloseEvent *e)
+{
+    bool mayClose = true;
+    ui::guarded([this, &mayClose] { mayClose = mayDropChanges(); })();
+    if (mayClose)
+        e->accept();
+    else
+        e->ignore();
 }
 
 void ProjectEditor::resizeEvent(QResizeEvent *e)
@@ -284,6 +299,9 @@ void ProjectEditor::BMSZCL()
     if (projects.isEmpty()) {
         ClearProjectFields();
         clearProjectFlags();
+        m_shown = ProjectRow();
+        m_showsCurrentRow = false;
+        m_baseline = readForm();
         return;
     }
     setUpdatesEnabled(false);
@@ -372,8 +390,21 @@ void ProjectEditor::gridCurrentRowChanged(int row, int previous)
     // Whatever makes a row current (keys, a press, a drag) shows its project, so that a save
     // never writes one project's fields over another.
     if (row >= Grid6->fixedRows()) {
-        ShowProject();
         m_shownByMove = true;
+        if (previous >= Grid6->fixedRows() && hasUnsavedChanges()) {
+            // the changes belong to the row that was current: it is current again while they are saved
+            const QString wanted = Grid6->textMatrix(row, kIdColumn);
+            selectListRow(previous);
+            if (!mayDropChanges())
+                return;
+            // a save may have added a row; the one picked is found by its project
+            int target = row;
+            for (int r = Grid6->fixedRows(); r < Grid6->rows(); ++r)
+                if (!wanted.isEmpty() && Grid6->textMatrix(r, kIdColumn) == wanted)
+                    target = r;
+            selectListRow(qMin(target, Grid6->rows() - 1));
+        }
+        ShowProject();
     }
 }
 
@@ -436,6 +467,8 @@ void ProjectEditor::ShowProject()
     Command3D22->setEnabled(true);
     static_cast<QLineEdit *>(m_field[0])->setReadOnly(true);
     Command1->setText(QStringLiteral("新增"));
+    m_showsCurrentRow = !m_shown.isEmpty();
+    m_baseline = readForm();
     if (m_shown.isEmpty()) {
         // no project to read the flags of: neither box may show, or write to, another project
         clearProjectFlags();
@@ -493,6 +526,35 @@ bool ProjectEditor::isNewMode() const
     return Command1->text() == QStringLiteral("取消");
 }
 
+bool ProjectEditor::hasUnsavedChanges() const
+{
+    return readForm() != m_baseline;
+}
+
+bool ProjectEditor::mayDropChanges()
+{
+    if (!hasUnsavedChanges())
+        return true;
+    QString what;
+    if (isNewMode()) {
+        what = QStringLiteral("新增的管理项目");
+    } else {
+        const int row = Grid6->row();
+        what = QStringLiteral("管理项目【") + Grid6->textMatrix(row, 1) + QLatin1Char(' ') + Grid6->textMatrix(row, 2)
+            + QStringLiteral("】");
+    }
+    switch (ui::dialogs().questionYesNoCancel(QStringLiteral("是否保存对") + what + QStringLiteral("的修改？"),
+                                              QStringLiteral("系统提示"), ui::Icon::Question)) {
+    case ui::Answer::Yes:
+        return SaveProject(false);
+    case ui::Answer::No:
+        return true;
+    case ui::Answer::Cancel:
+        break;
+    }
+    return false;
+}
+
 QString ProjectEditor::DepartmentName(const QString &code)
 {
     try {
@@ -509,15 +571,22 @@ void ProjectEditor::ToggleNewProject()
 {
     auto *code = static_cast<QLineEdit *>(m_field[0]);
     if (!isNewMode()) {
+        // the fields are emptied for the new project: changes of the shown one go first
+        if (!mayDropChanges())
+            return;
         Command1->setText(QStringLiteral("取消"));
         ClearProjectFields();
         Combo1->setCurrentIndex(-1);
         code->setReadOnly(false);
         code->setFocus();
     } else {
+        // cancelling the new project is the operator's own choice to drop it
         Command1->setText(QStringLiteral("新增"));
         code->setReadOnly(true);
     }
+    // the fields no longer show the current row's project: a save in edit mode waits for one
+    m_showsCurrentRow = false;
+    m_baseline = readForm();
 }
 
 // ---- department tree ----

@@ -54,7 +54,8 @@ public:
     void ToggleDepartmentTree();
     void PickDepartment();
     void ToggleNewProject();
-    void SaveProject();
+    // Saves the fields (asking first when `confirm`); true when the project was written.
+    bool SaveProject(bool confirm = true);
     void DeleteProject();
     // Lock state of a project: 0 unlocked, 1 locked, 2 no lock row; sets LockRowId.
     int 锁定设置(const QString &code);
@@ -64,11 +65,17 @@ public:
     void setFieldText(int index, const QString &text);
     // New mode: the caption of Command1 is "取消".
     bool isNewMode() const;
+    // The fields differ from the project as shown (or from the empty form of a new entry).
+    bool hasUnsavedChanges() const;
+    // Before unsaved changes would be dropped: asks 是/否/取消 and saves on 是. True when the window
+    // may go on (saved, or dropped on purpose).
+    bool mayDropChanges();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *e) override;
     void showEvent(QShowEvent *e) override;
+    void closeEvent(QCloseEvent *e) override;
 
 private:
     void buildControls();
@@ -91,6 +98,10 @@ private:
     // No project shown: the lock box grayed and off limits, the interface flag off.
     void clearProjectFlags();
     ProjectForm readForm() const;
+    // Takes a row out of the list (deleted here or by someone else) and shows the row that becomes current.
+    void removeListRow(int row);
+    // The project of the current row has gone since it was shown: out of the list, with the message.
+    void projectGoneFromList(int row);
 
     ui::FlexGrid *Grid6 = nullptr;
     QWidget *m_field[kFieldCount] = {};
@@ -112,6 +123,8 @@ private:
     qint64 m_lockRowId = 0;
     QString m_lockCode;        // the code LockRowId was read for
     ProjectRow m_shown;        // the project as last read; a save refuses when the row has changed since
+    bool m_showsCurrentRow = false; // the fields show m_shown, the project of the current row
+    ProjectForm m_baseline;    // the form as last shown or saved; unsaved changes differ from it
     bool m_movingRow = false;  // the list's current row is being set by the window itself
     bool m_shownByMove = false; // the current row's project was shown when the row became current
     bool m_centred = false;

@@ -15,6 +15,12 @@ QVariant idParam(const QVariant &id)
     const qlonglong n = id.toString().trimmed().toLongLong(&ok);
     return ok ? QVariant(n) : id;
 }
+
+// The server's lock hints for a row looked up again to be written in the same transaction.
+QString lockHint(const db::Connection &c)
+{
+    return c.backend() == db::Backend::SqlServer ? QStringLiteral(" With (UpdLock, HoldLock)") : QString();
+}
 } // namespace
 
 ProjectRow ProjectRow::current(const db::Query &q)
@@ -230,31 +236,57 @@ QVector<Department> departments()
 LockState lockState(const QString &projectCode)
 {
     db::Query q(QStringLiteral("SELECT ID, 管理处, 锁定, 日期, 设置人, CzyDH, UpdateDate")
-                    + QStringLiteral(" From 房产信息编辑设定") + QStringLiteral(" Where 管理处 = ?"),
+                    + QStringLiteral(" From 房产信息编辑设定") + QStringLiteral(" Where 管理处 = ? Order By ID"),
                 {projectCode});
     if (!q.next())
         return {};
     return {q.value(QStringLiteral("ID")).toLongLong(), q.value(QStringLiteral("锁定")).toInt() != 0 ? 1 : 0};
 }
 
-void insertLock(const QString &projectCode, bool locked, const QDateTime &now, const QString &employeeName,
-                const QString &employeeNo)
+qint64 writeLock(const QString &projectCode, bool locked, const QDateTime &now, const QString &employeeName,
+                 const QString &employeeNo)
 {
-    db::execute(QStringLiteral("Insert Into 房产信息编辑设定(管理处, 锁定, 日期, 设置人, CzyDH, UpdateDate)")
-                    + QStringLiteral(" Values(?, ?, ?, ?, ?, ?)"),
-                {projectCode, locked ? 1 : 0, now, employeeName, employeeNo, now});
+    db::Connection &c = db::MainConnection();
+    db::Transaction t(c);
+    // on the server the range lock keeps a second writer from adding its own row meanwhile
+    const QVariant id = db::scalar(c,
+                                   QStringLiteral("Select ID From 房产信息编辑设定") + lockHint(c)
+                                       + QStringLiteral(" Where 管理处 = ? Order By ID"),
+                                   {projectCode});
+    qint64 written = 0;
+    if (!id.isNull()) {
+        written = id.toLongLong();
+        db::execute(c,
+                    QStringLiteral(" Update 房产信息编辑设定 Set 锁定 = ?, CzyDH = ?, UpdateDate =?")
+                        + QStringLiteral(" Where ID = ?"),
+                    {locked ? 1 : 0, employeeNo, now, written});
+    } else {
+        written = db::insertRow(c, QStringLiteral("房产信息编辑设定"), QStringLiteral("ID"),
+                                {{QStringLiteral("管理处"), projectCode},
+                                 {QStringLiteral("锁定"), locked ? 1 : 0},
+                                 {QStringLiteral("日期"), now},
+                                 {QStringLiteral("设置人"), employeeName},
+                                 {QStringLiteral("CzyDH"), employeeNo},
+                                 {QStringLiteral("UpdateDate"), now}})
+                      .toLongLong();
+    }
+    t.commit();
+    return written;
 }
 
-void updateLock(qint64 rowId, int state, const QString &employeeNo, const QDateTime &now)
+bool writeInterfaceFlag(const QString &projectCode, int state)
 {
-    db::execute(QStringLiteral(" Update 房产信息编辑设定 Set 锁定 = ?, CzyDH = ?, UpdateDate =?")
-                    + QStringLiteral(" Where ID = ?"),
-                {state, employeeNo, now, rowId});
-}
-
-int setInterfaceFlag(const QString &projectCode, int state)
-{
-    return db::execute(QStringLiteral("Update 设置管理处 Set 接口调用 = ? Where GYD_DH = ?"), {state, projectCode});
+    db::Connection &c = db::MainConnection();
+    db::Transaction t(c);
+    const QVariant id = db::scalar(c,
+                                   QStringLiteral("Select GYD_ID From 设置管理处") + lockHint(c)
+                                       + QStringLiteral(" Where GYD_DH = ?"),
+                                   {projectCode});
+    if (id.isNull())
+        return false;
+    db::execute(c, QStringLiteral("Update 设置管理处 Set 接口调用 = ? Where GYD_DH = ?"), {state, projectCode});
+    t.commit();
+    return true;
 }
 
 } // namespace projectstore

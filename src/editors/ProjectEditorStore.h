@@ -9,6 +9,8 @@
 #include <QString>
 #include <QVariant>
 #include <QVector>
+#include <algorithm>
+#include <iterator>
 #include <optional>
 
 namespace editors {
@@ -40,6 +42,13 @@ struct ProjectForm {
     int projectType = -1;   // Combo1 position; -1 when nothing is selected
     bool statusSelected = true;
     QString status;         // Combo2 text
+
+    bool operator==(const ProjectForm &o) const
+    {
+        return std::equal(std::begin(field), std::end(field), std::begin(o.field)) && projectType == o.projectType
+            && statusSelected == o.statusSelected && status == o.status;
+    }
+    bool operator!=(const ProjectForm &o) const { return !(*this == o); }
 };
 
 // A failed check of a save: the message and the control that gets the focus
@@ -93,11 +102,16 @@ int deleteProject(const QVariant &id);
 QString departmentName(const QString &code);
 // Departments in force in code order, with their latest parent.
 QVector<Department> departments();
+// The project's first lock row (lowest ID), as other programs read it.
 LockState lockState(const QString &projectCode);
-void insertLock(const QString &projectCode, bool locked, const QDateTime &now, const QString &employeeName,
-                const QString &employeeNo);
-void updateLock(qint64 rowId, int state, const QString &employeeNo, const QDateTime &now);
-int setInterfaceFlag(const QString &projectCode, int state);
+// Locks or unlocks a project. The lock row is looked up again inside one transaction (held against
+// other writers until the end): the first row is updated when there is one, otherwise a row is added.
+// Returns the ID of the row written.
+qint64 writeLock(const QString &projectCode, bool locked, const QDateTime &now, const QString &employeeName,
+                 const QString &employeeNo);
+// Sets 接口调用 of the project with this code, looked up again inside one transaction; false (nothing
+// written) when there is no such project.
+bool writeInterfaceFlag(const QString &projectCode, int state);
 } // namespace projectstore
 
 } // namespace editors

@@ -9,6 +9,7 @@
 #include "ui/Dialogs.h"
 #include "ui/Messages.h"
 
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QKeyEvent>
@@ -114,6 +115,8 @@ void OperationsEntryWindow::OnLoad()
     reportingErrors([this] { FindOperatorProject(login::loginState().DeptCode); });
     reportingErrors([this] { FillCodeLists(); });
     reportingErrors([this] { LoadContractList(); });
+    m_shownIndex = m_combo[6]->currentIndex();
+    m_baseline = formState();
 }
 
 void OperationsEntryWindow::ClearEntryFields()
@@ -184,8 +187,76 @@ void OperationsEntryWindow::selectContractEntry(int index)
         const QSignalBlocker block(m_combo[6]);
         m_combo[6]->setCurrentIndex(index);
     }
+    m_shownIndex = m_combo[6]->currentIndex();
     if (m_combo[6]->currentIndex() >= 0)
         LoadContract();
+}
+
+void OperationsEntryWindow::contractPicked()
+{
+    const int picked = m_combo[6]->currentIndex();
+    if (picked < 0)
+        return;
+    if (picked != m_shownIndex && m_shownIndex >= 0 && m_shownIndex < m_combo[6]->count() && hasUnsavedChanges()) {
+        // the changes belong to the contract shown: it stays picked while they are saved or dropped
+        const qint64 wanted = m_combo[6]->itemData(picked).toLongLong();
+        {
+            const QSignalBlocker block(m_combo[6]);
+            m_combo[6]->setCurrentIndex(m_shownIndex);
+        }
+        if (!mayDropChanges())
+            return;
+        // a save lists the contracts again: the one picked is found by its ID
+        int index = 0;
+        for (int i = 0; i < m_combo[6]->count(); ++i)
+            if (m_combo[6]->itemData(i).toLongLong() == wanted)
+                index = i;
+        selectContractEntry(index);
+        return;
+    }
+    m_shownIndex = picked;
+    LoadContract();
+}
+
+QStringList OperationsEntryWindow::formState() const
+{
+    QStringList state;
+    for (const QLineEdit *t : m_text)
+        state << t->text();
+    for (int i = 0; i < 6; ++i)
+        state << QString::number(m_combo[i]->currentIndex()) + QLatin1Char(':') + m_combo[i]->currentText();
+    state << m_start->date().toString(Qt::ISODate) << m_end->date().toString(Qt::ISODate);
+    return state;
+}
+
+bool OperationsEntryWindow::mayDropChanges()
+{
+    // without a project nothing could be saved anyway
+    if (m_text[ProjectName]->text().isEmpty() || !hasUnsavedChanges())
+        return true;
+    const QString what = newMode() ? QStringLiteral("新增大合同")
+                                   : QStringLiteral("大合同【") + m_combo[6]->itemText(m_shownIndex) + QStringLiteral("】");
+    switch (ui::dialogs().questionYesNoCancel(QStringLiteral("是否保存对") + what + QStringLiteral("的修改？"), kTitle,
+                                              ui::Icon::Question)) {
+    case ui::Answer::Yes:
+        return SaveClicked(false);
+    case ui::Answer::No:
+        return true;
+    case ui::Answer::Cancel:
+        break;
+    }
+    return false;
+}
+
+void OperationsEntryWindow::closeEvent(QCloseEvent *event)
+{
+    bool mayClose = true;
+    ui::guarded([this, &mayClose] { mayClose = mayDropChanges(); })();
+    if (!mayClose) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
 }
 
 bool OperationsEntryWindow::LoadContract()
@@ -227,11 +298,24 @@ bool OperationsEntryWindow::LoadContract()
     const QVariant customers = r.value(QStringLiteral("客户数量"));
     m_text[Customers]->setText(customers.isNull() ? QString() : QString::number(customers.toDouble(), 'g', 15));
     m_text[Profit]->setText(fixedOrEmpty(r.value(QStringLiteral("利润结余")), 2));
+    m_baseline = formState();
     return true;
 }
 
 void OperationsEntryWindow::ToggleNewContract()
 {
+    // entering new mode empties the fields: changes of the contract shown go first; leaving it is
+    // the operator's own choice to drop the new one
+    if (m_toggle->text() == kNewContract && !mayDropChanges())
+        return;
+    struct BaselineAtEnd {
+        OperationsEntryWindow *w;
+        ~BaselineAtEnd()
+        {
+            w->m_shownIndex = w->m_combo[6]->currentIndex();
+            w->m_baseline = w->formState();
+        }
+    } baselineAtEnd{this};
     ClearEntryFields();
     FindOperatorProject(login::loginState().DeptCode);
     FillCodeLists();
@@ -254,38 +338,40 @@ void OperationsEntryWindow::ToggleNewContract()
         return;
     }
     {
+        // every placeholder goes: none may stay behind as an entry to pick and save
         const QSignalBlocker block(contracts);
-        if (contracts->currentIndex() >= 0)
-            contracts->removeItem(contracts->currentIndex());
+        for (int i = contracts->count() - 1; i >= 0; --i)
+            if (contracts->itemData(i).toLongLong() == 0)
+                contracts->removeItem(i);
     }
     if (contracts->count() > 0)
         selectContractEntry(0);
     contracts->setEnabled(true);
 }
 
-void OperationsEntryWindow::SaveClicked()
+bool OperationsEntryWindow::SaveClicked(bool confirm)
 {
     const QString projectName = m_text[ProjectName]->text();
     if (projectName.isEmpty()) {
         inform(QStringLiteral("操作员无对应管理项目，不能保存运营数据！"));
-        return;
+        return false;
     }
-    if (!ui::dialogs().question(QStringLiteral("您确定要保存项目【") + projectName + QStringLiteral("】的运营数据吗？"),
+    if (confirm && !ui::dialogs().question(QStringLiteral("您确定要保存项目【") + projectName + QStringLiteral("】的运营数据吗？"),
                                 kTitle, ui::Icon::Question))
-        return;
+        return false;
     if (!endDateAccepted())
-        return;
+        return false;
     for (int i = 0; i < kFieldCount; ++i) {
         if (i == Profit || !m_text[i]->text().isEmpty())
             continue;
         inform(QStringLiteral("必填数据，请输入！"));
         m_text[i]->setFocus();
-        return;
+        return false;
     }
     if (m_text[ContractName]->text().trimmed().isEmpty()) {
         inform(QStringLiteral("大合同名称必须输入！"));
         m_text[ContractName]->setFocus();
-        return;
+        return false;
     }
     // the database would refuse these with its own text; name the field instead
     const std::pair<Field, const char *> numbers[] = {{BuildingArea, "建筑面积"}, {LetArea, "已租面积"},
@@ -298,7 +384,7 @@ void OperationsEntryWindow::SaveClicked()
         inform(QString::fromUtf8(label) + QStringLiteral("必须是数字，请重新输入！"));
         f->setFocus();
         f->selectAll();
-        return;
+        return false;
     }
     const std::pair<QComboBox *, const char *> lists[] = {{m_combo[0], "项目分类"}, {m_combo[1], "运营状态"},
                                                           {m_combo[2], "业主性质"}, {m_combo[3], "服务性质"},
@@ -306,26 +392,29 @@ void OperationsEntryWindow::SaveClicked()
     for (const auto &[list, label] : lists) {
         if (list->currentIndex() >= 0)
             continue;
+        // a code table with no entries offers nothing to choose: its list is not required
+        if (list != m_combo[1] && list->count() == 0)
+            continue;
         inform(QString::fromUtf8(label) + QStringLiteral("必须选择！"));
         list->setFocus();
-        return;
+        return false;
     }
-    SaveContract();
+    return SaveContract();
 }
 
 db::FieldValues OperationsEntryWindow::fieldValues() const
 {
     const QVariantList values{
         m_text[ContractName]->text().trimmed(),
-        m_combo[0]->currentText(),
+        listValue(0, QStringLiteral("管理处分类")),
         m_combo[1]->currentText(),
         db::textOrNull(m_text[Manager]->text()),
         db::textOrNull(m_text[Address]->text()),
         db::textOrNull(m_text[OwnerName]->text()),
-        m_combo[2]->currentText(),
-        m_combo[3]->currentText(),
-        m_combo[4]->currentText(),
-        m_combo[5]->currentText(),
+        listValue(2, QStringLiteral("业主性质")),
+        listValue(3, QStringLiteral("服务性质")),
+        listValue(4, QStringLiteral("园区性质")),
+        listValue(5, QStringLiteral("所属区域")),
         fixedNumber(m_text[BuildingArea]->text(), 4),
         fixedNumber(m_text[LetArea]->text(), 4),
         fixedNumber(m_text[LettableArea]->text(), 4),
@@ -347,16 +436,45 @@ db::FieldValues OperationsEntryWindow::fieldValues() const
     return fields;
 }
 
-void OperationsEntryWindow::SaveContract()
+QVariant OperationsEntryWindow::listValue(int combo, const QString &column) const
 {
-    qint64 id = 0; // ID 0 is never found, so the save adds a row
-    if (!newMode())
-        id = m_combo[6]->currentIndex() >= 0 ? m_combo[6]->currentData().toLongLong() : 0;
-    else
-        m_toggle->setText(kNewContract);
+    const QComboBox *list = m_combo[combo];
+    if (list->currentIndex() >= 0)
+        return list->currentText();
+    if (list->count() == 0 && !newMode() && m_loaded && m_combo[6]->currentIndex() >= 0
+        && m_loaded->id == m_combo[6]->currentData().toLongLong())
+        return m_loaded->value(column);
+    return QVariant();
+}
+
+QStringList OperationsEntryWindow::emptyListNotices() const
+{
+    const struct {
+        int combo;
+        const char *column;
+        const char *label;
+        const char *menuItem;
+    } lists[] = {{0, "管理处分类", "项目分类", "项目分类设置"}, {2, "业主性质", "业主性质", "业主方性质设置"},
+                 {3, "服务性质", "服务性质", "服务性质设置"},   {4, "园区性质", "园区性质", "园区性质设置"},
+                 {5, "所属区域", "所属区域", "所属区域设置"}};
+    QStringList notices;
+    for (const auto &l : lists)
+        if (m_combo[l.combo]->count() == 0 && listValue(l.combo, QString::fromUtf8(l.column)).isNull())
+            notices << QString::fromUtf8(l.label) + QStringLiteral("未填写：请先在“基础设置”菜单的“")
+                    + QString::fromUtf8(l.menuItem) + QStringLiteral("”中录入") + QString::fromUtf8(l.label)
+                    + QStringLiteral("。");
+    return notices;
+}
+
+bool OperationsEntryWindow::SaveContract()
+{
+    // ID 0 is never found, so the save adds a row; the window leaves new mode only once it did
+    const qint64 id = newMode() || m_combo[6]->currentIndex() < 0 ? 0 : m_combo[6]->currentData().toLongLong();
+    const QStringList notices = emptyListNotices();
+    qint64 written = 0;
     try {
-        m_store.saveContract(m_projectCode, m_text[ProjectName]->text(), id, fieldValues(),
-                             m_combo[1]->currentText(), m_loaded);
+        written = m_store.saveContract(m_projectCode, m_text[ProjectName]->text(), id, fieldValues(),
+                                       m_combo[1]->currentText(), m_loaded);
     } catch (const std::exception &e) {
         const auto *dbe = dynamic_cast<const db::DbError *>(&e);
         const int number = dbe ? dbe->number() : db::DbError::Unknown;
@@ -368,25 +486,33 @@ void OperationsEntryWindow::SaveContract()
             reportingErrors([this, &shown] { shown = LoadContract(); });
             if (shown) {
                 inform(ui::changedBySomeoneElseMessage());
-                return;
+                return false;
             }
         }
         ui::dialogs().message(QStringLiteral("项目经营数据保存失败，请重新保存！") + QLatin1Char('\n')
                                   + QStringLiteral("错误代码：") + QString::number(number)
                                   + QStringLiteral(" 错误描述：") + description,
                               QString(), ui::Icon::None);
-        return;
+        return false;
     }
+    m_toggle->setText(kNewContract);
     // the data is stored: a failure to show it again is reported but is no failed save
-    reportingErrors([this] {
-        const QString name = m_text[ContractName]->text().trimmed();
+    reportingErrors([this, written] {
         LoadContractList();
-        const int index = m_combo[6]->findText(name);
+        // the row written, by its ID: another contract may bear the same name
+        int index = -1;
+        for (int i = 0; i < m_combo[6]->count(); ++i)
+            if (m_combo[6]->itemData(i).toLongLong() == written)
+                index = i;
         if (index >= 0)
             selectContractEntry(index);
         m_combo[6]->setEnabled(true);
     });
-    inform(QStringLiteral("项目经营数据已保存！"));
+    m_shownIndex = m_combo[6]->currentIndex();
+    m_baseline = formState();
+    inform(notices.isEmpty() ? QStringLiteral("项目经营数据已保存！")
+                             : QStringLiteral("项目经营数据已保存！") + QLatin1Char('\n') + notices.join(QLatin1Char('\n')));
+    return true;
 }
 
 void OperationsEntryWindow::startDateChanged()

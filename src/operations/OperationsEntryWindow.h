@@ -39,6 +39,7 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void buildControls();
@@ -50,8 +51,18 @@ private:
     // False when the selected contract is not found.
     bool LoadContract();
     void ToggleNewContract();
-    void SaveClicked();
-    void SaveContract();
+    // `confirm`: ask before saving. True when the contract was written.
+    bool SaveClicked(bool confirm = true);
+    bool SaveContract();
+    // Combo7 picked by the user: the picked contract is loaded, once changes of the shown one are
+    // saved or dropped on purpose.
+    void contractPicked();
+    // What the fields and lists hold, to tell unsaved changes.
+    QStringList formState() const;
+    bool hasUnsavedChanges() const { return formState() != m_baseline; }
+    // Before unsaved changes would be dropped: asks 是/否/取消 and saves on 是. True when the window
+    // may go on.
+    bool mayDropChanges();
     void startDateChanged();
     void endDateChanged();
     // The end date not before the start date: shows its validity; otherwise the message and focus.
@@ -62,12 +73,19 @@ private:
     void selectContractEntry(int index);
     void showValidity(const QString &text, QRgb color);
     db::FieldValues fieldValues() const;
+    // The value saved for a classification list: its entry, or, when its table has no entries to
+    // choose from, the stored value of the contract shown (Null for a new one).
+    QVariant listValue(int combo, const QString &column) const;
+    // For each list left empty that the last save wrote as Null: where to fill its table.
+    QStringList emptyListNotices() const;
     // Runs one step of the load; a database error is reported and the next step still runs.
     template <class F> void reportingErrors(F step);
 
     OperationsEntryStore m_store;
     QString m_projectCode;
     std::optional<ContractRow> m_loaded; // the contract as last read, for the optimistic update
+    QStringList m_baseline;              // formState() as last loaded, cleared for a new contract or saved
+    int m_shownIndex = -1;               // the Combo7 entry whose contract the fields show
 
     std::array<QLineEdit *, kFieldCount> m_text{};
     std::array<QComboBox *, 7> m_combo{}; // Combo1 .. Combo7 at 0 .. 6

@@ -152,10 +152,7 @@ void OperationsEntryWindow::buildControls()
     for (int i = 1; i < order.size(); ++i)
         setTabOrder(order.at(i - 1), order.at(i));
 
-    connect(m_combo[6], &QComboBox::currentIndexChanged, this, ui::guarded([this] {
-                if (m_combo[6]->currentIndex() >= 0)
-                    LoadContract();
-            }));
+    connect(m_combo[6], &QComboBox::currentIndexChanged, this, ui::guarded([this] { contractPicked(); }));
     connect(m_exit, &QPushButton::clicked, this, ui::guarded([this] { close(); }));
     connect(m_save, &QPushButton::clicked, this, ui::guarded([this] { SaveClicked(); }));
     connect(m_toggle, &QPushButton::clicked, this, ui::guarded([this] { ToggleNewContract(); }));

@@ -7,6 +7,9 @@ namespace ui {
 
 enum class Icon { None, Information, Question, Warning, Critical };
 
+// The answer to a question with 是/否/取消.
+enum class Answer { Yes, No, Cancel };
+
 class Dialogs {
 public:
     virtual ~Dialogs() = default;
@@ -14,6 +17,10 @@ public:
     virtual void message(const QString &text, const QString &title = QString(), Icon icon = Icon::Information) = 0;
     // A Yes/No question; true for Yes.
     virtual bool question(const QString &text, const QString &title = QString(), Icon icon = Icon::Question) = 0;
+    // A 是/否/取消 question, as asked before unsaved changes would be dropped. A service that cannot
+    // ask answers Cancel: nothing is written and nothing is dropped.
+    virtual Answer questionYesNoCancel(const QString &text, const QString &title = QString(),
+                                       Icon icon = Icon::Question);
     // A save dialog; an empty result means the user cancelled. It does not ask about replacing a file:
     // the caller knows which file it will write.
     virtual QString saveFileName(const QString &defaultName, const QString &filter, const QString &title = QString()) = 0;
@@ -28,11 +35,12 @@ Dialogs &dialogs();
 // Installs a service (not owned); nullptr restores the console service. Returns the previous one.
 Dialogs *setDialogs(Dialogs *service);
 
-// Prints messages to stderr; questions answer No, save dialogs are cancelled.
+// Prints messages to stderr; questions answer No (Cancel where there is one), save dialogs are cancelled.
 class ConsoleDialogs : public Dialogs {
 public:
     void message(const QString &text, const QString &title, Icon icon) override;
     bool question(const QString &text, const QString &title, Icon icon) override;
+    Answer questionYesNoCancel(const QString &text, const QString &title, Icon icon) override;
     QString saveFileName(const QString &defaultName, const QString &filter, const QString &title) override;
 };
 

@@ -50,6 +50,22 @@ bool QtDialogs::question(const QString &text, const QString &title, Icon icon)
     return box.exec() == QMessageBox::Yes;
 }
 
+Answer QtDialogs::questionYesNoCancel(const QString &text, const QString &title, Icon icon)
+{
+    QMessageBox box(qtIcon(icon), title.isEmpty() ? QStringLiteral(" ") : title, text,
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QApplication::activeWindow());
+    box.button(QMessageBox::Yes)->setText(QStringLiteral("是(&Y)"));
+    box.button(QMessageBox::No)->setText(QStringLiteral("否(&N)"));
+    box.button(QMessageBox::Cancel)->setText(QStringLiteral("取消"));
+    box.setDefaultButton(QMessageBox::Yes);
+    box.setEscapeButton(QMessageBox::Cancel);
+    switch (box.exec()) {
+    case QMessageBox::Yes: return Answer::Yes;
+    case QMessageBox::No: return Answer::No;
+    default: return Answer::Cancel;
+    }
+}
+
 QString QtDialogs::saveFileName(const QString &defaultName, const QString &filter, const QString &title)
 {
     return QFileDialog::getSaveFileName(QApplication::activeWindow(), title.isEmpty() ? QStringLiteral("另存为") : title,

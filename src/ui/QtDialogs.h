@@ -10,6 +10,7 @@ class QtDialogs : public Dialogs {
 public:
     void message(const QString &text, const QString &title, Icon icon) override;
     bool question(const QString &text, const QString &title, Icon icon) override;
+    Answer questionYesNoCancel(const QString &text, const QString &title, Icon icon) override;
     QString saveFileName(const QString &defaultName, const QString &filter, const QString &title) override;
 };
 

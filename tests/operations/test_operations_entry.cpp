@@ -356,12 +356,13 @@ TEST_F(OperationsEntry, StoredCodeIsFoundAsSubstringFromTheTop)
     EXPECT_EQ(picker(w, 2)->date(), QDate(2026, 12, 31));
 
     list(w, 1)->setCurrentIndex(2);
+    dialogs.threeWayAnswers.enqueue(ui::Answer::No); // the changed list is dropped on purpose
     contracts->setCurrentIndex(1); // no entry contains 9; a Null owner kind unselects
     EXPECT_EQ(field(w, 13)->text(), QStringLiteral("二期"));
     EXPECT_EQ(list(w, 1)->currentText(), QStringLiteral("10 写字楼"));
     EXPECT_EQ(list(w, 3)->currentIndex(), -1);
     EXPECT_EQ(field(w, 8)->text(), QStringLiteral("已到期")); // Null validity keeps the field
-    EXPECT_TRUE(dialogs.shown.isEmpty());
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("是否保存对大合同【一期】的修改？")});
 }
 
 TEST_F(OperationsEntry, ConcurrentChangeIsRefusedAndTheRowIsShownAsItNowStands)

@@ -146,7 +146,8 @@ TEST_F(ProjectEditorTest, InterfaceFlagReopensTheConnectionAndWrites)
     ASSERT_FALSE(realError.isEmpty());
     db::ConnectionString() = unreachable;
     flag->click();
-    EXPECT_TRUE(flag->isChecked());
+    EXPECT_FALSE(flag->isChecked()); // nothing was written: the box shows what is stored
+    EXPECT_TRUE(db::MainConnection().isOpen());
     ASSERT_EQ(dialogs.shown.size(), 1);
     EXPECT_EQ(dialogs.shown.at(0).text, realError);
     EXPECT_EQ(dialogs.shown.at(0).title, QString());
@@ -169,8 +170,9 @@ TEST_F(ProjectEditorTest, DeleteLeavesNoLockOrInterfaceStateOfTheDeletedProject)
     dialogs.answers << true;
     button("Command3D22")->click();
     ASSERT_EQ(dialogs.lastText(), QStringLiteral("管理项目删除成功！"));
+    // B, now current, is shown with its own flags
+    ASSERT_EQ(w->fieldText(0), QStringLiteral("B"));
     EXPECT_EQ(lock->checkState(), Qt::PartiallyChecked);
-    EXPECT_FALSE(lock->isEnabled());
     EXPECT_FALSE(flag->isChecked());
     EXPECT_EQ(w->lockRowId(), 0);
 }

@@ -82,15 +82,15 @@ TEST_F(ProjectEditorTest, NewProjectIsSavedAndItsDuplicateRefused)
     EXPECT_EQ(column(id, QStringLiteral("开始日期")).toString(), today.toString(QStringLiteral("yyyy-MM-dd")));
     EXPECT_TRUE(column(id, QStringLiteral("GYD_tel")).isNull());
     EXPECT_TRUE(column(id, QStringLiteral("接口调用")).isNull());
-    // listed as a new row, fields emptied, code still editable, lock table untouched
+    // listed as a new row and shown as a listed project (its code read-only), lock table untouched
     ASSERT_EQ(grid()->rows(), 3);
     EXPECT_EQ(grid()->row(), 2);
     EXPECT_EQ(grid()->textMatrix(2, 0), QStringLiteral("2"));
     EXPECT_EQ(grid()->textMatrix(2, 1), QStringLiteral("N1"));
     EXPECT_EQ(grid()->textMatrix(2, 4), QStringLiteral("二部"));
     EXPECT_EQ(grid()->textMatrix(2, 11), QString::number(id));
-    EXPECT_TRUE(w->fieldText(0).isEmpty());
-    EXPECT_FALSE(field(0)->isReadOnly());
+    EXPECT_EQ(w->fieldText(0), QStringLiteral("N1"));
+    EXPECT_TRUE(field(0)->isReadOnly());
     EXPECT_EQ(button("Command1")->text(), QStringLiteral("新增"));
     EXPECT_EQ(count(QStringLiteral("房产信息编辑设定")), 0);
 
@@ -195,11 +195,13 @@ TEST_F(ProjectEditorTest, ProjectDeletedBySomeoneElseIsNotWritten)
     db.exec(QStringLiteral("Delete From 设置管理处 Where GYD_ID=?"), {a});
     dialogs.answers << true;
     button("Command3D20")->click();
-    EXPECT_EQ(dialogs.lastText(), QStringLiteral("3021 Command3d20_Click"));
+    // the list shows the project as it now stands: gone, with the message the other windows give
+    EXPECT_EQ(dialogs.lastText(), ui::changedBySomeoneElseMessage());
     EXPECT_EQ(count(QStringLiteral("设置管理处")), 0);
+    EXPECT_EQ(grid()->textMatrix(1, 1), QString());
 }
 
-TEST_F(ProjectEditorTest, CodeChangedAfterANewSaveMayNotDuplicate)
+TEST_F(ProjectEditorTest, CodeAfterANewSaveIsReadOnlyAndTheNextProjectIsAdded)
 {
     addProject(QStringLiteral("A"), QStringLiteral("甲"));
     open();
@@ -207,20 +209,25 @@ TEST_F(ProjectEditorTest, CodeChangedAfterANewSaveMayNotDuplicate)
     fillValid(QStringLiteral("N"));
     dialogs.answers << true;
     button("Command3D20")->click();
-    // edit mode on the new row, code still editable: taking A's code is refused
+    // the new row is shown in edit mode: its code can no longer be typed over
+    EXPECT_EQ(w->fieldText(0), QStringLiteral("N"));
+    EXPECT_TRUE(field(0)->isReadOnly());
+    // a code put into the field all the same never takes another project's code
     fillValid(QStringLiteral("A"));
     dialogs.clear();
     dialogs.answers << true;
     button("Command3D20")->click();
     EXPECT_EQ(dialogs.lastText(), QStringLiteral("项目代号重复，请重新填写！"));
     EXPECT_EQ(db::scalar(db::MainConnection(), QStringLiteral("Select count(*) From 设置管理处 Where GYD_DH='A'")).toInt(), 1);
-    // a fresh code is written into the new row
+    // the next project comes through 新增 and is added beside N, which stays
+    button("Command1")->click();
     fillValid(QStringLiteral("N2"));
     dialogs.answers << true;
     button("Command3D20")->click();
     EXPECT_EQ(dialogs.lastText(), QStringLiteral("管理项目保存成功！"));
-    EXPECT_EQ(grid()->textMatrix(2, 1), QStringLiteral("N2"));
-    EXPECT_EQ(count(QStringLiteral("设置管理处")), 2);
+    EXPECT_EQ(grid()->textMatrix(2, 1), QStringLiteral("N"));
+    EXPECT_EQ(grid()->textMatrix(3, 1), QStringLiteral("N2"));
+    EXPECT_EQ(count(QStringLiteral("设置管理处")), 3);
 }
 
 TEST_F(ProjectEditorTest, DeleteRemovesTheRowAndRenumbers)
@@ -243,7 +250,7 @@ TEST_F(ProjectEditorTest, DeleteRemovesTheRowAndRenumbers)
     ASSERT_EQ(grid()->rows(), 3);
     EXPECT_EQ(grid()->textMatrix(2, 1), QStringLiteral("C"));
     EXPECT_EQ(grid()->textMatrix(2, 0), QStringLiteral("2"));
-    EXPECT_TRUE(w->fieldText(0).isEmpty());
+    EXPECT_EQ(w->fieldText(0), QStringLiteral("C")); // the row that became current is shown
 }
 
 TEST_F(ProjectEditorTest, NewModeRefusesDelete)

@@ -20,6 +20,12 @@ bool ScriptedDialogs::question(const QString &text, const QString &title, ui::Ic
     return answers.isEmpty() ? false : answers.dequeue();
 }
 
+ui::Answer ScriptedDialogs::questionYesNoCancel(const QString &text, const QString &title, ui::Icon icon)
+{
+    shown.append({Shown::ThreeWayQuestion, text, title, icon});
+    return threeWayAnswers.isEmpty() ? ui::Answer::No : threeWayAnswers.dequeue();
+}
+
 QString ScriptedDialogs::saveFileName(const QString &defaultName, const QString &filter, const QString &title)
 {
     shown.append({Shown::Save, defaultName, title, ui::Icon::None});

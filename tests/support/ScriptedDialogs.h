@@ -8,7 +8,7 @@
 namespace testing_support {
 
 struct Shown {
-    enum Kind { Message, Question, Save } kind;
+    enum Kind { Message, Question, Save, ThreeWayQuestion } kind;
     QString text;
     QString title;
     ui::Icon icon;
@@ -21,11 +21,14 @@ public:
 
     void message(const QString &text, const QString &title, ui::Icon icon) override;
     bool question(const QString &text, const QString &title, ui::Icon icon) override;
+    ui::Answer questionYesNoCancel(const QString &text, const QString &title, ui::Icon icon) override;
     QString saveFileName(const QString &defaultName, const QString &filter, const QString &title) override;
 
     // Answers for the coming questions (default when empty: No) and save dialogs (default: cancel).
     QQueue<bool> answers;
     QQueue<QString> saveNames;
+    // Answers for the coming 是/否/取消 questions (default when empty: 否, the change is dropped).
+    QQueue<ui::Answer> threeWayAnswers;
 
     QList<Shown> shown;
     QStringList messages() const; // texts of messages and questions, in order
