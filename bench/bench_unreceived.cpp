@@ -1,6 +1,7 @@
 // The receivable report (项目应收未收款明细表): engine runs per size with both methods, the one
 // grouped statement that bounds what any engine can do on this database, the export of the largest
-// grid, the customer detail of the biggest customer and the largest grid shown in the grid widget.
+// grid, the customer detail of the biggest customer, the largest grid shown in the grid widget, and
+// the window's whole run of 统计 against the engine's.
 //
 // Every run reports "ref_ms" (the grouped statement, timed in the same process just before) and
 // "ratio" (run time / ref_ms).
@@ -13,7 +14,15 @@
 #include "reports/receivables/UnreceivedDetail.h"
 #include "reports/receivables/UnreceivedEngine.h"
 #include "reports/receivables/UnreceivedExport.h"
+#include "reports/receivables/UnreceivedWindow.h"
+#include "login/LoginState.h"
+#include "ui/Dialogs.h"
 #include "ui/FlexGrid.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QTreeWidgetItem>
 
 #include <QTemporaryDir>
 
@@ -158,6 +167,60 @@ void BM_GridShow(benchmark::State &state)
     bench::measureGridShow(state, largestGrid());
 }
 
+// Answers nothing and prints nothing: the window's messages are not what is measured.
+class SilentDialogs final : public ui::Dialogs {
+public:
+    void message(const QString &, const QString &, ui::Icon) override {}
+    bool question(const QString &, const QString &, ui::Icon) override { return false; }
+    QString saveFileName(const QString &, const QString &, const QString &) override { return QString(); }
+};
+
+// The window's whole run of 统计 on every project, as a user starts it: the check for operations
+// data, the wait panel, the figures, the grid filled, and the window painted once more (offscreen).
+// "engine_ms" is the engine's run alone, timed in the same process just before; "ratio" = window / engine.
+void BM_WindowRun(benchmark::State &state, QString size)
+{
+    bench::openDatabase(size);
+    const reports::CutOff cut = latestCutOff();
+    const QStringList codes = allProjects();
+    const reports::UnreceivedEngine engine = engineFor(UnreceivedMethod::SetBased);
+    double engineMs = 1e300;
+    for (int i = 0; i < 3; ++i) {
+        const auto start = Clock::now();
+        benchmark::DoNotOptimize(engine.run(db::MainConnection(), codes, cut).rows());
+        engineMs = std::min(engineMs, msSince(start));
+    }
+
+    SilentDialogs silent;
+    ui::Dialogs *previous = ui::setDialogs(&silent);
+    login::loginState().clear();
+    login::loginState().EmployeeNo = QStringLiteral("超级用户");
+    login::SpecialAuditAllowed() = true;
+    reports::UnreceivedWindow w;
+    w.resize(1600, 1000);
+    w.show();
+    w.findChild<QDateEdit *>(QStringLiteral("DTPicker1"))->setDate(QDate(cut.year, 1, 1));
+    w.findChild<QComboBox *>(QStringLiteral("Combo1"))->setCurrentText(cut.month);
+    for (int i = 1; i <= w.nodeCount(); ++i)
+        w.node(i)->setCheckState(0, Qt::Checked);
+    QApplication::processEvents();
+
+    bench::Counters counters;
+    int rows = 0;
+    const auto start = Clock::now();
+    for (auto _ : state) {
+        w.runClicked();
+        w.repaint();   // what the user sees at the end of the run
+        rows = w.grid()->rows();
+    }
+    const double runMs = msSince(start) / double(std::max<benchmark::IterationCount>(1, state.iterations()));
+    ui::setDialogs(previous);
+    counters.report(state);
+    state.counters["rows"] = rows;
+    state.counters["engine_ms"] = engineMs;
+    state.counters["ratio"] = runMs / engineMs;
+}
+
 // The customer of a project with the most unpaid property-fee lines up to the cut-off.
 struct Biggest {
     QString project, customer;
@@ -220,6 +283,8 @@ const bool registered = [] {
         benchmark::RegisterBenchmark(("unreceived_detail/item/" + s).c_str(), BM_Detail, size, false)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("unreceived_detail/ageing/" + s).c_str(), BM_Detail, size, true)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("unreceived_window_run/" + s).c_str(), BM_WindowRun, size)
             ->Unit(benchmark::kMillisecond);
     }
     if (bench::sizes().contains(QStringLiteral("large"))) {

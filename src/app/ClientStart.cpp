@@ -20,6 +20,7 @@ QString handoffText(const QStringList &arguments)
 Client::Client(const QStringList &arguments)
 {
     QCoreApplication::setApplicationVersion(QStringLiteral(OPS_VERSION));
+    ui::useChineseLocale();
     ui::installFonts();
     ui::installQtTranslations();
     // the program ends only where it says so (Cancel, 退出, a confirmed close, a failed connection)

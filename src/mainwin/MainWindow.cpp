@@ -12,6 +12,7 @@
 #include "mainwin/WindowRegistry.h"
 #include "ui/Application.h"
 #include "ui/Dialogs.h"
+#include "ui/FrontWindowKeeper.h"
 
 #include <QAction>
 #include <QApplication>
@@ -66,6 +67,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     m_mdi = new QMdiArea(central);
     m_mdi->setObjectName(QStringLiteral("mdiArea"));
     m_mdi->viewport()->installEventFilter(this);
+    new ui::FrontWindowKeeper(m_mdi);   // the child in front stays in front when the user comes back
     layout->addWidget(m_banner);
     layout->addWidget(m_mdi, 1);
     setCentralWidget(central);

@@ -81,6 +81,11 @@ void keepOpenOnEscape(QDialog *dialog)
     dialog->installEventFilter(new EscapeKeeper(dialog));
 }
 
+void useChineseLocale()
+{
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+}
+
 bool installQtTranslations()
 {
     static QTranslator *installed = nullptr;

@@ -47,6 +47,11 @@ void installFonts();
 // Esc no longer closes the dialog, so typed data is not dropped unasked: its own buttons are the way out.
 void keepOpenOnEscape(QDialog *dialog);
 
+// Makes Chinese (China) the default locale of every widget made afterwards, whatever the system's
+// locale (LANG=C.UTF-8 on servers and fresh installs): month and day names of the date pickers,
+// dates and sizes in the file dialog.
+void useChineseLocale();
+
 // Loads Qt's own Chinese texts (standard buttons, the file dialog) from Qt's translations folder, once.
 // False when they are not installed; the program then shows Qt's English texts.
 bool installQtTranslations();

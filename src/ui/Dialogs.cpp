@@ -18,6 +18,22 @@ bool replaceAccepted(const QString &target)
 namespace {
 ConsoleDialogs consoleDialogs;
 Dialogs *current = nullptr;
+QPointer<QObject> asking;
+}
+
+AskingWindow::AskingWindow(QObject *window) : m_previous(asking)
+{
+    asking = window;
+}
+
+AskingWindow::~AskingWindow()
+{
+    asking = m_previous;
+}
+
+QObject *askingWindow()
+{
+    return asking.data();
 }
 
 Dialogs &dialogs()

@@ -1,6 +1,7 @@
 #pragma once
 // Every message box, question and save dialog of the program goes through this service, so that
 // tests can answer them in advance and the command-line tool can print them instead.
+#include <QPointer>
 #include <QString>
 
 namespace ui {
@@ -34,6 +35,22 @@ bool replaceAccepted(const QString &target);
 Dialogs &dialogs();
 // Installs a service (not owned); nullptr restores the console service. Returns the previous one.
 Dialogs *setDialogs(Dialogs *service);
+
+// The window that asks: while one of these lives, the boxes and dialogs of the service belong to that
+// window (a widget; its window is taken) and are centred on it. Without one, the service takes the
+// window the user last clicked or typed in. Scopes nest.
+class AskingWindow {
+public:
+    explicit AskingWindow(QObject *window);
+    ~AskingWindow();
+    AskingWindow(const AskingWindow &) = delete;
+    AskingWindow &operator=(const AskingWindow &) = delete;
+
+private:
+    QPointer<QObject> m_previous;
+};
+// The window of the innermost AskingWindow scope, or null.
+QObject *askingWindow();
 
 // Prints messages to stderr; questions answer No (Cancel where there is one), save dialogs are cancelled.
 class ConsoleDialogs : public Dialogs {

@@ -33,6 +33,8 @@ QVariant GridModel::data(const QModelIndex &index, int role) const
     case Qt::EditRole:
         return m_grid.text(r, c);
     case Qt::BackgroundRole: {
+        if (r == m_highlightRow && c >= m_highlightFirst && c <= m_highlightLast)
+            return m_highlightColor;
         const QRgb b = m_grid.backColor(r, c);
         if (b)
             return QColor::fromRgb(b);
@@ -64,7 +66,25 @@ void GridModel::reset(const GridData &g)
 {
     beginResetModel();
     m_grid = g;
+    m_highlightRow = -1;
     endResetModel();
+}
+
+void GridModel::setHighlight(int row, int firstCol, int lastCol, const QColor &color)
+{
+    const int old = m_highlightRow;
+    m_highlightRow = row >= 0 && row < m_grid.rows() ? row : -1;
+    m_highlightFirst = firstCol;
+    m_highlightLast = lastCol;
+    m_highlightColor = color;
+    for (int r : {old, m_highlightRow})
+        if (r >= 0 && r < m_grid.rows() && m_grid.cols() > 0)
+            emit dataChanged(index(r, 0), index(r, m_grid.cols() - 1), {Qt::BackgroundRole});
+}
+
+QColor GridModel::shownBackColor(int r, int c) const
+{
+    return data(index(r, c), Qt::BackgroundRole).value<QColor>();
 }
 
 void GridModel::cellChanged(int r, int c)
@@ -75,29 +95,56 @@ void GridModel::cellChanged(int r, int c)
 
 namespace {
 
-// The view of the fixed rows. It shares the grid's selection, so a current cell far down the grid
-// must not scroll it: it always shows the first rows, and horizontally it goes where the grid goes.
-class FixedRowsView final : public QTableView {
+// A view of the fixed rows or columns lying over the grid's viewport. It shares the grid's model and
+// selection, so a current cell far down the grid must not scroll it: along the fixed direction it
+// always shows the first rows (columns); along the other it goes where the grid goes. The corner
+// view (fixed rows and columns) follows neither.
+class FixedView final : public QTableView {
 public:
-    explicit FixedRowsView(QTableView *grid) : QTableView(grid), m_grid(grid)
+    FixedView(QTableView *grid, bool followHorizontal, bool followVertical)
+        : QTableView(grid), m_grid(grid), m_followH(followHorizontal), m_followV(followVertical)
     {
         setAutoScroll(false);
-        connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int v) {
-            if (v != 0)
-                verticalScrollBar()->setValue(0);
-        });
-        connect(m_grid->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { followGrid(); });
-        connect(m_grid->horizontalScrollBar(), &QScrollBar::rangeChanged, this, [this] { followGrid(); });
+        horizontalHeader()->hide();
+        verticalHeader()->hide();
+        horizontalHeader()->setMinimumSectionSize(0);
+        verticalHeader()->setMinimumSectionSize(1);
+        setFocusPolicy(Qt::NoFocus);
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setHorizontalScrollMode(grid->horizontalScrollMode());
+        setVerticalScrollMode(grid->verticalScrollMode());
+        setSelectionMode(QAbstractItemView::SingleSelection);
+        setEditTriggers(QAbstractItemView::NoEditTriggers);
+        setTextElideMode(Qt::ElideNone);
+        setWordWrap(false);
+        for (QScrollBar *own : {horizontalScrollBar(), verticalScrollBar()})
+            connect(own, &QScrollBar::valueChanged, this, [this] { followGrid(); });
+        for (QScrollBar *bar : {m_grid->horizontalScrollBar(), m_grid->verticalScrollBar()}) {
+            connect(bar, &QScrollBar::valueChanged, this, [this] { followGrid(); });
+            connect(bar, &QScrollBar::rangeChanged, this, [this] { followGrid(); });
+        }
     }
 
     void scrollTo(const QModelIndex &, ScrollHint) override {}
 
     void followGrid()
     {
-        const QScrollBar *from = m_grid->horizontalScrollBar();
-        horizontalScrollBar()->setRange(from->minimum(), from->maximum());
-        horizontalScrollBar()->setValue(from->value());
-        verticalScrollBar()->setValue(0);
+        if (m_following)
+            return;
+        m_following = true;
+        const auto follow = [](QScrollBar *own, const QScrollBar *from, bool along) {
+            if (along) {
+                own->setRange(from->minimum(), from->maximum());
+                own->setValue(from->value());
+            } else {
+                own->setValue(0);
+            }
+        };
+        follow(horizontalScrollBar(), m_grid->horizontalScrollBar(), m_followH);
+        follow(verticalScrollBar(), m_grid->verticalScrollBar(), m_followV);
+        m_following = false;
     }
 
 protected:
@@ -106,58 +153,74 @@ protected:
         QTableView::updateGeometries();
         followGrid();   // the base recomputes the ranges from this view's own size
     }
-    // Wheeling over the header scrolls the grid, as it does over the data.
+    // Wheeling over the fixed parts scrolls the grid, as it does over the data.
     void wheelEvent(QWheelEvent *event) override { QCoreApplication::sendEvent(m_grid->viewport(), event); }
 
 private:
     QTableView *m_grid;
+    bool m_followH, m_followV;
+    bool m_following = false;
 };
 
 } // namespace
 
-FlexGrid::FlexGrid(QWidget *parent) : QTableView(parent), m_model(new GridModel(this)), m_frozen(new FixedRowsView(this))
+FlexGrid::FlexGrid(QWidget *parent) : QTableView(parent), m_model(new GridModel(this))
 {
     setModel(m_model);
+    // by pixels across, so that a column that scrolls under the fixed column can still be shown whole
+    setHorizontalScrollMode(ScrollPerPixel);
+    m_frozenCols = new FixedView(this, false, true);
+    m_frozen = new FixedView(this, true, false);
+    m_corner = new FixedView(this, false, false);
     m_frozen->setObjectName(QStringLiteral("FixedRows"));
-    m_frozen->setModel(m_model);
-    m_frozen->setSelectionModel(selectionModel());
-    m_frozen->horizontalHeader()->hide();
-    m_frozen->verticalHeader()->hide();
-    m_frozen->horizontalHeader()->setMinimumSectionSize(0);
-    m_frozen->verticalHeader()->setMinimumSectionSize(1);
-    m_frozen->setFocusPolicy(Qt::NoFocus);
-    m_frozen->setFrameShape(QFrame::NoFrame);
-    m_frozen->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_frozen->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_frozen->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_frozen->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_frozen->setTextElideMode(Qt::ElideNone);
-    m_frozen->setWordWrap(false);
-    viewport()->stackUnder(m_frozen);
-    // widths and heights set on the view directly follow into the fixed rows
+    m_frozenCols->setObjectName(QStringLiteral("FixedCols"));
+    m_corner->setObjectName(QStringLiteral("FixedCorner"));
+    for (QTableView *v : fixedViews()) {
+        v->setModel(m_model);
+        v->setSelectionModel(selectionModel());
+        connect(v, &QTableView::clicked, this, [this](const QModelIndex &i) {
+            setCurrentIndex(i);
+            emit cellClicked(i.row(), i.column());
+        });
+        connect(v, &QTableView::doubleClicked, this,
+                [this](const QModelIndex &i) { emit cellDoubleClicked(i.row(), i.column()); });
+    }
+    // stacked over the cells: the fixed columns, over them the fixed rows, over both their corner
+    viewport()->stackUnder(m_frozenCols);
+    m_frozen->raise();
+    m_corner->raise();
+    // widths and heights set on the view directly follow into the fixed parts
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int c, int, int w) {
         m_frozen->setColumnHidden(c, isColumnHidden(c));
         if (w > 0)
             m_frozen->setColumnWidth(c, w);
-    });
-    connect(verticalHeader(), &QHeaderView::sectionResized, this, [this](int r, int, int h) {
-        if (r < fixedRows()) {
-            m_frozen->setRowHeight(r, h);
+        if (c < fixedCols()) {
+            for (QTableView *v : {m_frozenCols, m_corner}) {
+                v->setColumnHidden(c, isColumnHidden(c));
+                if (w > 0)
+                    v->setColumnWidth(c, w);
+            }
             placeFrozenRows();
         }
     });
-    connect(m_frozen, &QTableView::clicked, this, [this](const QModelIndex &i) {
-        setCurrentIndex(i);
-        emit cellClicked(i.row(), i.column());
+    connect(verticalHeader(), &QHeaderView::sectionResized, this, [this](int r, int, int h) {
+        m_frozenCols->setRowHeight(r, h);
+        if (r < fixedRows()) {
+            m_frozen->setRowHeight(r, h);
+            m_corner->setRowHeight(r, h);
+            placeFrozenRows();
+        }
     });
-    connect(m_frozen, &QTableView::doubleClicked, this,
-            [this](const QModelIndex &i) { emit cellDoubleClicked(i.row(), i.column()); });
     horizontalHeader()->hide();
     verticalHeader()->hide();
     verticalHeader()->setDefaultSectionSize(twips(255));
     verticalHeader()->setMinimumSectionSize(1);
     horizontalHeader()->setMinimumSectionSize(0);
     horizontalHeader()->setDefaultSectionSize(twips(960));
+    for (QTableView *v : fixedViews()) {
+        v->verticalHeader()->setDefaultSectionSize(twips(255));
+        v->horizontalHeader()->setDefaultSectionSize(twips(960));
+    }
     // one range of cells, dragged or extended with Shift, to copy from
     setSelectionMode(QAbstractItemView::ContiguousSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);
@@ -167,6 +230,11 @@ FlexGrid::FlexGrid(QWidget *parent) : QTableView(parent), m_model(new GridModel(
     connect(this, &QTableView::clicked, this, [this](const QModelIndex &i) { emit cellClicked(i.row(), i.column()); });
     connect(this, &QTableView::doubleClicked, this,
             [this](const QModelIndex &i) { emit cellDoubleClicked(i.row(), i.column()); });
+}
+
+QList<QTableView *> FlexGrid::fixedViews() const
+{
+    return {m_frozenCols, m_frozen, m_corner};
 }
 
 void FlexGrid::applyLayout()
@@ -195,20 +263,50 @@ void FlexGrid::syncFrozenRows()
 {
     const GridData &g = m_model->grid();
     const int fixed = qMin(g.fixedRows(), g.rows());
+    const int fixedC = qMin(g.fixedCols(), g.cols());
     m_frozen->setVisible(fixed > 0);
-    if (fixed <= 0)
-        return;
+    m_frozenCols->setVisible(fixedC > 0 && g.rows() > 0);
+    m_corner->setVisible(fixed > 0 && fixedC > 0);
     for (int c = 0; c < g.cols(); ++c) {
-        m_frozen->setColumnHidden(c, isColumnHidden(c));
-        m_frozen->setColumnWidth(c, columnWidth(c));
+        const bool hidden = isColumnHidden(c);
+        const int w = columnWidth(c);
+        m_frozen->setColumnHidden(c, hidden);
+        // the fixed columns' views show only those
+        m_frozenCols->setColumnHidden(c, hidden || c >= fixedC);
+        m_corner->setColumnHidden(c, hidden || c >= fixedC);
+        if (w > 0) {
+            m_frozen->setColumnWidth(c, w);
+            if (c < fixedC) {
+                m_frozenCols->setColumnWidth(c, w);
+                m_corner->setColumnWidth(c, w);
+            }
+        }
     }
-    for (int r = 0; r < fixed; ++r)
+    for (int r = 0; r < fixed; ++r) {
         m_frozen->setRowHeight(r, QTableView::rowHeight(r));
-    m_frozen->clearSpans();
-    for (const CellSpan &sp : g.spans())
-        if (sp.row < fixed && (sp.rowSpan > 1 || sp.colSpan > 1))
+        m_corner->setRowHeight(r, QTableView::rowHeight(r));
+    }
+    if (fixedC > 0) {
+        // rows of their own height only: the others have the default, as in the grid
+        for (int r = 0; r < g.rows(); ++r)
+            if (r < fixed || g.rowHeight(r) >= 0)
+                m_frozenCols->setRowHeight(r, QTableView::rowHeight(r));
+    }
+    for (QTableView *v : fixedViews())
+        v->clearSpans();
+    for (const CellSpan &sp : g.spans()) {
+        if (sp.rowSpan <= 1 && sp.colSpan <= 1)
+            continue;
+        if (sp.row < fixed)
             m_frozen->setSpan(sp.row, sp.col, qMin(sp.rowSpan, fixed - sp.row), sp.colSpan);
-    m_frozen->setWordWrap(g.wordWrap());
+        if (sp.col < fixedC) {
+            m_frozenCols->setSpan(sp.row, sp.col, sp.rowSpan, qMin(sp.colSpan, fixedC - sp.col));
+            if (sp.row < fixed)
+                m_corner->setSpan(sp.row, sp.col, qMin(sp.rowSpan, fixed - sp.row), qMin(sp.colSpan, fixedC - sp.col));
+        }
+    }
+    for (QTableView *v : fixedViews())
+        v->setWordWrap(g.wordWrap());
     placeFrozenRows();
 }
 
@@ -221,11 +319,32 @@ int FlexGrid::frozenHeight() const
     return qMin(height, viewport()->height());
 }
 
+int FlexGrid::frozenWidth() const
+{
+    const int fixed = qMin(m_model->grid().fixedCols(), m_model->grid().cols());
+    int width = 0;
+    for (int c = 0; c < fixed; ++c)
+        width += isColumnHidden(c) ? 0 : columnWidth(c);
+    return qMin(width, viewport()->width());
+}
+
+QRect FlexGrid::dataArea() const
+{
+    const QRect vp = viewport()->rect();
+    return QRect(frozenWidth(), frozenHeight(), qMax(0, vp.width() - frozenWidth()), qMax(0, vp.height() - frozenHeight()));
+}
+
 void FlexGrid::placeFrozenRows()
 {
+    if (!m_corner)
+        return;   // still being built
     const QRect vp = viewport()->geometry();
-    m_frozen->setGeometry(vp.x(), vp.y(), vp.width(), frozenHeight());
-    static_cast<FixedRowsView *>(m_frozen)->followGrid();
+    const int h = frozenHeight(), w = frozenWidth();
+    m_frozen->setGeometry(vp.x(), vp.y(), vp.width(), h);
+    m_frozenCols->setGeometry(vp.x(), vp.y(), w, vp.height());
+    m_corner->setGeometry(vp.x(), vp.y(), w, h);
+    for (QTableView *v : fixedViews())
+        static_cast<FixedView *>(v)->followGrid();
 }
 
 void FlexGrid::scrollTo(const QModelIndex &index, ScrollHint hint)
@@ -240,10 +359,12 @@ void FlexGrid::scrollTo(const QModelIndex &index, ScrollHint hint)
         // shown by the fixed rows whatever the vertical position: only bring its column into view
         const int v = vbar->value();
         QTableView::scrollTo(index, hint);
+        keepClearOfFixedColumns(index);
         vbar->setValue(v);
         return;
     }
     QTableView::scrollTo(index, hint);
+    keepClearOfFixedColumns(index);
     const int covered = frozenHeight();
     if (verticalScrollMode() == ScrollPerPixel) {
         const int hidden = covered - visualRect(index).top();
@@ -253,6 +374,15 @@ void FlexGrid::scrollTo(const QModelIndex &index, ScrollHint hint)
     }
     while (vbar->value() > vbar->minimum() && visualRect(index).top() < covered)
         vbar->setValue(vbar->value() - 1);
+}
+
+void FlexGrid::keepClearOfFixedColumns(const QModelIndex &index)
+{
+    if (!index.isValid() || index.column() < fixedCols())
+        return;
+    const int hidden = frozenWidth() - visualRect(index).left();
+    if (hidden > 0)
+        horizontalScrollBar()->setValue(horizontalScrollBar()->value() - hidden);
 }
 
 QModelIndex FlexGrid::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
@@ -277,8 +407,7 @@ void FlexGrid::resizeEvent(QResizeEvent *event)
 void FlexGrid::updateGeometries()
 {
     QTableView::updateGeometries();
-    if (m_frozen)
-        placeFrozenRows();
+    placeFrozenRows();
 }
 
 void FlexGrid::setGridData(const GridData &g)
@@ -313,6 +442,7 @@ void FlexGrid::setFixedRows(int n)
 void FlexGrid::setFixedCols(int n)
 {
     m_model->grid().setFixedCols(n);
+    syncFrozenRows();
     viewport()->update();
 }
 
@@ -361,6 +491,8 @@ void FlexGrid::setColWidth(int c, int tw)
     m_frozen->setColumnHidden(c, tw == 0);
     if (tw > 0)
         m_frozen->setColumnWidth(c, twips(tw));
+    if (c < fixedCols())
+        syncFrozenRows();
 }
 
 int FlexGrid::rowHeight(int r) const
@@ -373,8 +505,10 @@ void FlexGrid::setRowHeight(int r, int tw)
 {
     m_model->grid().setRowHeight(r, tw);
     QTableView::setRowHeight(r, twips(tw));
+    m_frozenCols->setRowHeight(r, twips(tw));
     if (r < fixedRows()) {
         m_frozen->setRowHeight(r, twips(tw));
+        m_corner->setRowHeight(r, twips(tw));
         placeFrozenRows();
     }
 }
@@ -389,15 +523,30 @@ void FlexGrid::setGridWordWrap(bool on)
 {
     m_model->grid().setWordWrap(on);
     setWordWrap(on);
-    m_frozen->setWordWrap(on);
+    for (QTableView *v : fixedViews())
+        v->setWordWrap(on);
 }
 
 void FlexGrid::mergeCells(int row, int col, int rowSpan, int colSpan)
 {
     m_model->grid().addSpan(row, col, rowSpan, colSpan);
     setSpan(row, col, rowSpan, colSpan);
-    if (row < fixedRows())
-        m_frozen->setSpan(row, col, qMin(rowSpan, fixedRows() - row), colSpan);
+    syncFrozenRows();
+}
+
+void FlexGrid::setRowHighlight(int row, int firstCol, int lastCol, const QColor &color)
+{
+    m_model->setHighlight(row, firstCol, lastCol, color);
+}
+
+int FlexGrid::highlightedRow() const
+{
+    return m_model->highlightedRow();
+}
+
+QColor FlexGrid::shownBackColor(int r, int c) const
+{
+    return m_model->shownBackColor(r, c);
 }
 
 int FlexGrid::row() const

@@ -23,9 +23,15 @@ public:
     void beginReset() { beginResetModel(); }
     void endReset() { endResetModel(); }
     void cellChanged(int r, int c);
+    // The marked row (FlexGrid::setRowHighlight); -1 when none. A reset clears it.
+    void setHighlight(int row, int firstCol, int lastCol, const QColor &color);
+    int highlightedRow() const { return m_highlightRow; }
+    QColor shownBackColor(int r, int c) const;
 
 private:
     GridData m_grid;
+    int m_highlightRow = -1, m_highlightFirst = 0, m_highlightLast = -1;
+    QColor m_highlightColor;
 };
 
 class FlexGrid : public QTableView {
@@ -61,12 +67,24 @@ public:
     void setGridWordWrap(bool on);
     void mergeCells(int row, int col, int rowSpan, int colSpan);
 
+    // Marks a row for the user (the clicked row): its columns first..last are drawn in `color` on
+    // screen only; the cells keep their own colours (cellBackColor, gridData(): exports, print,
+    // copy), and the row shows them again when the mark moves on. A row of -1 removes the mark;
+    // setGridData() and setRows() remove it too.
+    void setRowHighlight(int row, int firstCol, int lastCol, const QColor &color);
+    int highlightedRow() const;
+    // The background the cell shows: the mark, its own colour, the fixed cells' colour, or invalid
+    // for the view's default.
+    QColor shownBackColor(int r, int c) const;
+
     // Current cell (the cell last clicked or moved to).
     int row() const;
     int col() const;
     void setCurrentCell(int r, int c);
     // The cell's rectangle in the grid's viewport, in pixels.
     QRect cellRect(int r, int c) const;
+    // The part of the viewport where data cells show, not covered by the fixed rows and columns.
+    QRect dataArea() const;
 
     // The selected cells as tab-separated lines, as spreadsheet programs paste them: the rows and
     // visible columns that hold a selected cell, in grid order; when whole rows are selected the
@@ -91,14 +109,19 @@ protected:
 
 private:
     void applyLayout();
-    // The fixed rows stay in view while the data rows scroll: a second view of the same model lies
-    // over the top of the viewport, showing only the fixed rows. It never scrolls vertically and
-    // follows the grid's horizontal scroll bar.
+    // The fixed rows and columns stay in view while the data scroll: views of the same model lie
+    // over the viewport, one showing the fixed rows (following the horizontal scroll bar), one the
+    // fixed columns (following the vertical one) and one their corner (never scrolled).
     void syncFrozenRows();
     void placeFrozenRows();
     int frozenHeight() const;
+    int frozenWidth() const;
+    void keepClearOfFixedColumns(const QModelIndex &index);
+    QList<QTableView *> fixedViews() const;
     GridModel *m_model;
-    QTableView *m_frozen;
+    QTableView *m_frozen = nullptr;       // fixed rows
+    QTableView *m_frozenCols = nullptr;   // fixed columns
+    QTableView *m_corner = nullptr;       // fixed rows of the fixed columns
 };
 
 } // namespace ui

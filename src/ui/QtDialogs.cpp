@@ -1,11 +1,60 @@
 #include "ui/QtDialogs.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 
 namespace ui {
+
+// Notes the window of the user's last click or key press: the window that asks when no scope says so.
+class QtDialogs::InputWatch final : public QObject {
+public:
+    InputWatch() { qApp->installEventFilter(this); }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::KeyPress:
+            if (watched->isWidgetType())
+                lastInput = static_cast<QWidget *>(watched)->window();
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+    static QPointer<QWidget> lastInput;
+};
+
+QPointer<QWidget> QtDialogs::InputWatch::lastInput;
+
+QtDialogs::QtDialogs() : m_watch(new InputWatch) {}
+
+QtDialogs::~QtDialogs()
+{
+    delete m_watch;
+}
+
+QWidget *QtDialogs::parentWindow()
+{
+    const auto usable = [](QWidget *w) { return w && w->window()->isVisible() ? w->window() : nullptr; };
+    if (QWidget *w = usable(qobject_cast<QWidget *>(askingWindow())))
+        return w;
+    if (QWidget *w = usable(QApplication::activeModalWidget()))
+        return w;
+    if (QWidget *w = usable(InputWatch::lastInput.data()))
+        return w;
+    if (QWidget *w = usable(QApplication::activeWindow()))
+        return w;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->isWindow() && !w->windowFlags().testFlag(Qt::ToolTip) &&
+            w->windowType() != Qt::Popup)
+            return w;
+    return nullptr;
+}
 
 namespace {
 QMessageBox::Icon qtIcon(Icon icon)
@@ -37,14 +86,14 @@ QString qtFilter(const QString &vbFilter)
 void QtDialogs::message(const QString &text, const QString &title, Icon icon)
 {
     QMessageBox box(qtIcon(icon), title.isEmpty() ? QStringLiteral(" ") : title, text, QMessageBox::Ok,
-                    QApplication::activeWindow());
+                    parentWindow());
     box.exec();
 }
 
 bool QtDialogs::question(const QString &text, const QString &title, Icon icon)
 {
     QMessageBox box(qtIcon(icon), title.isEmpty() ? QStringLiteral(" ") : title, text,
-                    QMessageBox::Yes | QMessageBox::No, QApplication::activeWindow());
+                    QMessageBox::Yes | QMessageBox::No, parentWindow());
     box.button(QMessageBox::Yes)->setText(QStringLiteral("是(&Y)"));
     box.button(QMessageBox::No)->setText(QStringLiteral("否(&N)"));
     return box.exec() == QMessageBox::Yes;
@@ -68,7 +117,7 @@ Answer QtDialogs::questionYesNoCancel(const QString &text, const QString &title,
 
 QString QtDialogs::saveFileName(const QString &defaultName, const QString &filter, const QString &title)
 {
-    return QFileDialog::getSaveFileName(QApplication::activeWindow(), title.isEmpty() ? QStringLiteral("另存为") : title,
+    return QFileDialog::getSaveFileName(parentWindow(), title.isEmpty() ? QStringLiteral("另存为") : title,
                                         defaultName, qtFilter(filter), nullptr,
                                         // the caller asks about the file it will really write
                                         QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);

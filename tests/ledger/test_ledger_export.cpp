@@ -105,7 +105,7 @@ TEST_F(LedgerExportTest, ThreeProjectsExportToSheetRowsOneToEight)
     w.findChild<QPushButton *>(QStringLiteral("Command5"))->click();
     ASSERT_EQ(w.grid()->rows(), 5);
 
-    // a period changed after the run changes only the period line
+    // a period changed after the run changes nothing: the sheet is the run's, period line included
     to->setCurrentText(QStringLiteral("06"));
     dialogs.clear();
     dialogs.saveNames.enqueue(dir.filePath(QStringLiteral("台账.xls")));
@@ -127,7 +127,7 @@ TEST_F(LedgerExportTest, ThreeProjectsExportToSheetRowsOneToEight)
     EXPECT_EQ(s.text("A1", "align"), QStringLiteral("center"));
     EXPECT_TRUE(s.cell("A1").value(QStringLiteral("font")).toObject().value(QStringLiteral("bold")).toBool());
     EXPECT_EQ(s.value("A2").toString(), QStringLiteral(" 制表单位：青岚湾物业"));
-    EXPECT_EQ(s.value("A3").toString(), QStringLiteral(" 台账年月：2024年01月至06月"));
+    EXPECT_EQ(s.value("A3").toString(), QStringLiteral(" 台账年月：2024年01月至03月"));
     EXPECT_EQ(s.value("M3").toString(), QStringLiteral("制表日期：2024-07-15 "));
     EXPECT_EQ(s.text("M3", "align"), QStringLiteral("right"));
 

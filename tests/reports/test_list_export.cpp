@@ -160,10 +160,14 @@ TEST_F(ExportFixture, SheetHoldsTheGridWithItsLayout)
     EXPECT_FALSE(widths.contains(QStringLiteral("W")));
 }
 
-TEST_F(ExportFixture, UnwritableTargetEndsInTheCancelNotice)
+TEST_F(ExportFixture, UnwritableTargetNamesTheFileAndTheReason)
 {
-    exportTo(dir.path() + QStringLiteral("/no/such/folder/一览.xlsx"));
-    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("您取消了导出操作！")});
+    const QString target = dir.path() + QStringLiteral("/no/such/folder/一览.xlsx");
+    exportTo(target);
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    EXPECT_TRUE(dialogs.lastText().startsWith(QStringLiteral("导出失败！"))) << dialogs.lastText().toStdString();
+    EXPECT_EQ(dialogs.lastText().count(target), 1);
+    EXPECT_TRUE(dialogs.lastText().contains(QStringLiteral("No such file or directory")));
     EXPECT_FALSE(window->progressBar()->isVisible());
 }
 
@@ -243,8 +247,11 @@ TEST_F(ExportFixture, AFailedExportLeavesTheEarlierFileAsItWas)
         ASSERT_TRUE(limit.active());
         exportTo(dir.filePath(QStringLiteral("一览.4月.xlsx")));
     }
-    EXPECT_EQ(dialogs.messages(), (QStringList{QStringLiteral("文件“%1”已存在，要替换它吗？").arg(target),
-                                               QStringLiteral("您取消了导出操作！")}));
+    const QStringList shown = dialogs.messages();
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_EQ(shown.at(0), QStringLiteral("文件“%1”已存在，要替换它吗？").arg(target));
+    EXPECT_TRUE(shown.at(1).startsWith(QStringLiteral("导出失败！"))) << shown.at(1).toStdString();
+    EXPECT_TRUE(shown.at(1).contains(dir.filePath(QStringLiteral("一览.xlsx"))));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), earlier);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("一览.xlsx")});

@@ -213,7 +213,9 @@ TEST_F(FrameFixture, ExportDoesNothingOnHeaderOnlyAndCancelsWithTheNotice)
     w.failExport = true;
     w.exportProgress().start(5);   // an export that failed half-way leaves no bar behind
     w.exportClicked();
-    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("您取消了导出操作！")});
+    // a failure names the file and the reason; the cancel notice is for a cancel
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("导出失败！\n文件：") + dir.filePath(QStringLiteral("y.xlsx")) +
+                                              QStringLiteral("\n原因：disk full")});
     EXPECT_FALSE(w.progressBar()->isVisible());
 }
 
@@ -281,12 +283,21 @@ TEST_F(FrameFixture, ChartButtonSitsBesideExportAndFollowsTheGrid)
         for (const QString &name : others)
             EXPECT_FALSE(chart->geometry().intersects(w.findChild<QWidget *>(name)->geometry()))
                 << width << " twips: 图表 over " << name.toStdString();
-        EXPECT_EQ(chart->y(), w.findChild<QWidget *>(QStringLiteral("Command7"))->y());
-        EXPECT_GT(chart->x(), w.findChild<QWidget *>(QStringLiteral("Command7"))->geometry().right());
-        // the progress bar of an export ends before 退出 and starts after 图表
+        // one row where it fits; in a narrow window the buttons wrap, 图表 still after 导出Excel
+        const QRect command7 = w.findChild<QWidget *>(QStringLiteral("Command7"))->geometry();
+        const bool oneRow = chart->y() == command7.y();
+        EXPECT_EQ(oneRow, width >= 15000) << width;
+        if (oneRow)
+            EXPECT_GT(chart->x(), command7.right());
+        else
+            EXPECT_GT(chart->y(), command7.top());
+        // the progress bar of an export ends before 退出 and starts after 图表 (below the buttons
+        // when they wrap)
         auto *progress = w.findChild<QWidget *>(QStringLiteral("ProgressBar1"));
-        if (progress->width() > 0)
+        if (progress->width() > 0 && oneRow)
             EXPECT_GT(progress->x(), chart->geometry().right()) << width;
+        else if (progress->width() > 0)
+            EXPECT_GT(progress->y(), chart->geometry().bottom()) << width;
     }
 
     EXPECT_FALSE(chart->isEnabled()) << "header row only";

@@ -192,8 +192,13 @@ TEST_F(ExportFixture, NamesStayTextAndFailuresEndInTheCancelNotice)
     EXPECT_EQ(cells.value(QStringLiteral("C6")).toObject().value(QStringLiteral("value")).toString(), QStringLiteral("0012"));
     EXPECT_DOUBLE_EQ(cells.value(QStringLiteral("D6")).toObject().value(QStringLiteral("value")).toDouble(), 1234.5);
 
+    // a failure is no cancel: the message names the file and the system's reason
     exportTo(dir.filePath(QStringLiteral("no/such/folder/x.xlsx")));
-    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("您取消了导出操作！")});
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    EXPECT_TRUE(dialogs.lastText().startsWith(QStringLiteral("导出失败！"))) << dialogs.lastText().toStdString();
+    EXPECT_EQ(dialogs.lastText().count(dir.filePath(QStringLiteral("no/such/folder/x.xlsx"))), 1);
+    EXPECT_TRUE(dialogs.lastText().contains(QStringLiteral("No such file or directory")));
+    EXPECT_EQ(dialogs.shown.last().icon, ui::Icon::Warning);
     EXPECT_TRUE(w->progressBar()->isHidden());
 
     // only the header rows: the button does nothing

@@ -226,21 +226,22 @@ TEST_F(WindowFixture, DetailTotalEqualsTheClickedFigure)
     EXPECT_EQ(detailGrid()->textMatrix(2, 10), QStringLiteral("10.00"));
 }
 
-TEST_F(WindowFixture, AgeingDetailReadsTheCutOffInputsWhenOpened)
+TEST_F(WindowFixture, AgeingDetailFollowsTheRunNotTheInputsChangedSince)
 {
     runAll();
     clickCell(2, Col::Month2);
-    // the inputs change after the run: 2个月 in January has no condition and lists every unpaid
-    // property-fee line of the customer
+    const QString figure = grid()->textMatrix(2, Col::Month2);
+    // the inputs change after the run: the detail still lists the lines behind the figure shown,
+    // 2个月 of the run's cut-off 2024-07 (months 202401 and 202402)
     setCutOff(2024, QStringLiteral("01"));
     QTest::mouseClick(command10(), Qt::LeftButton);
-    EXPECT_EQ(detailGrid()->rows(), 1 + 60 + 1);
-    EXPECT_EQ(detailGrid()->textMatrix(61, 10), QStringLiteral("866658.00"));
-    // with no matching line the list is empty, without a total line, and the message still comes
+    EXPECT_EQ(detailColumn(9), (QStringList{QStringLiteral("202401"), QStringLiteral("202402"), QString()}));
+    EXPECT_EQ(detailGrid()->textMatrix(3, 10), figure);
     setCutOff(2030, QStringLiteral("07"));
     dialogs.clear();
     QTest::mouseClick(command10(), Qt::LeftButton);
-    EXPECT_EQ(detailGrid()->rows(), 1);
+    EXPECT_EQ(detailGrid()->rows(), 4);
+    EXPECT_EQ(detailGrid()->textMatrix(3, 10), figure);
     EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("客户应收未收款明细统计完成！")});
 }
 
@@ -273,7 +274,7 @@ TEST_F(WindowFixture, ClicksWithoutADetail)
     const QRect placed = command10()->geometry();
     clickCell(4, Col::Water);
     EXPECT_EQ(w->highlightedRow(), 4);
-    EXPECT_EQ(grid()->cellBackColor(4, Col::Water), kLightBlue);
+    EXPECT_EQ(grid()->shownBackColor(4, Col::Water), kLightBlue);
     EXPECT_TRUE(command10()->isVisible());
     EXPECT_EQ(command10()->geometry(), placed);
     QTest::mouseClick(command10(), Qt::LeftButton);
@@ -284,22 +285,30 @@ TEST_F(WindowFixture, ClicksWithoutADetail)
     clickCell(8, Col::PropertyFee);
     EXPECT_TRUE(command10()->isHidden());
     EXPECT_EQ(w->highlightedRow(), 4);
-    EXPECT_FALSE(grid()->cellBackColor(8, Col::PropertyFee).isValid());
-    EXPECT_EQ(grid()->cellBackColor(4, Col::Water), kLightBlue);
+    EXPECT_FALSE(grid()->shownBackColor(8, Col::PropertyFee).isValid());
+    EXPECT_EQ(grid()->shownBackColor(4, Col::Water), kLightBlue);
 }
 
 TEST_F(WindowFixture, HighlightMovesAndRestoresOnlyAnExistingRow)
 {
     runAll();
+    // each row's own colours before any click (a subtotal row has its own)
+    QVector<QVector<QColor>> own(grid()->rows());
+    for (int r = 0; r < grid()->rows(); ++r)
+        for (int c = 0; c < grid()->cols(); ++c)
+            own[r].append(grid()->shownBackColor(r, c));
     clickCell(2, Col::Customer);
     clickCell(6, Col::Customer);
-    const QColor windowColour = w->palette().color(QPalette::Window);
     for (int c = 1; c <= 18; ++c) {
-        EXPECT_EQ(grid()->cellBackColor(2, c), windowColour) << c;
-        EXPECT_EQ(grid()->cellBackColor(6, c), kLightBlue) << c;
+        // the row left returns to its own colour, not the window's grey
+        EXPECT_EQ(grid()->shownBackColor(2, c), own[2][c]) << c;
+        EXPECT_EQ(grid()->shownBackColor(6, c), kLightBlue) << c;
+        // the mark is on screen only: the cells the export and print read keep their colours
+        EXPECT_EQ(grid()->cellBackColor(6, c), own[6][c]) << c;
     }
-    EXPECT_FALSE(grid()->cellBackColor(6, 0).isValid());
-    EXPECT_FALSE(grid()->cellBackColor(6, Col::ProjectCode).isValid());
+    EXPECT_NE(own[2][1], w->palette().color(QPalette::Window));
+    EXPECT_EQ(grid()->shownBackColor(6, 0), own[6][0]);
+    EXPECT_FALSE(grid()->shownBackColor(6, Col::ProjectCode).isValid());
 
     // a new run with fewer rows: row 6 is gone, nothing is restored there
     tick({QStringLiteral("10")});
@@ -308,7 +317,7 @@ TEST_F(WindowFixture, HighlightMovesAndRestoresOnlyAnExistingRow)
     clickCell(3, Col::Customer);
     EXPECT_EQ(grid()->rows(), 6);
     EXPECT_EQ(w->highlightedRow(), 3);
-    EXPECT_EQ(grid()->cellBackColor(3, 1), kLightBlue);
+    EXPECT_EQ(grid()->shownBackColor(3, 1), kLightBlue);
 }
 
 TEST_F(WindowFixture, PanelCoversTheGridAreaDragsWithAnyButtonAndCloses)

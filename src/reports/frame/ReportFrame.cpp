@@ -6,6 +6,7 @@
 #include "reports/output/ReportPrintPreview.h"
 #include "reports/output/ReportChartWindow.h"
 #include "reports/output/ReportSheet.h"
+#include "spreadsheet/Workbook.h"
 #include "ui/Application.h"
 #include "ui/Dialogs.h"
 #include "ui/FlexGrid.h"
@@ -20,6 +21,7 @@
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QProgressBar>
+#include <QShowEvent>
 #include <QPushButton>
 #include <QStyle>
 #include <QTreeWidget>
@@ -185,6 +187,8 @@ void ReportFrame::load()
     } catch (const std::exception &e) {
         ui::reportUntrappedError(e);
     }
+    // never so narrow that a button of the row cannot show its caption
+    setMinimumWidth(ui::twips(kLeftWidth + 30) + buttonMinWidth() + 2 * ui::twips(kButtonGap));
     applyResizeRules();
 }
 
@@ -288,6 +292,7 @@ QStringList ReportFrame::checkedProjectCodes() const
 
 void ReportFrame::runClicked()
 {
+    const ui::AskingWindow asking(this);
     if (!runInputsAccepted())
         return;
     m_checkedProjectList.clear();
@@ -306,6 +311,7 @@ PrintHeading ReportFrame::printHeading() const
 
 void ReportFrame::printClicked()
 {
+    const ui::AskingWindow asking(this);
     if (m_grid->rows() <= m_grid->fixedRows())
         return;
     // Window-modal and not waited for: the preview closes itself and goes away.
@@ -326,21 +332,40 @@ QPushButton *ReportFrame::addRowButton(const QString &objectName, const QString 
 
 void ReportFrame::exportClicked()
 {
+    const ui::AskingWindow asking(this);
     if (m_grid->rows() <= m_grid->fixedRows())
         return;
     // The workbook is written directly: there is no spreadsheet application to close first.
     const QString fileName = ui::dialogs().saveFileName(defaultExportName(), QStringLiteral("电子表|*.xls;*.xlsx"));
-    bool done = false;
-    if (!fileName.isEmpty() && ui::replaceAccepted(exportTargetName(fileName))) {
-        try {
-            exportReport(fileName);
-            done = true;
-        } catch (...) {
-            m_progressSink->finish();
-        }
-    }
-    if (!done)
+    if (fileName.isEmpty() || !ui::replaceAccepted(exportTargetName(fileName))) {
         ui::dialogs().message(QStringLiteral("您取消了导出操作！"), QStringLiteral("系统提示"), ui::Icon::Information);
+        return;
+    }
+    // A failure is not a cancel: the user learns which file was not written and why.
+    QString reason;
+    try {
+        exportReport(fileName);
+        return;
+    } catch (const sheet::SpreadsheetError &e) {
+        reason = e.message();
+    } catch (const std::exception &e) {
+        reason = QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        reason = QStringLiteral("未知错误");
+    }
+    m_progressSink->finish();
+    ui::dialogs().message(exportFailedMessage(exportTargetName(fileName), reason), QStringLiteral("系统提示"),
+                          ui::Icon::Warning);
+}
+
+QString exportFailedMessage(const QString &target, const QString &reason)
+{
+    const QString file = QDir::toNativeSeparators(target);
+    QString why = reason.trimmed().isEmpty() ? QStringLiteral("未知错误") : reason.trimmed();
+    // the writer's own message usually names the file already: name it once
+    if (why.contains(file) || why.contains(target))
+        return QStringLiteral("导出失败！\n") + why;
+    return QStringLiteral("导出失败！\n文件：") + file + QStringLiteral("\n原因：") + why;
 }
 
 void ReportFrame::updateRowButtons()
@@ -353,6 +378,7 @@ void ReportFrame::updateRowButtons()
 
 void ReportFrame::chartClicked()
 {
+    const ui::AskingWindow asking(this);
     if (m_grid->rows() <= m_grid->fixedRows())
         return;
     const ReportChart chart = reportChart();
@@ -398,36 +424,71 @@ void ReportFrame::resizeEvent(QResizeEvent *event)
 void ReportFrame::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    // Maximised when the program shows it, not again when the system shows the program again (a
+    // restore): maximising a child raises it over the one the user had in front.
+    if (event->spontaneous())
+        return;
     if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
         if (!(sub->windowState() & Qt::WindowMaximized))
             sub->setWindowState(sub->windowState() | Qt::WindowMaximized);
 }
 
-void ReportFrame::placeButtonRow()
+int ReportFrame::buttonMinWidth() const
 {
-    // At the design width the buttons keep their places. In a window too narrow for the row, it moves
-    // left and then its buttons narrow, so that every button, 退出 included, stays within reach.
-    if (!m_command1)
-        return;
+    // the narrowest a button may be: its caption whole
+    int width = ui::twips(kMinButtonWidth);
+    for (const QPushButton *b : buttonRow())
+        width = qMax(width, b->fontMetrics().horizontalAdvance(b->text()) + 2 * b->style()->pixelMetric(QStyle::PM_ButtonMargin) + 8);
+    return width;
+}
+
+QList<QPushButton *> ReportFrame::buttonRow() const
+{
     QList<QPushButton *> row{m_command5, m_command7};
     row += m_rowButtons.toList();
     row << m_command1;
+    return row;
+}
+
+int ReportFrame::placeButtonRow(int avail)
+{
+    // At the design width the buttons keep their places. In a window too narrow for the row, it moves
+    // left and then its buttons narrow down to their captions; narrower still, they wrap onto more
+    // rows, so that every button, 退出 included, stays whole and within reach.
+    const QList<QPushButton *> row = buttonRow();
     const int n = int(row.size());
-    const int gap = ui::twips(kButtonGap), avail = m_picture3->width();
+    const int gap = ui::twips(kButtonGap), top = ui::twips(kButtonTop), height = ui::twips(kButtonHeight);
+    const int minWidth = buttonMinWidth();
     int left = ui::twips(kRunLeft), width = ui::twips(kButtonWidth);
     const auto needed = [&] { return n * width + (n - 1) * gap + gap; };
     if (left + needed() > avail) {
         left = qMax(gap, avail - needed());
         if (left + needed() > avail)
-            width = qMax(ui::twips(kMinButtonWidth), (avail - left - n * gap) / n);
+            width = qMax(minWidth, (avail - left - n * gap) / n);
     }
-    for (int i = 0; i < n - 1; ++i)
-        row[i]->setGeometry(left + i * (width + gap), row[i]->y(), width, row[i]->height());
-    m_command1->resize(width, m_command1->height());
+    if (left + needed() <= avail) {
+        m_buttonsWrapped = false;
+        for (int i = 0; i < n - 1; ++i)
+            row[i]->setGeometry(left + i * (width + gap), top, width, height);
+        m_command1->setGeometry(m_command1->x(), top, width, height);
+        m_progress->setGeometry(m_progress->x(), ui::twips(kProgressTop), m_progress->width(), ui::twips(kProgressHeight));
+        return ui::twips(kButtonsHeight);
+    }
+    m_buttonsWrapped = true;
+    const int perRow = qMax(1, (avail - gap) / (minWidth + gap));
+    width = qMax(minWidth, (avail - gap) / perRow - gap);
+    for (int i = 0; i < n; ++i)
+        row[i]->setGeometry(gap + (i % perRow) * (width + gap), top + (i / perRow) * (height + gap), width, height);
+    // the progress bar, shown during an export, gets a line of its own below them
+    const int progressTop = top + ((n + perRow - 1) / perRow) * (height + gap);
+    m_progress->setGeometry(gap, progressTop, qMax(0, avail - 2 * gap), ui::twips(kProgressHeight));
+    return progressTop + ui::twips(kProgressHeight) + gap;
 }
 
 void ReportFrame::applyResizeRules()
 {
+    if (!m_command1 || !m_progress)
+        return;   // still being built
     // Docked parts first: the banner on top, the status bar at the bottom, the left panel between.
     const int iw = tw(width()), ih = tw(height());
     m_picture5->setGeometry(ui::twipsRect(0, 0, iw, kBannerHeight));
@@ -436,7 +497,10 @@ void ReportFrame::applyResizeRules()
     m_picture1->setGeometry(ui::twipsRect(0, kBannerHeight, kLeftWidth, qMax(0, ih - kBannerHeight - kStatusHeight)));
 
     // The rules, in order. A rule whose result is not a valid size (window too small) is skipped.
-    const int p5h = kBannerHeight, p1w = kLeftWidth, p3h = kButtonsHeight, sbh = kStatusHeight;
+    // Picture3 is as high as its buttons need: one row at the design size, more in a narrow window.
+    const int p5h = kBannerHeight, p1w = kLeftWidth, sbh = kStatusHeight;
+    const int p3w = iw - p1w - 30;
+    const int p3h = p3w >= 0 ? qMax(kButtonsHeight, tw(placeButtonRow(ui::twips(p3w)))) : kButtonsHeight;
     {
         const int w = iw - p1w - 30, h = ih - p5h - p3h - sbh;
         if (w >= 0 && h >= 0)
@@ -458,7 +522,8 @@ void ReportFrame::applyResizeRules()
             m_grid->resize(ui::twips(w), ui::twips(h));
     }
     m_label3->move((m_picture2->width() - m_label3->width()) / 2, m_label3->y());
-    placeButtonRow();
+    if (m_buttonsWrapped || p3w < 0)
+        return;
     // the progress bar starts after the row of buttons
     if (!m_rowButtons.isEmpty())
         m_progress->move(qMax(ui::twips(kProgressLeft), m_rowButtons.last()->geometry().right() + 1 + ui::twips(kButtonGap)),

@@ -29,8 +29,9 @@
 // Export (Command7): when the grid holds only its fixed (header) rows nothing happens. Otherwise the
 // save dialog (ui::dialogs().saveFileName) offers defaultExportName() with the filter
 // "电子表|*.xls;*.xlsx". When the file the export will write (exportTargetName(), ReportSheet.h)
-// exists, the frame asks before replacing it; then exportReport(fileName) runs. Cancel, No, or any
-// exception thrown by exportReport, ends in "您取消了导出操作！". exportReport typically hands
+// exists, the frame asks before replacing it; then exportReport(fileName) runs. Cancel or No ends in
+// "您取消了导出操作！"; an exception thrown by exportReport in exportFailedMessage() (the file and the
+// reason). exportReport typically hands
 // grid()->gridData() and exportProgress() (drives ProgressBar1) to a widget-free export, then shows
 // its success message with the file written (exportedMessage()).
 //
@@ -164,7 +165,11 @@ private:
     QTreeWidgetItem *addNode(QTreeWidgetItem *parent, const QString &key, const QString &text, int image);
     void nodeChanged(QTreeWidgetItem *item, int column);
     void updateRowButtons();
-    void placeButtonRow();
+    // Places the buttons (and the progress bar) in a Picture3 `avail` pixels wide; returns the height
+    // it needs, in pixels.
+    int placeButtonRow(int avail);
+    QList<QPushButton *> buttonRow() const;
+    int buttonMinWidth() const;
 
     class Progress;
 
@@ -184,7 +189,11 @@ private:
 
     QVector<QTreeWidgetItem *> m_nodes;
     QStringList m_checkedProjectList;
-    bool m_settingChecks = false;   // checks set by the program raise no CheckChildNodes
+    bool m_settingChecks = false;
+    bool m_buttonsWrapped = false;   // a narrow window: the buttons take more than one row   // checks set by the program raise no CheckChildNodes
 };
+
+// The message of an export that failed: the file that was not written and the reason given.
+QString exportFailedMessage(const QString &target, const QString &reason);
 
 } // namespace reports

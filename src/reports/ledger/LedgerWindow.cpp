@@ -132,7 +132,8 @@ void LedgerWindow::FillLedger(const QStringList &projectCodes)
 void LedgerWindow::ExportLedgerSheet(const QString &fileName)
 {
     const QString written =
-        reports::ExportLedgerSheet(grid()->gridData(), fileName, period(), m_today(), &exportProgress());
+        // the period of the run the grid holds, not what the pickers show now
+        reports::ExportLedgerSheet(grid()->gridData(), fileName, m_runPeriod, m_today(), &exportProgress());
     ui::dialogs().message(exportedMessage(ledgerExportedMessage(), written), kTitle, ui::Icon::Information);
 }
 

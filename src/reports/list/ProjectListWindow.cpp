@@ -51,7 +51,8 @@ void ProjectListWindow::FillProjectListGrid(const QStringList &projectCodes)
 
 void ProjectListWindow::ExportProjectListSheet(const QString &fileName)
 {
-    const QString written = reports::ExportProjectListSheet(grid()->gridData(), fileName, m_today(), &exportProgress());
+    // dated as the run the grid holds: its validity column was computed for that day
+    const QString written = reports::ExportProjectListSheet(grid()->gridData(), fileName, m_runDate, &exportProgress());
     ui::dialogs().message(exportedMessage(projectListExportedMessage(), written), QStringLiteral("系统提示"),
                           ui::Icon::Information);
 }
@@ -68,7 +69,7 @@ void ProjectListWindow::selectClickedRow(int row)
 
 PrintHeading ProjectListWindow::printHeading() const
 {
-    return projectListPrintHeading(m_today());
+    return projectListPrintHeading(m_runDate.isValid() ? m_runDate : m_today());
 }
 
 ReportChart ProjectListWindow::reportChart() const

@@ -25,10 +25,28 @@ ChartSeries cellSeries(const QString &name, quint32 rgb)
     return s;
 }
 
-void addCell(ChartSeries &s, const ui::GridData &grid, int row, int col)
+void addCell(ChartSeries &s, const ui::GridData &grid, int row, int col, bool blankIsMissing = false)
 {
     s.cells.append({row, col});
     s.values.append(db::cellNumber(grid.text(row, col)));
+    const bool blank = blankIsMissing && grid.text(row, col).trimmed().isEmpty();
+    if (blank || !s.missing.isEmpty()) {
+        s.missing.resize(s.values.size() - 1, false);
+        s.missing.append(blank);
+    }
+}
+
+// Long lists of categories lie across so that every name shows whole.
+void chooseOrientation(ChartPanel &panel)
+{
+    panel.horizontal = panel.categories.size() >= kHorizontalChartFrom;
+}
+
+// "青岚湾花园(在管)" -> "青岚湾花园"
+QString withoutState(const QString &category)
+{
+    const int open = int(category.lastIndexOf(QLatin1Char('(')));
+    return open > 0 && category.endsWith(QLatin1Char(')')) ? category.left(open) : category;
 }
 
 bool matches(const QString &text, const QString &criterion)
@@ -82,8 +100,48 @@ QString chartValueText(const ChartPanel &panel, int series, int category)
     if (series < 0 || series >= panel.series.size() || category < 0 || category >= panel.categories.size())
         return QString();
     const ChartSeries &s = panel.series.at(series);
+    if (s.isMissing(category))
+        return QString();   // no figure: nothing to show
     const double v = category < s.values.size() ? s.values.at(category) : 0.0;
     return panel.categories.at(category) + QLatin1Char('\n') + s.name + QStringLiteral("：") + figure(v, panel.percent);
+}
+
+ChartRange chartValueRange(const ChartPanel &panel)
+{
+    ChartRange r;
+    const int n = int(panel.categories.size());
+    QVector<double> up(n, 0.0), down(n, 0.0);
+    for (const ChartSeries &s : panel.series) {
+        for (int i = 0; i < n && i < s.values.size(); ++i) {
+            if (s.isMissing(i))
+                continue;
+            const double v = s.values.at(i);
+            if (panel.stacked && !s.line) {
+                (v < 0 ? down[i] : up[i]) += v;
+            } else {
+                r.low = qMin(r.low, v);
+                r.high = qMax(r.high, v);
+            }
+        }
+    }
+    for (int i = 0; i < n; ++i) {
+        r.low = qMin(r.low, down.at(i));
+        r.high = qMax(r.high, up.at(i));
+    }
+    return r;
+}
+
+QStringList chartCategoryLabels(const ChartPanel &panel)
+{
+    QStringList labels;
+    for (const QString &c : panel.categories) {
+        const QString shortName = panel.horizontal ? c : withoutState(c);
+        QString label = labels.contains(shortName) ? c : shortName;
+        for (int n = 2; labels.contains(label); ++n)
+            label = c + QStringLiteral(" (%1)").arg(n);
+        labels << label;
+    }
+    return labels;
 }
 
 const QVector<int> &unreceivedAgeColumns()
@@ -139,6 +197,7 @@ ReportChart unreceivedChart(const ui::GridData &grid, const CutOff &cut)
     }
     if (!company.categories.isEmpty())
         company.series.append(companyAges);
+    chooseOrientation(projects);
     chart.panels << projects << company;
     return chart;
 }
@@ -158,7 +217,7 @@ ReportChart ledgerChart(const ui::GridData &grid, const LedgerPeriod &period)
         if (!grid.text(r, LedgerCol::Serial).isEmpty()) {
             panel.categories.append(grid.text(r, LedgerCol::Name));
             panel.categoryCells.append({r, LedgerCol::Name});
-            addCell(rates, grid, r, LedgerCol::Rate);
+            addCell(rates, grid, r, LedgerCol::Rate, true);   // a blank rate: nothing billed
         } else if (grid.text(r, LedgerCol::Categories) == QStringLiteral("合计")) {
             totals = r;
         }
@@ -176,9 +235,12 @@ ReportChart ledgerChart(const ui::GridData &grid, const LedgerPeriod &period)
             const double rate =
                 billed == 0 ? 0.0 : db::cellNumber(grid.text(totals, LedgerCol::PropertyReceived)) / billed * 100.0;
             company.values.fill(rate, panel.categories.size());
+            if (billed == 0)
+                company.missing.fill(true, panel.categories.size());
             panel.series.append(company);
         }
     }
+    chooseOrientation(panel);
     chart.panels << panel;
     return chart;
 }

@@ -36,6 +36,10 @@ struct ChartSeries {
     QStringList criteria;
     quint32 rgb = 0;          // 0xRRGGBB
     bool line = false;        // drawn as a line over the bars
+    // True where the grid's cell is blank (a rate with nothing billed): there is no figure, and the
+    // chart leaves the value out instead of drawing it as 0. Empty when every value is a figure.
+    QVector<bool> missing;
+    bool isMissing(int i) const { return i >= 0 && i < missing.size() && missing.at(i); }
 };
 
 struct ChartPanel {
@@ -46,7 +50,26 @@ struct ChartPanel {
     QStringList categories;
     QVector<GridCell> categoryCells;  // the cell naming each category; empty when the names are fixed
     QVector<ChartSeries> series;
+    // Many categories: the bars lie across, one line per category with its whole name, and the
+    // chart grows downwards (the window scrolls it) instead of squeezing the names.
+    bool horizontal = false;
 };
+
+// From this many categories on, a panel's bars lie across (ChartPanel::horizontal).
+constexpr int kHorizontalChartFrom = 16;
+
+// The extent of what a panel draws: the lowest and highest value, or for stacked bars the lowest
+// sum of the negative parts and the highest sum of the positive parts of a category; 0 is always
+// inside. Missing values count for nothing.
+struct ChartRange {
+    double low = 0, high = 0;
+};
+ChartRange chartValueRange(const ChartPanel &panel);
+
+// The names on the category axis, one per category and all different (an axis drops repeats). Bars
+// across show the whole category text; upright bars the name without its "(state)" suffix, which
+// their tooltip shows.
+QStringList chartCategoryLabels(const ChartPanel &panel);
 
 struct ReportChart {
     QString title;

@@ -12,20 +12,27 @@
 #include <QDate>
 #include <QDir>
 #include <QHBoxLayout>
+#include <QHorizontalBarSeries>
+#include <QHorizontalStackedBarSeries>
 #include <QLineSeries>
 #include <QPainter>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QScrollArea>
 #include <QStackedBarSeries>
 #include <QToolTip>
 #include <QVBoxLayout>
 #include <QValueAxis>
 
+#include <algorithm>
 #include <cmath>
 
 namespace reports {
 
 namespace {
+
+// Bars across: the height each category gets, and what the title, legend and value axis take.
+constexpr int kCategoryPitch = 22, kChartMargins = 170;
 
 QFont chartFont(double points, bool bold = false)
 {
@@ -35,12 +42,15 @@ QFont chartFont(double points, bool bold = false)
     return f;
 }
 
-// A value axis from 0 with about five round steps (whole ones for counts), so its labels read well.
-void setNiceRange(QValueAxis *axis, double top, bool whole)
+// A value axis over [low, high] (0 always inside) with about five round steps (whole ones for
+// counts), so that its labels read well and negative figures show below the zero line.
+void setNiceRange(QValueAxis *axis, double low, double high, bool whole)
 {
-    if (top <= 0)
-        top = 1;
-    const double raw = top / 5;
+    low = qMin(low, 0.0);
+    high = qMax(high, 0.0);
+    if (high - low <= 0)
+        high = 1;
+    const double raw = (high - low) / 5;
     const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
     double step = 10 * magnitude;
     for (double m : {1.0, 2.0, 5.0})
@@ -50,16 +60,10 @@ void setNiceRange(QValueAxis *axis, double top, bool whole)
         }
     if (whole)
         step = std::max(1.0, std::round(step));
-    const int steps = int(std::ceil(top / step - 1e-9));
-    axis->setRange(0, steps * step);
-    axis->setTickCount(steps + 1);
-}
-
-// "青岚湾花园(在管)" -> "青岚湾花园": the axis has little room; the tooltip shows the whole text.
-QString axisLabel(const QString &category)
-{
-    const int open = category.lastIndexOf(QLatin1Char('('));
-    return open > 0 && category.endsWith(QLatin1Char(')')) ? category.left(open) : category;
+    const double bottom = std::floor(low / step + 1e-9) * step;
+    const double top = std::ceil(high / step - 1e-9) * step;
+    axis->setRange(bottom, top);
+    axis->setTickCount(int(std::lround((top - bottom) / step)) + 1);
 }
 
 QChartView *makeView(const ReportChart &report, int index)
@@ -68,7 +72,7 @@ QChartView *makeView(const ReportChart &report, int index)
     auto *chart = new QChart;
     chart->setTitle(index == 0 ? report.title + QLatin1Char('\n') + panel.title : panel.title);
     chart->setTitleFont(chartFont(11, true));
-    chart->legend()->setAlignment(Qt::AlignBottom);
+    chart->legend()->setAlignment(panel.horizontal ? Qt::AlignTop : Qt::AlignBottom);
     chart->legend()->setFont(chartFont(9));
     chart->setAnimationOptions(QChart::NoAnimation);
 
@@ -76,11 +80,22 @@ QChartView *makeView(const ReportChart &report, int index)
     view->setObjectName(QStringLiteral("chartView_%1").arg(index));
     view->setRenderHint(QPainter::Antialiasing);
 
-    QAbstractBarSeries *bars = panel.stacked ? static_cast<QAbstractBarSeries *>(new QStackedBarSeries)
-                                             : static_cast<QAbstractBarSeries *>(new QBarSeries);
-    double top = 0;
-    QVector<double> stackTop(panel.categories.size(), 0.0);
+    // Bars across list the categories from the top down: the axis puts its first one at the bottom.
+    const int n = int(panel.categories.size());
+    const auto position = [&](int category) { return panel.horizontal ? n - 1 - category : category; };
+    QAbstractBarSeries *bars = nullptr;
+    if (panel.horizontal)
+        bars = panel.stacked ? static_cast<QAbstractBarSeries *>(new QHorizontalStackedBarSeries)
+                             : static_cast<QAbstractBarSeries *>(new QHorizontalBarSeries);
+    else
+        bars = panel.stacked ? static_cast<QAbstractBarSeries *>(new QStackedBarSeries)
+                             : static_cast<QAbstractBarSeries *>(new QBarSeries);
     QVector<QLineSeries *> lines;
+    const auto showTip = [view](const QString &text) {
+        view->setToolTip(text);
+        if (!text.isEmpty())
+            QToolTip::showText(QCursor::pos(), text, view);
+    };
     for (int j = 0; j < panel.series.size(); ++j) {
         const ChartSeries &s = panel.series.at(j);
         if (s.line) {
@@ -89,80 +104,79 @@ QChartView *makeView(const ReportChart &report, int index)
             QPen pen{QColor(QRgb(s.rgb))};
             pen.setWidthF(2.5);
             line->setPen(pen);
-            for (int i = 0; i < s.values.size(); ++i) {
-                line->append(i, s.values.at(i));
-                top = qMax(top, s.values.at(i));
+            for (int i = 0; i < s.values.size() && i < n; ++i) {
+                if (s.isMissing(i))
+                    continue;   // no figure: no point
+                if (panel.horizontal)
+                    line->append(s.values.at(i), position(i));
+                else
+                    line->append(i, s.values.at(i));
             }
-            QObject::connect(line, &QLineSeries::hovered, view, [view, &panel, j](const QPointF &p, bool state) {
-                const QString text = state ? chartValueText(panel, j, qRound(p.x())) : QString();
-                view->setToolTip(text);
-                if (state)
-                    QToolTip::showText(QCursor::pos(), text, view);
+            QObject::connect(line, &QLineSeries::hovered, view, [&panel, j, n, showTip](const QPointF &p, bool state) {
+                const int category = panel.horizontal ? n - 1 - qRound(p.y()) : qRound(p.x());
+                showTip(state ? chartValueText(panel, j, category) : QString());
             });
-            lines.append(line);
+            if (line->count() > 0)
+                lines.append(line);
+            else
+                delete line;
             continue;
         }
         auto *set = new QBarSet(s.name);
         set->setColor(QColor(QRgb(s.rgb)));
         set->setBorderColor(QColor(QRgb(s.rgb)).darker(130));
-        for (int i = 0; i < s.values.size(); ++i) {
-            *set << s.values.at(i);
-            if (panel.stacked)
-                stackTop[i] += qMax(0.0, s.values.at(i));
-            else
-                top = qMax(top, s.values.at(i));
-        }
-        QObject::connect(set, &QBarSet::hovered, view, [view, &panel, j](bool state, int i) {
-            const QString text = state ? chartValueText(panel, j, i) : QString();
-            view->setToolTip(text);
-            if (state)
-                QToolTip::showText(QCursor::pos(), text, view);
+        QVector<double> atPosition(n, 0.0);
+        for (int i = 0; i < s.values.size() && i < n; ++i)
+            atPosition[position(i)] = s.isMissing(i) ? 0.0 : s.values.at(i);   // a missing figure draws no bar
+        for (double v : std::as_const(atPosition))
+            *set << v;
+        QObject::connect(set, &QBarSet::hovered, view, [&panel, j, n, showTip](bool state, int i) {
+            const int category = panel.horizontal ? n - 1 - i : i;
+            showTip(state ? chartValueText(panel, j, category) : QString());
         });
         bars->append(set);
     }
-    for (double v : stackTop)
-        top = qMax(top, v);
     chart->addSeries(bars);
 
-    auto *axisX = new QBarCategoryAxis;
-    QStringList labels;
-    // the axis drops repeated names, which would shift every later label
-    for (const QString &c : panel.categories) {
-        QString label = labels.contains(axisLabel(c)) ? c : axisLabel(c);
-        for (int n = 2; labels.contains(label); ++n)
-            label = c + QStringLiteral(" (%1)").arg(n);
-        labels << label;
+    auto *axisCategories = new QBarCategoryAxis;
+    QStringList labels = chartCategoryLabels(panel);
+    if (panel.horizontal)
+        std::reverse(labels.begin(), labels.end());
+    axisCategories->append(labels);
+    axisCategories->setLabelsFont(chartFont(8));
+    if (!panel.horizontal) {
+        // long or many names are turned, so that none is cut short
+        int longest = 0;
+        for (const QString &l : std::as_const(labels))
+            longest = qMax(longest, int(l.size()));
+        if (n > 6 || n * longest > 24)
+            axisCategories->setLabelsAngle(-45);
     }
-    axisX->append(labels);
-    axisX->setLabelsFont(chartFont(8));
-    // long or many names are turned, so that none is cut short
-    int longest = 0;
-    for (const QString &l : std::as_const(labels))
-        longest = qMax(longest, int(l.size()));
-    if (panel.categories.size() > 6 || panel.categories.size() * longest > 24)
-        axisX->setLabelsAngle(-45);
-    chart->addAxis(axisX, Qt::AlignBottom);
-    bars->attachAxis(axisX);
-    auto *axisY = new QValueAxis;
+    chart->addAxis(axisCategories, panel.horizontal ? Qt::AlignLeft : Qt::AlignBottom);
+    bars->attachAxis(axisCategories);
+    auto *axisValues = new QValueAxis;
+    axisValues->setObjectName(QStringLiteral("valueAxis"));
     bool whole = true;
     for (const ChartSeries &s : panel.series)
         whole = whole && s.source == ChartSeries::Source::Count;
-    setNiceRange(axisY, top * 1.05, whole);
-    axisY->setLabelFormat(panel.percent ? QStringLiteral("%.0f%%") : QStringLiteral("%.0f"));
-    axisY->setTitleText(panel.valueTitle);
-    axisY->setTitleFont(chartFont(9));
-    axisY->setLabelsFont(chartFont(8));
-    chart->addAxis(axisY, Qt::AlignLeft);
-    bars->attachAxis(axisY);
+    const ChartRange range = chartValueRange(panel);
+    const double margin = 0.05 * (range.high - range.low);
+    setNiceRange(axisValues, range.low < 0 ? range.low - margin : 0.0, range.high > 0 ? range.high + margin : 0.0, whole);
+    axisValues->setLabelFormat(panel.percent ? QStringLiteral("%.0f%%") : QStringLiteral("%.0f"));
+    axisValues->setTitleText(panel.valueTitle);
+    axisValues->setTitleFont(chartFont(9));
+    axisValues->setLabelsFont(chartFont(8));
+    chart->addAxis(axisValues, panel.horizontal ? Qt::AlignBottom : Qt::AlignLeft);
+    bars->attachAxis(axisValues);
     for (QLineSeries *line : lines) {
         chart->addSeries(line);
         // the line's points sit over the category centres 0, 1, 2...
         auto *axisLine = new QValueAxis;
-        axisLine->setRange(-0.5, panel.categories.size() - 0.5);
+        axisLine->setRange(-0.5, n - 0.5);
         axisLine->setVisible(false);
-        chart->addAxis(axisLine, Qt::AlignBottom);
+        chart->addAxis(axisLine, panel.horizontal ? Qt::AlignLeft : Qt::AlignBottom);
         line->attachAxis(axisLine);
-        line->attachAxis(axisY);
+        line->attachAxis(axisValues);
     }
     return view;
 }
@@ -181,8 +195,20 @@ ReportChartWindow::ReportChartWindow(const ReportChart &chart, QWidget *parent) 
             continue;
         QChartView *view = makeView(m_chart, i);
         view->setMinimumSize(360, 320);
+        const ChartPanel &panel = m_chart.panels.at(i);
+        QWidget *place = view;
+        if (panel.horizontal) {
+            // one line per category, each name whole: the chart grows downwards and scrolls
+            view->setMinimumHeight(kChartMargins + kCategoryPitch * int(panel.categories.size()));
+            auto *scroll = new QScrollArea(this);
+            scroll->setObjectName(QStringLiteral("chartScroll_%1").arg(i));
+            scroll->setWidgetResizable(true);
+            scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            scroll->setWidget(view);
+            place = scroll;
+        }
         // the projects' chart gets the room; a company total beside it needs less
-        charts->addWidget(view, i == 0 ? 3 : 2);
+        charts->addWidget(place, i == 0 ? 3 : 2);
         m_views.append(view);
     }
     layout->addLayout(charts, 1);
@@ -202,12 +228,29 @@ ReportChartWindow::ReportChartWindow(const ReportChart &chart, QWidget *parent) 
 
 QImage ReportChartWindow::picture()
 {
-    QRect area;
-    for (QWidget *v : std::as_const(m_views))
-        area = area.united(v->geometry());
-    if (area.isEmpty())
+    // each chart whole, also the part of a tall one scrolled out of sight, side by side
+    QVector<QImage> parts;
+    int width = 0, height = 0;
+    for (QWidget *v : std::as_const(m_views)) {
+        QImage part = v->grab().toImage();
+        part.setDevicePixelRatio(1);   // composed pixel for pixel
+        if (part.isNull())
+            continue;
+        parts.append(part);
+        width += part.width();
+        height = qMax(height, part.height());
+    }
+    if (parts.isEmpty() || width == 0 || height == 0)
         return QImage();
-    return grab(area).toImage();
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    image.fill(palette().color(QPalette::Window));
+    QPainter p(&image);
+    int x = 0;
+    for (const QImage &part : std::as_const(parts)) {
+        p.drawImage(QPoint(x, 0), part);
+        x += part.width();
+    }
+    return image;
 }
 
 bool ReportChartWindow::writePicture(const QString &file, QString *error)

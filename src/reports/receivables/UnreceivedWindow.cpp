@@ -100,7 +100,7 @@ void UnreceivedWindow::SetUpUnreceivedGrid()
 
 void UnreceivedWindow::FillUnreceivedGrid(const QStringList &projectCodes)
 {
-    m_command10->hide();
+    hideDrillButton();
     db::Connection &c = db::MainConnection();
     if (!anyOperationsData(c, projectCodes)) {
         info(unreceivedNoOperationsDataMessage());
@@ -124,7 +124,8 @@ void UnreceivedWindow::FillUnreceivedGrid(const QStringList &projectCodes)
 void UnreceivedWindow::ExportUnreceivedSheet(const QString &fileName)
 {
     const QString written =
-        reports::ExportUnreceivedSheet(grid()->gridData(), fileName, cutOff(), m_today(), &exportProgress());
+        // the cut-off of the run the grid holds, not what the pickers show now
+        reports::ExportUnreceivedSheet(grid()->gridData(), fileName, m_runCutOff, m_today(), &exportProgress());
     info(exportedMessage(unreceivedExportedMessage(), written));
 }
 

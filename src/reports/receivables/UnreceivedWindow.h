@@ -38,6 +38,8 @@ public:
 
     // The cut-off as the year picker and the month list show it now.
     CutOff cutOff() const;
+    // The cut-off of the figures the grid holds (export, drill-down, print and chart follow it).
+    const CutOff &runCutOff() const { return m_runCutOff; }
     // The row last highlighted by a click (0 before the first).
     int highlightedRow() const { return m_highlightedRow; }
 
@@ -52,11 +54,14 @@ protected:
     void exportReport(const QString &fileName) override { ExportUnreceivedSheet(fileName); }
     ReportChart reportChart() const override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void buildPeriodControls();
     void buildDrillDown();
     void placeDetailPanel();
+    void placeDrillButton();
+    void hideDrillButton();
     void showDetail(const std::function<void(ui::GridData &)> &fill);
     void selectDetailLine(int row);
     UnreceivedEngine engine() const;
@@ -71,6 +76,7 @@ private:
     ui::FlexGrid *m_detailGrid = nullptr;
 
     int m_highlightedRow = 0;
+    int m_buttonRow = -1, m_buttonCol = -1;   // the cell Command10 stands over
     bool m_panelDragging = false;
     int m_panelDragX = 0, m_panelDragY = 0;   // twips
 

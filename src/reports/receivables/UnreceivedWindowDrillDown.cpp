@@ -15,6 +15,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStyle>
 
 namespace reports {
@@ -63,7 +64,9 @@ void UnreceivedWindow::buildDrillDown()
     m_command10->hide();
     connect(m_command10, &QPushButton::clicked, this, ui::guarded([this] { drillDownClicked(); }));
     if (auto *run = findChild<QPushButton *>(QStringLiteral("Command5")))
-        connect(run, &QPushButton::clicked, m_command10, &QWidget::hide);
+        connect(run, &QPushButton::clicked, this, [this] { hideDrillButton(); });
+    for (QScrollBar *bar : {grid()->horizontalScrollBar(), grid()->verticalScrollBar()})
+        connect(bar, &QScrollBar::valueChanged, this, [this] { placeDrillButton(); });
 
     m_picture6 = new QFrame(this);
     m_picture6->setObjectName(QStringLiteral("Picture6"));
@@ -111,17 +114,13 @@ void UnreceivedWindow::gridClicked()
     if (r < kUnreceivedHeaderRows)
         return;   // a header cell: nothing to highlight
     if (r == g->rows() - 1) {
-        m_command10->hide();
+        hideDrillButton();
         return;
     }
 
-    const QColor restore = palette().color(QPalette::Window);
-    const bool restorable = m_highlightedRow != 0 && m_highlightedRow < g->rows();
-    for (int i = 1; i <= g->cols() - 2; ++i) {
-        if (restorable)
-            g->setCellBackColor(m_highlightedRow, i, restore);
-        g->setCellBackColor(r, i, kHighlight);
-    }
+    // The mark is drawn on screen only: the row returned to gets its own colours back, and neither
+    // the export nor the print sees the mark.
+    g->setRowHighlight(r, 1, g->cols() - 2, kHighlight);
     m_highlightedRow = r;
     g->setCurrentCell(r, c);
 
@@ -129,15 +128,47 @@ void UnreceivedWindow::gridClicked()
     if (isSubtotalRow(d, r) || isGrandTotalRow(d, r))
         return;   // the button keeps its state and place
     if (!offersDrillDown(c) || d.text(r, c).isEmpty()) {
-        m_command10->hide();
+        hideDrillButton();
         return;
     }
     m_command10->setProperty("Tag", QString::number(c));
-    const QRect cell = g->cellRect(r, c);
+    m_buttonRow = r;
+    m_buttonCol = c;
+    placeDrillButton();
+}
+
+void UnreceivedWindow::hideDrillButton()
+{
+    m_buttonRow = m_buttonCol = -1;
+    m_command10->hide();
+}
+
+void UnreceivedWindow::placeDrillButton()
+{
+    // The button stays over its cell when the grid scrolls or the window resizes, and is hidden
+    // while the cell is out of view (or under the fixed rows and columns).
+    ui::FlexGrid *g = grid();
+    if (m_buttonRow < 0 || m_buttonRow >= g->rows() || m_buttonCol < 0 || m_buttonCol >= g->cols()) {
+        m_command10->hide();
+        return;
+    }
+    const QRect cell = g->cellRect(m_buttonRow, m_buttonCol);
+    const QRect button(cell.topLeft(), QSize(m_command10->width(), cell.height()));
+    if (!cell.isValid() || !g->dataArea().contains(button)) {
+        m_command10->hide();
+        return;
+    }
     const QPoint topLeft = g->viewport()->mapTo(this, cell.topLeft());
     m_command10->setGeometry(topLeft.x(), topLeft.y(), m_command10->width(), cell.height());
     m_command10->show();
     m_command10->raise();
+}
+
+void UnreceivedWindow::resizeEvent(QResizeEvent *event)
+{
+    ReportFrame::resizeEvent(event);
+    if (m_command10)
+        placeDrillButton();
 }
 
 void UnreceivedWindow::drillDownClicked()
@@ -182,7 +213,7 @@ void UnreceivedWindow::placeDetailPanel()
 
 void UnreceivedWindow::ShowItemDetail(const QString &projectCode, const QString &customer, const QString &setQuery)
 {
-    const CutOff cut = cutOff();
+    const CutOff cut = m_runCutOff;   // the lines behind the figure the grid shows
     showDetail([&](ui::GridData &list) {
         detail().ShowItemDetail(db::MainConnection(), list, projectCode, customer, setQuery, cut);
     });
@@ -194,7 +225,7 @@ void UnreceivedWindow::ShowAgeingDetail(const QString &projectCode, const QStrin
     const std::optional<DrillDown> drill = drillDownForTitle(groupTitle);
     if (!drill || !drill->group)
         return;
-    const CutOff cut = cutOff();
+    const CutOff cut = m_runCutOff;
     showDetail([&](ui::GridData &list) {
         detail().ShowAgeingDetail(db::MainConnection(), list, projectCode, customer, setQuery, *drill->group, cut);
     });
