@@ -12,6 +12,8 @@
 #include "reports/receivables/UnreceivedEngine.h"
 #include "reports/reminders/ReminderEngine.h"
 
+#include <QHash>
+
 #include <gtest/gtest.h>
 
 using namespace collections_tests;
@@ -201,5 +203,16 @@ TEST(ReminderDemo, EveryDebtorOfTheReceivableReportGetsANoticeOfItsFigure)
             EXPECT_GE(e.monthsOwed, 3);
         EXPECT_LT(three.size(), all.size());
     }
+    // the demo's own examples at the month it was made for: 1, 3 and 14 months owed, and the late payer
+    // owing only the month not yet ended
+    const QVector<ReminderEntry> now =
+        reports::selectReminders(db::MainConnection(), codes, CutOff{2026, QStringLiteral("12")}, ReminderFilter{1, 0.01});
+    QHash<QString, int> months;
+    for (const ReminderEntry &e : now)
+        months.insert(e.customer, e.monthsOwed);
+    EXPECT_EQ(months.value(QStringLiteral("陈立新")), 1);
+    EXPECT_EQ(months.value(QStringLiteral("王海燕")), 3);
+    EXPECT_EQ(months.value(QStringLiteral("刘建国")), 14);
+    EXPECT_EQ(months.value(QStringLiteral("林晓燕")), 1);
     db::MainConnection().close();
 }
