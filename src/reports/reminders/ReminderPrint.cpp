@@ -79,7 +79,7 @@ public:
                     contracts = n.contracts.mid(0, shown).join(QStringLiteral("、")) + tail;
                 } while (shown > 1 && fm.horizontalAdvance(contracts) > room);
             }
-            text(QRectF(0, y + 14, 20, 7), QStringLiteral("合同编号："), noticeFont(10));
+            text(QRectF(0, y + 14, 20, 7), QStringLiteral("合同编号："), noticeFont(10), Qt::AlignLeft | Qt::AlignTop);
             text(QRectF(20, y + 14, width - 20, 14), contracts, noticeFont(10), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap);
             y = kFirstTableTopMm;
         } else {
