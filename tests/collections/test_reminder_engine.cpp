@@ -143,6 +143,21 @@ TEST_F(ReminderTrap, NoticesListTheUnpaidLinesInMonthOrder)
     EXPECT_EQ(i, notices.size());
 }
 
+TEST_F(ReminderTrap, NoticesShowTheLinesAsTheyAreWhenPrinted)
+{
+    const QVector<ReminderEntry> entries = select(1, 0.01);
+    // paid after the register was made: the nameless customer's February, and 甲公司's January
+    db.exec(QStringLiteral("Update WYZJ Set ZJ_SKRQ = '2024-07-03' Where 合同编号 = 'HT-A2' Or (合同编号 = 'HT-A1' And ZJ_CNY = '202401')"));
+    const QVector<reports::ReminderNotice> notices = reports::reminderNotices(db::MainConnection(), entries, kJune);
+    ASSERT_EQ(notices.size(), 4);   // 甲公司 is left with a credit: no notice
+    EXPECT_EQ(notices.at(0).entry.customer, QString());
+    EXPECT_EQ(notices.at(0).entry.cents, 500);
+    EXPECT_EQ(notices.at(0).entry.monthsOwed, 1);
+    EXPECT_EQ(notices.at(0).entry.firstMonth, QStringLiteral("202403"));
+    EXPECT_EQ(notices.at(0).contracts, QStringList{QStringLiteral("HT-A3")});
+    EXPECT_EQ(notices.at(1).entry.customer, QStringLiteral("乙公司"));
+}
+
 TEST_F(ReminderTrap, RegisterHasTheIssuedColumnsAndRoundTrips)
 {
     const QVector<ReminderEntry> entries = select(1, 0.01);

@@ -145,6 +145,7 @@ void remindersPath(testing_support::ScriptedDialogs &dialogs, const QString &use
     ASSERT_NE(preview, nullptr);
     EXPECT_TRUE(waitFor([preview] { return preview->isVisible() && preview->paintedPages() >= 1; }));
     EXPECT_GE(preview->paintedPages(), grid->rows() - 1);
+    preview->resize(760, 1000);   // a readable page in the picture
     screenshot(preview, user + QStringLiteral("-frm催缴通知单-preview"));
     QPointer<QWidget> gone = preview;
     preview->reject();

@@ -7,6 +7,7 @@
 #include "db/Values.h"
 
 #include <QHash>
+#include <QMap>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -215,6 +216,26 @@ void forEachNotice(db::Connection &c, const QVector<ReminderEntry> &entries, con
         for (int i : mine) {
             ReminderNotice n = notices.value(entryKey(entries.at(i).projectCode, entries.at(i).customer));
             n.entry = entries.at(i);
+            // a notice adds up the lines it prints, as they are now
+            QMap<QString, qint64> byMonth;
+            n.entry.cents = 0;
+            for (const NoticeLine &l : n.lines) {
+                n.entry.cents += l.cents;
+                byMonth[l.month] += l.cents;
+            }
+            n.entry.monthsOwed = 0;
+            n.entry.firstMonth.clear();
+            n.entry.lastMonth.clear();
+            for (auto m = byMonth.cbegin(); m != byMonth.cend(); ++m)
+                if (m.value() > 0) {
+                    ++n.entry.monthsOwed;
+                    if (n.entry.firstMonth.isEmpty())
+                        n.entry.firstMonth = m.key();
+                    n.entry.lastMonth = m.key();
+                }
+            // paid since the register was made, down to nothing or a credit: nothing to ask for
+            if (n.entry.cents < 1)
+                continue;
             QStringList contracts;
             QSet<QString> known;
             for (const NoticeLine &l : n.lines)

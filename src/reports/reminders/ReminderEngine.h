@@ -75,7 +75,9 @@ struct ReminderNotice {
 };
 
 // The notices of the entries, in their order, handed over one by one so that a batch of every
-// project never holds all its lines at once. The lines are read per slice of projects.
+// project never holds all its lines at once. The lines are read per slice of projects, as they are
+// now: a notice's total, months owed and first and last month are those of the lines it lists, and a
+// customer who owes nothing any more (paid since the register was made) gets no notice.
 void forEachNotice(db::Connection &c, const QVector<ReminderEntry> &entries, const CutOff &cut,
                    const std::function<void(const ReminderNotice &)> &take, int projectsPerStatement = 200);
 QVector<ReminderNotice> reminderNotices(db::Connection &c, const QVector<ReminderEntry> &entries, const CutOff &cut);

@@ -39,7 +39,7 @@ ReportFrameSpec remindersSpec()
     s.title = QStringLiteral("催 缴 通 知 登 记 表");
     s.departmentClause = periodDepartmentClause();
     s.waitText = QStringLiteral("正在查找欠费客户，请稍等......");
-    s.treeTop = 1380;
+    s.treeTop = 1750;
     return s;
 }
 
