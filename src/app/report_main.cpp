@@ -19,6 +19,11 @@
 #include "reports/output/ReportPrintHeadings.h"
 #include "reports/receivables/UnreceivedEngine.h"
 #include "reports/receivables/UnreceivedExport.h"
+#include "reports/arrears/ArrearsEngine.h"
+#include "reports/arrears/ArrearsExport.h"
+#include "reports/reminders/ReminderEngine.h"
+#include "reports/reminders/ReminderExport.h"
+#include "reports/reminders/ReminderPrint.h"
 #include "spreadsheet/Workbook.h"
 #include "ui/Application.h"
 #include "ui/Dialogs.h"
@@ -72,6 +77,8 @@ struct ReportCommand {
     std::function<QString(const ui::GridData &, const QString &out, const RunContext &)> writeWorkbook;
     // What the printed pages (--out .pdf) carry above the grid, as the window prints it.
     std::function<reports::PrintHeading(const RunContext &)> printHeading;
+    // A PDF of the report's own (the reminders' notices) instead of the grid's pages; returns the file written.
+    std::function<QString(const ui::GridData &, const QString &out, const RunContext &)> writePdf = {};
 };
 
 // A report's year and months are its options or, left out, the year and month of --today. A value
@@ -110,6 +117,8 @@ reports::LedgerPeriod ledgerPeriod(const RunContext &ctx)
         throw ToolError{Usage, error};
     return *p;
 }
+
+void printErr(const QString &text);
 
 QList<ReportCommand> reportCommands()
 {
@@ -194,6 +203,75 @@ QList<ReportCommand> reportCommands()
                      return reports::ExportLedgerSheet(grid, out, ledgerPeriod(ctx), ctx.today);
                  },
                  [](const RunContext &ctx) { return reports::ledgerPrintHeading(ledgerPeriod(ctx), ctx.today); }});
+    // The collections reports: the arrears trend (--months months ending with --year/--month) and the
+    // payment reminders (--min-months, --min-amount); the reminders' PDF holds the notices.
+    const QCommandLineOption monthsOpt(QStringLiteral("months"), QStringLiteral("欠费趋势的月数 1 至 36（默认 12）。"),
+                                       QStringLiteral("月数"));
+    const auto arrearsPeriod = [cutOff](const RunContext &ctx) {
+        const reports::CutOff cut = cutOff(ctx);
+        const QString months = ctx.args.isSet(QStringLiteral("months")) ? ctx.args.value(QStringLiteral("months"))
+                                                                       : QString::number(reports::kArrearsDefaultMonths);
+        QString error;
+        const std::optional<reports::ArrearsPeriod> p =
+            reports::parseArrearsPeriod(cut.yearText(0), cut.month, months, &error);
+        if (!p)
+            throw ToolError{Usage, QStringLiteral("--months：") + error};
+        return *p;
+    };
+    list.append({QStringLiteral("arrears"), QStringLiteral("项目欠费趋势表（--year、--month 为最后一个月，--months 为月数）"),
+                 reports::periodDepartmentClause(), {yearOpt, monthOpt, monthsOpt},
+                 [arrearsPeriod](const RunContext &ctx) {
+                     const reports::ArrearsPeriod period = arrearsPeriod(ctx);
+                     return reports::ArrearsEngine(reports::fontTextWidth(reports::reportFont()))
+                         .run(ctx.connection, ctx.projects, period);
+                 },
+                 [arrearsPeriod](const ui::GridData &grid, const QString &out, const RunContext &ctx) {
+                     return reports::ExportArrearsSheet(grid, out, arrearsPeriod(ctx), ctx.today);
+                 },
+                 [arrearsPeriod](const RunContext &ctx) { return reports::arrearsPrintHeading(arrearsPeriod(ctx), ctx.today); }});
+    const QCommandLineOption minMonthsOpt(QStringLiteral("min-months"), QStringLiteral("催缴：至少欠费的月数（默认 3）。"),
+                                          QStringLiteral("月数"));
+    const QCommandLineOption minAmountOpt(QStringLiteral("min-amount"), QStringLiteral("催缴：至少欠费的金额（默认 0.01）。"),
+                                          QStringLiteral("金额"));
+    const auto reminderFilter = [](const RunContext &ctx) {
+        const QString months = ctx.args.isSet(QStringLiteral("min-months")) ? ctx.args.value(QStringLiteral("min-months"))
+                                                                           : QString::number(reports::ReminderFilter::kDefaultMinMonths);
+        const QString amount = ctx.args.isSet(QStringLiteral("min-amount")) ? ctx.args.value(QStringLiteral("min-amount"))
+                                                                           : QStringLiteral("0.01");
+        QString error;
+        const std::optional<reports::ReminderFilter> f = reports::parseReminderFilter(months, QStringLiteral("1"), &error);
+        if (!f)
+            throw ToolError{Usage, QStringLiteral("--min-months：") + error};
+        const std::optional<reports::ReminderFilter> g = reports::parseReminderFilter(months, amount, &error);
+        if (!g)
+            throw ToolError{Usage, QStringLiteral("--min-amount：") + error};
+        return *g;
+    };
+    list.append({QStringLiteral("reminders"),
+                 QStringLiteral("催缴通知单（--year、--month 为截止年月；.pdf 为通知单，.xlsx、.csv 为登记表）"),
+                 reports::periodDepartmentClause(), {yearOpt, monthOpt, minMonthsOpt, minAmountOpt},
+                 [cutOff, reminderFilter](const RunContext &ctx) {
+                     return reports::reminderRegister(
+                         reports::selectReminders(ctx.connection, ctx.projects, cutOff(ctx), reminderFilter(ctx)));
+                 },
+                 [](const ui::GridData &grid, const QString &out, const RunContext &) {
+                     return reports::ExportReminderRegister(grid, out);
+                 },
+                 [cutOff, reminderFilter](const RunContext &ctx) {
+                     return reports::reminderRegisterPrintHeading(cutOff(ctx), reminderFilter(ctx), ctx.today);
+                 },
+                 [cutOff](const ui::GridData &grid, const QString &out, const RunContext &ctx) {
+                     const reports::NoticeIssue issue{cutOff(ctx), ctx.today, reports::readReminderSettings()};
+                     const QVector<reports::ReminderEntry> entries = reports::entriesOfRegister(grid);
+                     int pages = 0;
+                     const QString written = reports::writeNoticesPdf(
+                         [&](const std::function<void(const reports::ReminderNotice &)> &take) {
+                             reports::forEachNotice(ctx.connection, entries, issue.cut, take);
+                         },
+                         issue, out, &pages);
+                     printErr(QStringLiteral("通知单 %1 份，共 %2 页").arg(entries.size()).arg(pages));
+                     return written;
+                 }});
     return list;
 }
 
@@ -516,7 +594,8 @@ int run(const QStringList &arguments)
         printErr(QStringLiteral("已写入：") + written);
     } else if (pdf) {
         try {
-            printErr(QStringLiteral("已写入：") + reports::writeReportPdf(grid, report->printHeading(ctx), out));
+            printErr(QStringLiteral("已写入：") + (report->writePdf ? report->writePdf(grid, out, ctx)
+                                                              : reports::writeReportPdf(grid, report->printHeading(ctx), out)));
         } catch (const reports::PrintError &e) {
             throw ToolError{OutputFailed, e.message()};   // it names the file and the reason
         }

@@ -105,6 +105,8 @@ void MainWindow::buildMenus()
         {"在管项目一览表", 2, true, Action::NotModal},
         {"项目经营分析台账", 2, true, Action::NotModal},
         {"项目应收未收款明细表", 2, true, Action::NotModal},
+        {"催缴通知单", 2, true, Action::NotModal},
+        {"项目欠费趋势表", 2, true, Action::NotModal},
         {"基础设置", 1, true, Action::None},
         {"项目分类设置", 2, true, Action::Modal},
         {"服务性质设置", 2, true, Action::Modal},

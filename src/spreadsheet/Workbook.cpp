@@ -258,9 +258,12 @@ public:
 
     void insertChart(const Chart &chart)
     {
-        lxw_chart *main = newChart(chart.kind == Chart::Kind::StackedColumn ? LXW_CHART_COLUMN_STACKED : LXW_CHART_COLUMN);
+        const uint8_t type = chart.kind == Chart::Kind::StackedColumn ? LXW_CHART_COLUMN_STACKED
+                             : chart.kind == Chart::Kind::Line       ? LXW_CHART_LINE
+                                                                     : LXW_CHART_COLUMN;
+        lxw_chart *main = newChart(type);
         for (const ChartSeries &s : chart.series)
-            addSeries(main, s);
+            addSeries(main, s, chart.kind == Chart::Kind::Line);
         lxw_chart_font font = chartFont(11, true);
         if (!chart.title.isEmpty()) {
             chart_title_set_name(main, keep(chart.title));
@@ -331,7 +334,7 @@ private:
         return f;
     }
 
-    void addSeries(lxw_chart *chart, const ChartSeries &s)
+    void addSeries(lxw_chart *chart, const ChartSeries &s, bool line = false)
     {
         lxw_chart_series *series =
             chart_add_series(chart, s.categories.isEmpty() ? nullptr : keep(s.categories), keep(s.values));
@@ -344,7 +347,15 @@ private:
             std::memset(&f, 0, sizeof f);
             // 0 means "unset" to libxlsxwriter; black has its own value.
             f.color = s.rgb == 0 ? lxw_color_t(LXW_COLOR_BLACK) : lxw_color_t(s.rgb);
-            chart_series_set_fill(series, &f);
+            if (line) {
+                lxw_chart_line l;
+                std::memset(&l, 0, sizeof l);
+                l.color = f.color;
+                l.width = 2.25;
+                chart_series_set_line(series, &l);
+            } else {
+                chart_series_set_fill(series, &f);
+            }
         }
     }
 

@@ -38,7 +38,7 @@ struct ChartSeries {
 };
 
 struct Chart {
-    enum class Kind { Column, StackedColumn };
+    enum class Kind { Column, StackedColumn, Line };   // Line: a line per series, markers on its points
     Kind kind = Kind::Column;
     QString title;
     QString valueAxisTitle;

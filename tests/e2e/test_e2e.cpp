@@ -2,6 +2,7 @@
 // logged in through the login window, every menu item opened through the main window's menus.
 #include "ClientDriver.h"
 #include "ClientStart.h"
+#include "e2e_collections.h"
 #include "ScriptedDialogs.h"
 #include "XlsxReadBack.h"
 
@@ -532,6 +533,10 @@ const QVector<WindowCase> &windowCases()
         {QStringLiteral("在管项目一览表"), QStringLiteral("frm运营信息统计"), QStringLiteral("项目信息统计"), false, "Command1", reportPath},
         {QStringLiteral("项目经营分析台账"), QStringLiteral("frm项目经营台账"), QStringLiteral("项目经营分析台账"), false, "Command1", reportPath},
         {QStringLiteral("项目应收未收款明细表"), QStringLiteral("frm项目未收款明细表"), QStringLiteral("项目应收未收款明细表"), false, "Command1", reportPath},
+        {QStringLiteral("催缴通知单"), QStringLiteral("frm催缴通知单"), QStringLiteral("催缴通知单"), false, "Command1",
+         [](Walk &walk, QWidget *w) { e2e_collections::remindersPath(walk.dialogs, walk.user, walk.exportDir, w); }},
+        {QStringLiteral("项目欠费趋势表"), QStringLiteral("frm项目欠费趋势表"), QStringLiteral("项目欠费趋势表"), false, "Command1",
+         [](Walk &walk, QWidget *w) { reportPath(walk, w); e2e_collections::arrearsChecks(walk.dialogs, w); }},
         {QStringLiteral("项目分类设置"), QStringLiteral("frm项目分类设置"), QStringLiteral("项目分类设置"), true, "Command4", codeTablePath},
         {QStringLiteral("服务性质设置"), QStringLiteral("frm服务性质设置"), QStringLiteral("服务性质设置"), true, "Command4", codeTablePath},
         {QStringLiteral("业主方性质设置"), QStringLiteral("frm业主性质设置"), QStringLiteral("业主性质设置"), true, "Command4", codeTablePath},

@@ -167,6 +167,7 @@ void Generator::run()
     projects();
     for (const Project &p : m_projects)
         business(p);
+    collectionExamples();
     std::set<QString> departments;
     for (const Project &p : m_projects)
         departments.insert(p.deptCode);

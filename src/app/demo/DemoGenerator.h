@@ -88,6 +88,8 @@ private:
                  bool parkingOnly, int payer, Rng &rng);
     void receipts(const Project &p, Rng &rng);
     void claims(const QString &dept, Rng &rng, int perMonth);
+    // customers who paid late and who owe 1, 3 and 14 months (DemoCollections.cpp)
+    void collectionExamples();
 
     QString date(const QDate &d) const { return d.toString(QStringLiteral("yyyy-MM-dd")); }
     QString stamp() const { return m_stamp; }

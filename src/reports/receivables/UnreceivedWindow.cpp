@@ -5,6 +5,7 @@
 #include "reports/output/ReportPrintHeadings.h"
 #include "reports/output/ReportSheet.h"
 #include "reports/receivables/UnreceivedExport.h"
+#include "reports/reminders/RemindersWindow.h"
 #include "ui/Application.h"
 #include "ui/Dialogs.h"
 #include "ui/FlexGrid.h"
@@ -13,6 +14,8 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 
 namespace reports {
@@ -52,7 +55,29 @@ UnreceivedWindow::UnreceivedWindow(QWidget *parent) : ReportFrame(unreceivedSpec
     buildPeriodControls();
     buildDrillDown();
     connect(grid(), &ui::FlexGrid::cellClicked, this, ui::guarded([this] { gridClicked(); }));
+    m_reminders = addRowButton(QStringLiteral("催缴通知"), QStringLiteral("催缴通知"));
+    m_reminders->setEnabled(false);
+    connect(m_reminders, &QPushButton::clicked, this, ui::guarded([this] { remindersClicked(); }));
     load();
+}
+
+void UnreceivedWindow::remindersClicked()
+{
+    if (grid()->rows() <= kUnreceivedHeaderRows + 1)   // nothing but the header and the total
+        return;
+    QMdiSubWindow *mine = qobject_cast<QMdiSubWindow *>(parentWidget());
+    QMdiArea *area = mine ? mine->mdiArea() : nullptr;
+    auto *w = new RemindersWindow(area);
+    if (area) {
+        QMdiSubWindow *sub = area->addSubWindow(w);
+        sub->setAttribute(Qt::WA_DeleteOnClose);
+        sub->show();
+        area->setActiveSubWindow(sub);
+    } else {
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        w->show();
+    }
+    w->takeRun(CheckedProjectList(), m_runCutOff);
 }
 
 void UnreceivedWindow::buildPeriodControls()
@@ -118,6 +143,7 @@ void UnreceivedWindow::FillUnreceivedGrid(const QStringList &projectCodes)
         throw;
     }
     hideWaitPanel();
+    m_reminders->setEnabled(true);
     info(unreceivedCompletedMessage());
 }
 

@@ -35,6 +35,9 @@ public:
     void ShowAgeingDetail(const QString &projectCode, const QString &customer, const QString &setQuery,
                           const QString &groupTitle);
     void closeDetailPanel();
+    // 催缴通知: the payment reminders of the run the grid holds (its ticked projects and cut-off) in
+    // the reminders window, opened beside this one.
+    void remindersClicked();
 
     // The cut-off as the year picker and the month list show it now.
     CutOff cutOff() const;
@@ -70,6 +73,7 @@ private:
     QDateEdit *m_dtPicker1 = nullptr;
     QComboBox *m_combo1 = nullptr;
     QPushButton *m_command10 = nullptr;
+    QPushButton *m_reminders = nullptr;
     QFrame *m_picture6 = nullptr;
     QLabel *m_panelTitle = nullptr;   // Label1(4)
     QLabel *m_closeImage = nullptr;   // Image1(0)

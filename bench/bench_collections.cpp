@@ -1,0 +1,222 @@
+// The collections reports: the arrears trend over 12 months and the reminder register of every
+// project, each with the grouped reference statement timed in the same run ("ref_ms", "ratio" = run
+// time / ref_ms), and the notices' PDF in pages per second.
+#include "BenchSupport.h"
+
+#include "db/Connection.h"
+#include "db/Sql.h"
+#include "reports/arrears/ArrearsEngine.h"
+#include "reports/frame/GridLayout.h"
+#include "reports/frame/ProjectTree.h"
+#include "reports/reminders/ReminderEngine.h"
+#include "reports/reminders/ReminderPrint.h"
+
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double msSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+QStringList allProjects()
+{
+    QStringList codes;
+    for (const reports::ProjectEntry &p : reports::visibleProjects(db::MainConnection(), true, QString()))
+        codes << p.code;
+    return codes;
+}
+
+reports::CutOff latestCutOff()
+{
+    const QString key = db::scalar(db::MainConnection(), QStringLiteral("Select Max(ZJ_CNY) From WYZJ")).toString();
+    return {key.left(4).toInt(), key.mid(4, 2)};
+}
+
+const reports::ArrearsPeriod trendPeriod()
+{
+    return {latestCutOff(), 12};
+}
+
+// The trend as one grouped statement per slice of codes: the month-end sums over the property-fee
+// lines joined to the property contracts, without the engine's checks of operations data and names.
+int trendReference(const QStringList &codes, const reports::ArrearsPeriod &period)
+{
+    QString sql = QStringLiteral("Select 合同信息.区域代号");
+    QVariantList params;
+    for (int i = 0; i < period.months; ++i) {
+        sql += QStringLiteral(", SUM(Case When ZJ_CNY <= ? And (ZJ_SKRQ Is Null Or ZJ_SKRQ >= ?) Then ZJ_JE End)");
+        params << period.monthList().at(i).key() << period.dayAfter(i);
+    }
+    sql += QStringLiteral(" From WYZJ Inner Join 合同信息 On WYZJ.合同编号 = 合同信息.合同编号"
+                          " Where ZJ_LX In (Select DH From 运营_物业费集合) And 合同信息.合同类型 = '01'"
+                          " And (合同状态 = '履行中' Or 合同状态 = '已中止')"
+                          " And (ZJ_SKRQ Is Null Or ZJ_SKRQ >= ?) And 合同信息.区域代号 In (");
+    params << period.dayAfter(0);
+    int rows = 0;
+    for (const QStringList &slice : bench::slices(codes, 1000)) {
+        const db::Query q(db::MainConnection(),
+                          sql + db::placeholders(int(slice.size())) + QStringLiteral(") Group By 合同信息.区域代号"),
+                          params + db::toVariantList(slice));
+        rows += q.size();
+    }
+    return rows;
+}
+
+// The register as one grouped statement per slice: per customer of a project, the months, the sum and
+// the first and last month of the unpaid property-fee lines up to the cut-off.
+int registerReference(const QStringList &codes, const reports::CutOff &cut)
+{
+    const QString sql = QStringLiteral(
+        "Select 合同信息.区域代号, 合同信息.对方单位, Count(Distinct ZJ_CNY), SUM(ZJ_JE), Min(ZJ_CNY), Max(ZJ_CNY)"
+        " From WYZJ Inner Join 合同信息 On WYZJ.合同编号 = 合同信息.合同编号"
+        " Where ZJ_SKRQ Is Null And ZJ_CNY <= ? And ZJ_LX In (Select DH From 运营_物业费集合)"
+        " And 合同信息.合同类型 = '01' And (合同状态 = '履行中' Or 合同状态 = '已中止') And 合同信息.区域代号 In (");
+    int rows = 0;
+    for (const QStringList &slice : bench::slices(codes, 1000)) {
+        const db::Query q(db::MainConnection(),
+                          sql + db::placeholders(int(slice.size())) +
+                              QStringLiteral(") Group By 合同信息.区域代号, 合同信息.对方单位"),
+                          QVariantList{cut.key()} + db::toVariantList(slice));
+        rows += q.size();
+    }
+    return rows;
+}
+
+template <class F>
+double bestOfThree(F &&f)
+{
+    double best = 1e300;
+    for (int i = 0; i < 3; ++i) {
+        const auto start = Clock::now();
+        benchmark::DoNotOptimize(f());
+        best = std::min(best, msSince(start));
+    }
+    return best;
+}
+
+void BM_TrendReference(benchmark::State &state, QString size)
+{
+    bench::openDatabase(size);
+    const QStringList codes = allProjects();
+    const reports::ArrearsPeriod period = trendPeriod();
+    bench::Counters counters;
+    int rows = 0;
+    for (auto _ : state)
+        rows = trendReference(codes, period);
+    counters.report(state);
+    state.counters["rows"] = rows;
+}
+
+void BM_Trend(benchmark::State &state, QString size)
+{
+    bench::openDatabase(size);
+    const QStringList codes = allProjects();
+    const reports::ArrearsPeriod period = trendPeriod();
+    const double refMs = bestOfThree([&] { return trendReference(codes, period); });
+    const reports::ArrearsEngine engine(reports::fontTextWidth(reports::reportFont()));
+    bench::resetPeakMemory();
+    bench::Counters counters;
+    int rows = 0;
+    const auto start = Clock::now();
+    for (auto _ : state) {
+        rows = engine.run(db::MainConnection(), codes, period).rows();
+        benchmark::DoNotOptimize(rows);
+    }
+    const double runMs = msSince(start) / double(std::max<benchmark::IterationCount>(1, state.iterations()));
+    counters.report(state);
+    state.counters["rows"] = rows;
+    state.counters["ref_ms"] = refMs;
+    state.counters["ratio"] = runMs / refMs;
+}
+
+void BM_RegisterReference(benchmark::State &state, QString size)
+{
+    bench::openDatabase(size);
+    const QStringList codes = allProjects();
+    const reports::CutOff cut = latestCutOff();
+    bench::Counters counters;
+    int rows = 0;
+    for (auto _ : state)
+        rows = registerReference(codes, cut);
+    counters.report(state);
+    state.counters["rows"] = rows;
+}
+
+void BM_Register(benchmark::State &state, QString size)
+{
+    bench::openDatabase(size);
+    const QStringList codes = allProjects();
+    const reports::CutOff cut = latestCutOff();
+    const double refMs = bestOfThree([&] { return registerReference(codes, cut); });
+    bench::resetPeakMemory();
+    bench::Counters counters;
+    int rows = 0;
+    const auto start = Clock::now();
+    for (auto _ : state) {
+        const ui::GridData g = reports::reminderRegister(
+            reports::selectReminders(db::MainConnection(), codes, cut, reports::ReminderFilter{}));
+        rows = g.rows() - 1;
+        benchmark::DoNotOptimize(rows);
+    }
+    const double runMs = msSince(start) / double(std::max<benchmark::IterationCount>(1, state.iterations()));
+    counters.report(state);
+    state.counters["notices"] = rows;
+    state.counters["ref_ms"] = refMs;
+    state.counters["ratio"] = runMs / refMs;
+}
+
+// The PDF of the first 1,000 notices of the register (lines read from the database included).
+void BM_NoticesPdf(benchmark::State &state, QString size)
+{
+    bench::openDatabase(size);
+    const reports::CutOff cut = latestCutOff();
+    QVector<reports::ReminderEntry> entries =
+        reports::selectReminders(db::MainConnection(), allProjects(), cut, reports::ReminderFilter{});
+    entries.resize(std::min<qsizetype>(entries.size(), 1000));
+    const reports::NoticeIssue issue{cut, QDate::currentDate(), {}};
+    QTemporaryDir dir;
+    bench::resetPeakMemory();
+    bench::Counters counters;
+    int pages = 0;
+    double ms = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        reports::writeNoticesPdf(
+            [&](const std::function<void(const reports::ReminderNotice &)> &take) {
+                reports::forEachNotice(db::MainConnection(), entries, cut, take);
+            },
+            issue, dir.filePath(QStringLiteral("notices.pdf")), &pages);
+        ms += msSince(start);
+    }
+    counters.report(state);
+    state.counters["notices"] = double(entries.size());
+    state.counters["pages"] = pages;
+    state.counters["pages_per_s"] = pages * double(state.iterations()) / (ms / 1000.0);
+}
+
+const bool registered = [] {
+    for (const QString &size : bench::sizes()) {
+        const std::string s = size.toStdString();
+        benchmark::RegisterBenchmark(("arrears_reference/12months/" + s).c_str(), BM_TrendReference, size)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("arrears_run/12months/" + s).c_str(), BM_Trend, size)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("reminders_reference/register/" + s).c_str(), BM_RegisterReference, size)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("reminders_register/" + s).c_str(), BM_Register, size)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("reminders_pdf/" + s).c_str(), BM_NoticesPdf, size)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1);
+    }
+    return true;
+}();
+
+} // namespace

@@ -1,0 +1,285 @@
+#include "reports/reminders/ReminderPrint.h"
+
+#include "reports/output/ReportPrint.h"
+#include "reports/reminders/ChineseAmount.h"
+
+#include "db/Values.h"
+
+#include <QFileInfo>
+#include <QFont>
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QPagedPaintDevice>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QSaveFile>
+
+namespace reports {
+
+namespace {
+
+// Measures in millimetres inside the margins (180 × 267 on A4 portrait).
+constexpr double kMarginMm = 15;
+constexpr double kRowMm = 7;
+constexpr double kFirstTableTopMm = 54;   // below the title and the particulars
+constexpr double kOtherTableTopMm = 30;   // below the title and the customer of a continuation page
+constexpr double kPageNumberMm = 8;       // the page number's band at the foot
+constexpr double kClosingMm = 55;
+constexpr double kBodyHeightMm = 297 - 2 * kMarginMm;
+
+QFont noticeFont(double pointSize, bool bold = false)
+{
+    static const QString family = [] {
+        const QStringList families = QFontDatabase::families();
+        for (const QString &f : {QStringLiteral("微软雅黑"), QStringLiteral("Microsoft YaHei"),
+                                 QStringLiteral("WenQuanYi Micro Hei")})
+            if (families.contains(f))
+                return f;
+        return QStringLiteral("微软雅黑");
+    }();
+    QFont font(family);
+    font.setPointSizeF(pointSize);
+    font.setBold(bold);
+    return font;
+}
+
+int rowsIn(double mm)
+{
+    return int(mm / kRowMm + 1e-9);
+}
+
+// Paints one notice's pages in millimetres on a device of any resolution.
+class NoticePainter {
+public:
+    NoticePainter(QPainter &p, const QPagedPaintDevice &device) : m_p(p)
+    {
+        m_pxPerMm = device.width() / (210 - 2 * kMarginMm);
+    }
+
+    void page(const ReminderNotice &n, const NoticePage &page, const NoticeIssue &issue)
+    {
+        const double width = 210 - 2 * kMarginMm;
+        text(QRectF(0, 0, width, 12), QStringLiteral("催 缴 通 知 单"), noticeFont(18, true), Qt::AlignCenter);
+        text(QRectF(0, 12, width, 7), issue.settings.companyName, noticeFont(11), Qt::AlignCenter);
+        const QString customer = n.entry.customer.trimmed().isEmpty() ? QStringLiteral("（未登记客户名称）") : n.entry.customer;
+        double y = 22;
+        if (page.page == 1) {
+            text(QRectF(0, y, width, 7), QStringLiteral("客户：") + customer, noticeFont(11));
+            text(QRectF(0, y + 7, width, 7), QStringLiteral("项目：") + n.entry.projectName, noticeFont(11));
+            // the contract numbers over at most two lines
+            QString contracts = n.contracts.join(QStringLiteral("、"));
+            const QFontMetricsF fm(noticeFont(10), m_p.device());
+            const double room = px(width - 20) * 2;
+            if (fm.horizontalAdvance(contracts) > room) {
+                int shown = int(n.contracts.size());
+                QString tail;
+                do {
+                    --shown;
+                    tail = QStringLiteral(" 等 %1 份").arg(n.contracts.size());
+                    contracts = n.contracts.mid(0, shown).join(QStringLiteral("、")) + tail;
+                } while (shown > 1 && fm.horizontalAdvance(contracts) > room);
+            }
+            text(QRectF(0, y + 14, 20, 7), QStringLiteral("合同编号："), noticeFont(10), Qt::AlignLeft | Qt::AlignTop);
+            text(QRectF(20, y + 14, width - 20, 14), contracts, noticeFont(10), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap);
+            y = kFirstTableTopMm;
+        } else {
+            text(QRectF(0, y, width, 7), QStringLiteral("客户：") + customer + QStringLiteral("（续）"), noticeFont(11));
+            y = kOtherTableTopMm;
+        }
+
+        // the table of lines
+        const double cols[] = {0, 40, 130, width};
+        const QStringList heads{QStringLiteral("账单年月"), QStringLiteral("收费项目"), QStringLiteral("金额（元）")};
+        if (page.lineCount > 0 || page.page == 1) {
+            m_p.fillRect(rect(QRectF(0, y, width, kRowMm)), QColor(0xC0, 0xC0, 0xFF));
+            for (int c = 0; c < 3; ++c)
+                cell(QRectF(cols[c], y, cols[c + 1] - cols[c], kRowMm), heads.at(c), true, Qt::AlignCenter);
+            y += kRowMm;
+            for (int i = page.firstLine; i < page.firstLine + page.lineCount; ++i) {
+                const NoticeLine &l = n.lines.at(i);
+                cell(QRectF(cols[0], y, cols[1] - cols[0], kRowMm), noticeMonthText(l.month), false, Qt::AlignCenter);
+                cell(QRectF(cols[1], y, cols[2] - cols[1], kRowMm), l.itemName, false, Qt::AlignLeft | Qt::AlignVCenter);
+                cell(QRectF(cols[2], y, cols[3] - cols[2], kRowMm), db::format2(double(l.cents) / 100.0), false,
+                     Qt::AlignRight | Qt::AlignVCenter);
+                y += kRowMm;
+            }
+        }
+
+        if (page.closing) {
+            y += 4;
+            text(QRectF(0, y, width, 8), noticeTotalText(n), noticeFont(11, true), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap);
+            y += 10;
+            text(QRectF(0, y, width, 16), noticeRequestText(n, issue), noticeFont(11),
+                 Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap);
+            y += 17;
+            text(QRectF(0, y, width, 8), issue.settings.contactLineFor(n.entry.projectName), noticeFont(10),
+                 Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap);
+            y += 10;
+            text(QRectF(0, y, width, 7), issue.settings.companyName, noticeFont(11), Qt::AlignRight | Qt::AlignVCenter);
+            text(QRectF(0, y + 7, width, 7), QStringLiteral("开具日期：") + noticeDateText(issue.issueDate), noticeFont(11),
+                 Qt::AlignRight | Qt::AlignVCenter);
+        }
+        text(QRectF(0, kBodyHeightMm - kPageNumberMm + 2, width, kPageNumberMm - 2), pageNumberText(page.page, page.pages),
+             noticeFont(9), Qt::AlignCenter);
+    }
+
+private:
+    double px(double mm) const { return mm * m_pxPerMm; }
+    QRectF rect(const QRectF &mm) const { return QRectF(px(mm.x()), px(mm.y()), px(mm.width()), px(mm.height())); }
+
+    void text(const QRectF &mm, const QString &t, const QFont &font, int flags = Qt::AlignLeft | Qt::AlignVCenter)
+    {
+        m_p.setFont(font);
+        m_p.drawText(rect(mm), flags, t);
+    }
+
+    void cell(const QRectF &mm, const QString &t, bool bold, int flags)
+    {
+        m_p.drawRect(rect(mm));
+        text(QRectF(mm.x() + 1.5, mm.y(), mm.width() - 3, mm.height()), t, noticeFont(10, bold), flags);
+    }
+
+    QPainter &m_p;
+    double m_pxPerMm = 1;
+};
+
+} // namespace
+
+QPageLayout reminderPageLayout()
+{
+    return QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(kMarginMm, kMarginMm, kMarginMm, kMarginMm),
+                       QPageLayout::Millimeter);
+}
+
+NoticeCapacity noticeCapacity()
+{
+    const double foot = kBodyHeightMm - kPageNumberMm;
+    NoticeCapacity c;
+    c.firstPage = rowsIn(foot - kFirstTableTopMm) - 1;   // less the header row
+    c.otherPages = rowsIn(foot - kOtherTableTopMm) - 1;
+    c.closingLines = rowsIn(kClosingMm + kRowMm - 1e-6);
+    return c;
+}
+
+QVector<NoticePage> planNoticePages(const QVector<int> &lineCounts, const NoticeCapacity &capacity)
+{
+    QVector<NoticePage> out;
+    for (int n = 0; n < lineCounts.size(); ++n) {
+        const int first = int(out.size());
+        int done = 0;
+        const int lines = lineCounts.at(n);
+        for (int page = 1;; ++page) {
+            const int room = page == 1 ? capacity.firstPage : capacity.otherPages;
+            NoticePage p;
+            p.notice = n;
+            p.firstLine = done;
+            p.lineCount = qMin(room, lines - done);
+            p.page = page;
+            done += p.lineCount;
+            // the closing part goes under the last lines when they leave room for it
+            p.closing = done == lines && room - p.lineCount >= capacity.closingLines;
+            out << p;
+            if (p.closing)
+                break;
+        }
+        for (int i = first; i < out.size(); ++i)
+            out[i].pages = int(out.size()) - first;
+    }
+    return out;
+}
+
+QString noticeMonthText(const QString &key)
+{
+    return registerMonth(key);
+}
+
+QString noticeTotalText(const ReminderNotice &n)
+{
+    const std::optional<QString> capitals = chineseCapitalAmount(n.entry.amount());
+    return QStringLiteral("合计：") + db::format2(n.entry.amount()) + QStringLiteral(" 元") +
+           (capitals ? QStringLiteral("（人民币") + *capitals + QStringLiteral("）") : QString());
+}
+
+QString noticeDateText(const QDate &d)
+{
+    return QStringLiteral("%1年%2月%3日").arg(d.year()).arg(d.month()).arg(d.day());
+}
+
+QString noticeRequestText(const ReminderNotice &n, const NoticeIssue &issue)
+{
+    return QStringLiteral("截至 %1年%2月，您共欠缴物业费 %3 个月（%4 至 %5）。请于 %6 前缴清。")
+        .arg(issue.cut.yearText(0), issue.cut.month)
+        .arg(n.entry.monthsOwed)
+        .arg(noticeMonthText(n.entry.firstMonth), noticeMonthText(n.entry.lastMonth), noticeDateText(issue.deadline()));
+}
+
+int paintNotices(QPagedPaintDevice &device, const QVector<ReminderNotice> &notices, const NoticeIssue &issue)
+{
+    QVector<int> counts;
+    for (const ReminderNotice &n : notices)
+        counts << int(n.lines.size());
+    const QVector<NoticePage> pages = planNoticePages(counts);
+    if (pages.isEmpty())
+        return 0;
+    QPainter p;
+    if (!p.begin(&device))
+        throw PrintError(QStringLiteral("无法开始打印"));
+    NoticePainter painter(p, device);
+    for (int i = 0; i < pages.size(); ++i) {
+        if (i > 0 && !device.newPage()) {
+            p.end();
+            throw PrintError(QStringLiteral("无法添加新页"));
+        }
+        painter.page(notices.at(pages.at(i).notice), pages.at(i), issue);
+    }
+    p.end();
+    return int(pages.size());
+}
+
+QString writeNoticesPdf(const std::function<void(const std::function<void(const ReminderNotice &)> &)> &produce,
+                        const NoticeIssue &issue, const QString &path, int *pages)
+{
+    const auto fail = [&path](const QString &why) {
+        return PrintError(QStringLiteral("无法写入文件：") + path + QStringLiteral("（") + why + QStringLiteral("）"));
+    };
+    QSaveFile file(QFileInfo(path).absoluteFilePath());
+    if (!file.open(QIODevice::WriteOnly))
+        throw fail(file.errorString());
+    int painted = 0;
+    {
+        QPdfWriter pdf(&file);
+        pdf.setCreator(QStringLiteral("项目运营管理"));
+        pdf.setTitle(QStringLiteral("催缴通知单"));
+        pdf.setResolution(600);
+        if (!pdf.setPageLayout(reminderPageLayout()))
+            throw fail(QStringLiteral("无法设置页面"));
+        QPainter p;
+        bool begun = false;
+        std::unique_ptr<NoticePainter> painter;
+        produce([&](const ReminderNotice &n) {
+            QVector<int> counts{int(n.lines.size())};
+            for (const NoticePage &page : planNoticePages(counts)) {
+                if (!begun) {
+                    if (!p.begin(&pdf))
+                        throw fail(QStringLiteral("无法开始打印"));
+                    begun = true;
+                    painter = std::make_unique<NoticePainter>(p, pdf);
+                } else if (!pdf.newPage()) {
+                    throw fail(QStringLiteral("无法添加新页"));
+                }
+                painter->page(n, page, issue);
+                ++painted;
+            }
+        });
+        if (!begun)
+            throw fail(QStringLiteral("没有需要催缴的客户"));
+        p.end();
+    }
+    if (file.error() != QFileDevice::NoError || !file.commit())
+        throw fail(file.errorString());
+    if (pages)
+        *pages = painted;
+    return QFileInfo(path).absoluteFilePath();
+}
+
+} // namespace reports

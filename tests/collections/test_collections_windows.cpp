@@ -1,0 +1,221 @@
+// The trend and reminders windows on the trap fixture, driven through their controls.
+#include "CollectionsFixture.h"
+
+#include "ScriptedDialogs.h"
+#include "XlsxReadBack.h"
+
+#include "reports/arrears/ArrearsWindow.h"
+#include "reports/receivables/UnreceivedWindow.h"
+#include "reports/reminders/ReminderSettings.h"
+#include "reports/reminders/ReminderSettingsDialog.h"
+#include "reports/reminders/RemindersWindow.h"
+#include "ui/FlexGrid.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFile>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidgetItem>
+
+#include <gtest/gtest.h>
+
+using namespace collections_tests;
+
+namespace {
+
+template <class T>
+T *child(QWidget &w, const char *name)
+{
+    T *c = w.findChild<T *>(QString::fromUtf8(name));
+    EXPECT_NE(c, nullptr) << name;
+    return c;
+}
+
+void click(QWidget &w, const char *name)
+{
+    QTest::mouseClick(child<QPushButton>(w, name), Qt::LeftButton);
+}
+
+void setCutOff(QWidget &w, int year, const char *month)
+{
+    child<QDateEdit>(w, "DTPicker1")->setDate(QDate(year, 5, 20));
+    child<QComboBox>(w, "Combo1")->setCurrentText(QString::fromLatin1(month));
+}
+
+QStringList gridRow(const ui::FlexGrid *g, int r)
+{
+    QStringList out;
+    for (int c = 0; c < g->cols(); ++c)
+        out << g->textMatrix(r, c);
+    return out;
+}
+
+struct Windows : ::testing::Test {
+    testing_support::TempSettings settings;
+    TestDb db;
+    testing_support::ScriptedDialogs dialogs;
+    QTemporaryDir out;
+    void SetUp() override
+    {
+        addTrapData(db);
+        unreceived_tests::logIn();
+    }
+};
+
+} // namespace
+
+TEST_F(Windows, TrendWindowRunsHidesTheCodeAndExportsIt)
+{
+    reports::ArrearsWindow w;
+    w.setTodayProvider([] { return QDate(2024, 7, 2); });
+    setCutOff(w, 2024, "06");
+    child<QSpinBox>(w, "spnMonths")->setValue(7);
+    child<QCheckBox>(w, "Check1")->setChecked(true);
+    click(w, "Command5");
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("项目欠费趋势统计完成！")});
+    auto *g = child<ui::FlexGrid>(w, "MSFlexGrid1");
+    ASSERT_EQ(g->rows(), 4);
+    EXPECT_EQ(g->colWidth(reports::ArrearsCol::Code), 0);
+    EXPECT_EQ(gridRow(g, 1).mid(1), QStringList({QStringLiteral("东园"), QStringLiteral("200.00"), QStringLiteral("320.00"),
+                                                  QStringLiteral("250.00"), QStringLiteral("175.00"), QStringLiteral("295.00"),
+                                                  QStringLiteral("185.00"), QStringLiteral("205.00"), QStringLiteral("5.00")}));
+    // the export carries the code the window hides
+    dialogs.clear();
+    dialogs.saveNames << out.filePath(QStringLiteral("trend.xlsx"));
+    click(w, "Command7");
+    EXPECT_TRUE(dialogs.lastText().contains(QStringLiteral("项目欠费趋势表导出成功"))) << dialogs.lastText().toStdString();
+    const QJsonObject cells = testing_support::readWorkbook(out.filePath(QStringLiteral("trend.xlsx")))[QStringLiteral("cells")].toObject();
+    EXPECT_EQ(cells[QStringLiteral("A5")][QStringLiteral("value")].toString(), QStringLiteral("P1"));
+    EXPECT_EQ(cells[QStringLiteral("A3")][QStringLiteral("value")].toString(), QStringLiteral(" 月份：2023-12 至 2024-06（7 个月）"));
+    // the chart: both projects and the company
+    EXPECT_EQ(w.runPrintHeading().repeatCols, 2);
+}
+
+TEST_F(Windows, RemindersWindowRunsFiltersAndWritesTheRegister)
+{
+    reports::RemindersWindow w;
+    w.setTodayProvider([] { return QDate(2024, 7, 2); });
+    setCutOff(w, 2024, "06");
+    child<QCheckBox>(w, "Check1")->setChecked(true);
+    EXPECT_FALSE(child<QPushButton>(w, "cmdNoticePdf")->isEnabled());
+    click(w, "Command5");   // three months or more: 乙公司 of 东园
+    auto *g = child<ui::FlexGrid>(w, "MSFlexGrid1");
+    ASSERT_EQ(g->rows(), 2);
+    EXPECT_EQ(gridRow(g, 1), QStringList({QStringLiteral("P1"), QStringLiteral("东园"), QStringLiteral("乙公司"), QStringLiteral("6"),
+                                          QStringLiteral("120.00"), QStringLiteral("2024-01"), QStringLiteral("2024-06")}));
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("催缴通知单统计完成！共 1 份，欠费合计 120.00 元。")});
+    EXPECT_TRUE(child<QPushButton>(w, "cmdNoticePdf")->isEnabled());
+    dialogs.clear();
+    child<QSpinBox>(w, "txtMinMonths")->setValue(1);
+    child<QLineEdit>(w, "txtMinAmount")->setText(QStringLiteral("100"));
+    click(w, "Command5");
+    EXPECT_EQ(g->rows(), 3);
+    dialogs.clear();
+    child<QLineEdit>(w, "txtMinAmount")->setText(QStringLiteral("0"));
+    click(w, "Command5");
+    EXPECT_EQ(g->rows(), 3) << "a refused filter keeps the grid";
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_TRUE(dialogs.lastText().contains(QStringLiteral("欠费金额无效")));
+    dialogs.clear();
+    child<QSpinBox>(w, "txtMinMonths")->setValue(30);
+    child<QLineEdit>(w, "txtMinAmount")->setText(QStringLiteral("0.01"));
+    click(w, "Command5");
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("没有符合条件的欠费客户。")});
+    EXPECT_FALSE(child<QPushButton>(w, "cmdNoticePdf")->isEnabled());
+}
+
+TEST_F(Windows, RemindersPdfAsksBeforeReplacingAndNamesTheFile)
+{
+    reports::RemindersWindow w;
+    setCutOff(w, 2024, "06");
+    child<QCheckBox>(w, "Check1")->setChecked(true);
+    child<QSpinBox>(w, "txtMinMonths")->setValue(1);
+    click(w, "Command5");
+    dialogs.clear();
+    const QString pdf = out.filePath(QStringLiteral("n.pdf"));
+    {
+        QFile old(pdf);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old");
+    }
+    dialogs.saveNames << pdf;
+    dialogs.answers << false;   // keep the old file
+    click(w, "cmdNoticePdf");
+    QFile f(pdf);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("old"));
+    f.close();
+    ASSERT_EQ(dialogs.shown.size(), 2);
+    EXPECT_EQ(dialogs.shown.at(1).kind, testing_support::Shown::Question);
+    dialogs.clear();
+    dialogs.saveNames << pdf;
+    dialogs.answers << true;
+    click(w, "cmdNoticePdf");
+    EXPECT_TRUE(dialogs.lastText().contains(QStringLiteral("共 5 份，5 页"))) << dialogs.lastText().toStdString();
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.read(5) == "%PDF-");
+}
+
+TEST_F(Windows, ReceivablesHandTheirRunToTheReminders)
+{
+    reports::UnreceivedWindow u;
+    setCutOff(u, 2024, "06");
+    // tick only 西园
+    QTreeWidgetItem *p2 = u.nodeByKey(QStringLiteral("GP2"));
+    ASSERT_NE(p2, nullptr);
+    p2->setCheckState(0, Qt::Checked);
+    EXPECT_FALSE(child<QPushButton>(u, "催缴通知")->isEnabled());
+    click(u, "Command5");
+    // the pickers move on; the run the grid holds is what is handed over
+    setCutOff(u, 2024, "03");
+    dialogs.clear();
+    click(u, "催缴通知");
+    reports::RemindersWindow *r = nullptr;
+    for (QWidget *t : QApplication::topLevelWidgets())
+        if (auto *rw = qobject_cast<reports::RemindersWindow *>(t))
+            r = rw;
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->cutOff().key(), QStringLiteral("202406"));
+    EXPECT_EQ(r->CheckedProjectList(), QStringList{QStringLiteral("P2")});
+    auto *g = child<ui::FlexGrid>(*r, "MSFlexGrid1");
+    // the default filter of three months: nobody in 西园
+    EXPECT_EQ(g->rows(), 1);
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("没有符合条件的欠费客户。")});
+    r->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST_F(Windows, SettingsDialogKeepsItsValuesAndRefusesAnEmptyName)
+{
+    EXPECT_EQ(reports::readReminderSettings().paymentDays, reports::ReminderSettings::kDefaultPaymentDays);
+    {
+        reports::ReminderSettingsDialog d;
+        EXPECT_EQ(child<QLineEdit>(d, "txtCompany")->text(), reports::ReminderSettings::defaultCompanyName());
+        child<QLineEdit>(d, "txtCompany")->setText(QStringLiteral("  "));
+        d.save();
+        EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("请输入公司名称！")});
+        EXPECT_NE(d.result(), QDialog::Accepted);
+        child<QLineEdit>(d, "txtCompany")->setText(QStringLiteral("新公司"));
+        child<QLineEdit>(d, "txtContact")->setText(QStringLiteral("电话 {项目} 8888, \\ok"));
+        child<QSpinBox>(d, "txtPaymentDays")->setValue(30);
+        d.save();
+        EXPECT_EQ(d.result(), QDialog::Accepted);
+    }
+    const reports::ReminderSettings s = reports::readReminderSettings();
+    EXPECT_EQ(s.companyName, QStringLiteral("新公司"));
+    EXPECT_EQ(s.contactLine, QStringLiteral("电话 {项目} 8888, \\ok"));   // commas and backslashes survive
+    EXPECT_EQ(s.contactLineFor(QStringLiteral("东园")), QStringLiteral("电话 东园 8888, \\ok"));
+    EXPECT_EQ(s.paymentDays, 30);
+    {
+        reports::ReminderSettingsDialog d;
+        QTest::mouseClick(child<QPushButton>(d, "cmdDefaults"), Qt::LeftButton);
+        EXPECT_EQ(d.values().paymentDays, reports::ReminderSettings::kDefaultPaymentDays);
+    }
+}
