@@ -120,11 +120,11 @@ DbError diagnostics(SQLSMALLINT handleType, SQLHANDLE handle, const QString &fal
         std::vector<SQLWCHAR> text(SQL_MAX_MESSAGE_LENGTH + 1);
         SQLSMALLINT length = 0;
         SQLRETURN rc = api().SQLGetDiagRecW(handleType, handle, rec, state, &native, text.data(),
-                                      SQLSMALLINT(text.size()), &length);
+                                            SQLSMALLINT(text.size()), &length);
         if (rc == SQL_SUCCESS_WITH_INFO && length >= SQLSMALLINT(text.size())) {
             text.resize(size_t(length) + 1);
-            rc = api().SQLGetDiagRecW(handleType, handle, rec, state, &native, text.data(), SQLSMALLINT(text.size()),
-                                &length);
+            rc = api().SQLGetDiagRecW(handleType, handle, rec, state, &native, text.data(),
+                                      SQLSMALLINT(text.size()), &length);
         }
         if (!SQL_SUCCEEDED(rc))
             break;
@@ -393,12 +393,12 @@ void readRowset(const StatementHandle &h, SQLSMALLINT columns, Result &r)
         std::vector<SQLWCHAR> name(256);
         SQLSMALLINT nameLength = 0, type = 0, digits = 0, nullable = 0;
         SQLULEN size = 0;
-        SQLRETURN rc = api().SQLDescribeColW(h.get(), i, name.data(), SQLSMALLINT(name.size()), &nameLength, &type, &size,
-                                       &digits, &nullable);
+        SQLRETURN rc = api().SQLDescribeColW(h.get(), i, name.data(), SQLSMALLINT(name.size()), &nameLength, &type,
+                                             &size, &digits, &nullable);
         if (SQL_SUCCEEDED(rc) && nameLength >= SQLSMALLINT(name.size())) {
             name.resize(size_t(nameLength) + 1);
             rc = api().SQLDescribeColW(h.get(), i, name.data(), SQLSMALLINT(name.size()), &nameLength, &type, &size,
-                                 &digits, &nullable);
+                                       &digits, &nullable);
         }
         h.check(rc, "SQLDescribeColW");
         r.names << fromWide(name.data(), nameLength);
@@ -524,9 +524,9 @@ Result run(void *hdbc, const QString &sql, const QVariantList &params)
         bound.push_back(std::make_unique<Bound>());
         Bound &b = *bound.back();
         fill(b, params.at(i));
-        h.check(api().SQLBindParameter(h.get(), SQLUSMALLINT(i + 1), SQL_PARAM_INPUT, b.binding.cType, b.binding.sqlType,
-                                 SQLULEN(b.binding.columnSize), b.binding.decimalDigits, dataPointer(b),
-                                 bufferLength(b), &b.indicator),
+        h.check(api().SQLBindParameter(h.get(), SQLUSMALLINT(i + 1), SQL_PARAM_INPUT, b.binding.cType,
+                                       b.binding.sqlType, SQLULEN(b.binding.columnSize), b.binding.decimalDigits,
+                                       dataPointer(b), bufferLength(b), &b.indicator),
                 "SQLBindParameter");
     }
 

@@ -126,9 +126,9 @@ db::FieldValues saveValues(const ProjectForm &f, bool newProject, const QDateTim
     const auto bank = bankColumns(f.field[15], f.field[16]);
     const QVariant balanceBase = f.field[13].isEmpty() ? db::null(db::Type::Number) : QVariant(db::vbVal(f.field[13]));
     // a status read from the database keeps its own (typed) NULL; none at all is a text NULL
-    const QVariant status = f.statusSelected  ? QVariant(f.status)
-                            : keptStatus.isValid() ? keptStatus
-                                                   : db::null(db::Type::Text);
+    QVariant status = keptStatus.isValid() ? keptStatus : db::null(db::Type::Text);
+    if (f.statusSelected)
+        status = f.status;
     return {
         {QStringLiteral("GYD_DH"), newProject ? trimSpaces(f.field[0]) : f.field[0]},
         {QStringLiteral("GYD_Name"), textOrNull(f.field[1])},

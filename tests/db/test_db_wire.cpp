@@ -335,3 +335,18 @@ TEST_F(DbWire, ResultsReadBackAsTheWindowsExpectThem)
     EXPECT_EQ(q.value(3).typeId(), QMetaType::QString);
     EXPECT_EQ(q.value(2).typeId(), QMetaType::Double);
 }
+
+TEST_F(DbWire, ARowCountOfATriggerDoesNotPassForTheStatements)
+{
+    // A trigger without Set NoCount On reports its own count before the statement's: the
+    // optimistic update must see the statement's 0, not the trigger's 3.
+    ep.setHandler([](const tds::Request &r) {
+        if (r.statement.startsWith(QLatin1String("Update")))
+            return tds::Answer::count(3).then(tds::Answer::count(0));
+        return tds::Answer::count(1);
+    });
+    EXPECT_EQ(execute(c, QStringLiteral("Update 设置管理处 Set GYD_Name = ? Where GYD_ID = ?"), {QStringLiteral("x"), 5}), 0);
+    EXPECT_THROW(updateRow(c, QStringLiteral("设置管理处"), QStringLiteral("GYD_ID"), qlonglong(5),
+                           {{QStringLiteral("GYD_Name"), QStringLiteral("新"), QStringLiteral("旧")}}),
+                 DbError);
+}
