@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 
 namespace {
 
@@ -175,19 +176,31 @@ public:
     QString saveFileName(const QString &, const QString &, const QString &) override { return QString(); }
 };
 
+// Processor time of the whole process in ms: on a loaded machine the wall clock measures the
+// neighbours; what the window adds to the engine's work shows in the processor time.
+double cpuMs()
+{
+    return 1000.0 * double(std::clock()) / CLOCKS_PER_SEC;
+}
+
 // The window's whole run of 统计 on every project, as a user starts it: the check for operations
 // data, the wait panel, the figures, the grid filled, and the window painted once more (offscreen).
-// "engine_ms" is the engine's run alone, timed in the same process just before; "ratio" = window / engine.
+// Counters: "engine_ms"/"engine_cpu_ms", the engine's run alone (best of three, same process, just
+// before); "window_cpu_ms" the window's run; "fill_cpu_ms" the part of it that puts the figures into
+// the grid and paints the window; "ratio" window / engine by wall clock, "cpu_ratio" by processor time.
 void BM_WindowRun(benchmark::State &state, QString size)
 {
     bench::openDatabase(size);
     const reports::CutOff cut = latestCutOff();
     const QStringList codes = allProjects();
     const reports::UnreceivedEngine engine = engineFor(UnreceivedMethod::SetBased);
-    double engineMs = 1e300;
+    double engineMs = 1e300, engineCpuMs = 1e300;
+    ui::GridData figures;
     for (int i = 0; i < 3; ++i) {
         const auto start = Clock::now();
-        benchmark::DoNotOptimize(engine.run(db::MainConnection(), codes, cut).rows());
+        const double cpu = cpuMs();
+        figures = engine.run(db::MainConnection(), codes, cut);
+        engineCpuMs = std::min(engineCpuMs, cpuMs() - cpu);
         engineMs = std::min(engineMs, msSince(start));
     }
 
@@ -207,18 +220,37 @@ void BM_WindowRun(benchmark::State &state, QString size)
 
     bench::Counters counters;
     int rows = 0;
+    double windowCpuMs = 0;
     const auto start = Clock::now();
     for (auto _ : state) {
+        const double cpu = cpuMs();
         w.runClicked();
         w.repaint();   // what the user sees at the end of the run
+        windowCpuMs += cpuMs() - cpu;
         rows = w.grid()->rows();
     }
-    const double runMs = msSince(start) / double(std::max<benchmark::IterationCount>(1, state.iterations()));
+    const double iterations = double(std::max<benchmark::IterationCount>(1, state.iterations()));
+    const double runMs = msSince(start) / iterations;
+    windowCpuMs /= iterations;
+
+    // the grid's share: the same figures put into the window's grid, and the window painted
+    double fillCpuMs = 1e300;
+    for (int i = 0; i < 3; ++i) {
+        w.grid()->setGridData(reports::UnreceivedEngine(reports::fontTextWidth(reports::reportFont())).headerGrid());
+        const double cpu = cpuMs();
+        w.grid()->setGridData(figures);
+        w.repaint();
+        fillCpuMs = std::min(fillCpuMs, cpuMs() - cpu);
+    }
     ui::setDialogs(previous);
     counters.report(state);
     state.counters["rows"] = rows;
     state.counters["engine_ms"] = engineMs;
+    state.counters["engine_cpu_ms"] = engineCpuMs;
+    state.counters["window_cpu_ms"] = windowCpuMs;
+    state.counters["fill_cpu_ms"] = fillCpuMs;
     state.counters["ratio"] = runMs / engineMs;
+    state.counters["cpu_ratio"] = windowCpuMs / engineCpuMs;
 }
 
 // The customer of a project with the most unpaid property-fee lines up to the cut-off.

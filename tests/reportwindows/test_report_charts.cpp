@@ -11,6 +11,7 @@
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
+#include <QDir>
 #include <QHorizontalStackedBarSeries>
 #include <QLineSeries>
 #include <QScrollArea>
@@ -19,6 +20,18 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+void shot(QWidget *w, const QString &name)
+{
+    const QString dir = qEnvironmentVariable("OPS_SCREENSHOT_DIR");
+    if (dir.isEmpty() || !w)
+        return;
+    QDir().mkpath(dir);
+    w->resize(1300, 700);
+    w->show();
+    QApplication::processEvents();
+    w->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
 
 namespace LCol = reports::LedgerCol;
 namespace UCol = reports::UnrecCol;
@@ -109,6 +122,7 @@ TEST(Charts, NegativeFiguresAreDrawnBelowTheZeroLine)
     // the window: the value axis reaches below zero and the bar keeps its negative value
     for (const reports::ReportChart &chart : {ageing, rates}) {
         reports::ReportChartWindow w(chart);
+        shot(&w, QStringLiteral("chart-negative-") + QString::number(chart.panels.size()));
         auto *view = w.findChild<QChartView *>(QStringLiteral("chartView_0"));
         ASSERT_NE(view, nullptr);
         QValueAxis *axis = valueAxis(view->chart());
@@ -183,6 +197,11 @@ TEST(Charts, ThreeHundredProjectsKeepEveryNameWholeAndScroll)
     reports::ReportChartWindow w(ageing);
     w.show();
     QApplication::processEvents();
+    shot(&w, QStringLiteral("chart-300-ageing"));
+    {
+        reports::ReportChartWindow rates(ledgerChart);
+        shot(&rates, QStringLiteral("chart-300-rates"));
+    }
     auto *scroll = w.findChild<QScrollArea *>(QStringLiteral("chartScroll_0"));
     ASSERT_NE(scroll, nullptr);
     auto *view = w.findChild<QChartView *>(QStringLiteral("chartView_0"));
@@ -197,6 +216,7 @@ TEST(Charts, ThreeHundredProjectsKeepEveryNameWholeAndScroll)
             categories = c;
     ASSERT_NE(categories, nullptr);
     EXPECT_EQ(categories->count(), 300);
+    EXPECT_FALSE(categories->truncateLabels());
     EXPECT_EQ(categories->categories().last(), ageing.panels.at(0).categories.first());   // drawn at the top
     EXPECT_EQ(bars.first()->barSets().at(0)->at(299), 0.0);    // project 1's 1个月
     EXPECT_EQ(bars.first()->barSets().at(0)->at(0), 299.0);    // project 300's

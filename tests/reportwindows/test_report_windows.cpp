@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QComboBox>
+#include <QDir>
 #include <QDateEdit>
 #include <QJsonObject>
 #include <QLineEdit>
@@ -50,6 +51,17 @@ T *child(const QWidget *w, const char *name)
     T *c = w->findChild<T *>(QString::fromUtf8(name));
     EXPECT_NE(c, nullptr) << name;
     return c;
+}
+
+// With OPS_SCREENSHOT_DIR set, the windows are saved as pictures on the way.
+void shot(QWidget *w, const QString &name)
+{
+    const QString dir = qEnvironmentVariable("OPS_SCREENSHOT_DIR");
+    if (dir.isEmpty() || !w)
+        return;
+    QDir().mkpath(dir);
+    QApplication::processEvents();
+    w->window()->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
 
 void tickAll(reports::ReportFrame &w)
@@ -242,6 +254,7 @@ TEST_F(Receivables, TheSerialColumnStaysInEveryReport)
         g->horizontalScrollBar()->setValue(g->horizontalScrollBar()->maximum());
         QApplication::processEvents();
         ASSERT_GT(g->horizontalScrollBar()->value(), 0);
+        shot(frame, QStringLiteral("fixed-column-") + frame->objectName());
         auto *fixedCols = g->findChild<QTableView *>(QStringLiteral("FixedCols"));
         ASSERT_NE(fixedCols, nullptr);
         EXPECT_TRUE(fixedCols->isVisible());
@@ -262,6 +275,7 @@ TEST_F(Receivables, TheRowMarkIsOnScreenOnlyAndARowGetsItsOwnColourBack)
     clickCell(2, UCol::Customer);
     clickCell(subtotal, UCol::Customer);
     clickCell(3, UCol::Customer);
+    shot(w.get(), QStringLiteral("row-mark"));
     // what the export, the print and the copy read is the grid as the run left it
     for (int r = 0; r < grid()->rows(); ++r)
         for (int c = 0; c < grid()->cols(); ++c)
@@ -304,6 +318,7 @@ TEST_F(Receivables, TheDrillDownButtonMovesWithItsCellAndHidesOutOfView)
     // one row down: the button goes with its cell
     grid()->verticalScrollBar()->setValue(grid()->verticalScrollBar()->value() + 1);
     QApplication::processEvents();
+    shot(w.get(), QStringLiteral("drill-button-scrolled"));
     ASSERT_TRUE(button->isVisible());
     EXPECT_EQ(button->pos(), cellTopLeft());
     // scrolled out of view (under the header rows): hidden, never beside another customer
@@ -344,6 +359,7 @@ TEST_F(Receivables, ANarrowWindowKeepsEveryButtonWholeApartAndInReach)
         w->resize(width, 700);
         QApplication::processEvents();
         ASSERT_LE(w->width(), qMax(width, w->minimumWidth()));
+        shot(w.get(), QStringLiteral("narrow-%1").arg(width));
         const QWidget *row = child<QWidget>(w.get(), "Picture3");
         QList<QRect> placed;
         for (const QString &name : names) {

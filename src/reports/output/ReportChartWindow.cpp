@@ -144,6 +144,7 @@ QChartView *makeView(const ReportChart &report, int index)
         std::reverse(labels.begin(), labels.end());
     axisCategories->append(labels);
     axisCategories->setLabelsFont(chartFont(8));
+    axisCategories->setTruncateLabels(false);   // a name is shown whole or not at all, never as "…"
     if (!panel.horizontal) {
         // long or many names are turned, so that none is cut short
         int longest = 0;
