@@ -8,7 +8,7 @@ build="${OPS_BUILD_DIR:-$here/build}"
 
 bash "$here/scripts/install-deps.sh"
 cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build "$build" -j"$(nproc)" --target bench_list bench_ledger bench_unreceived
+cmake --build "$build" -j"$(nproc)" --target bench_list bench_ledger bench_unreceived bench_collections
 export OPS_BENCH_DATA="${OPS_BENCH_DATA:-$build/bench-data}"
 out="$build/bench-results"
 mkdir -p "$out"
@@ -36,3 +36,5 @@ for rtt in 0 0.5; do
   OPS_BENCH_SIZES=xlarge run bench_unreceived bench_unreceived-xlarge "$rtt" \
     --benchmark_filter='unreceived_grouped_statement|unreceived_run/setbased|unreceived_detail'
 done
+# the collections reports on xlarge: the trend, the register and the notices' PDF
+OPS_BENCH_SIZES=xlarge run bench_collections bench_collections-xlarge 0
