@@ -268,6 +268,16 @@ TEST_F(KeptRowsWalk, ProjectEditorSavesOnlyWhatItShowsAndKeepsEveryNewProject)
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(m_dialogs.messages(), QStringList{QStringLiteral("是否保存对管理项目【KR-N2 新项目二】的修改？")});
     EXPECT_EQ(field(w, 4)->text(), QStringLiteral("12345"));
+    // closing the main window, confirmed: the editor asks as well, and 取消 keeps both open
+    m_dialogs.clear();
+    m_dialogs.answers << true;
+    m_dialogs.threeWayAnswers << ui::Answer::Cancel;
+    EXPECT_FALSE(client->mainWindow()->close());
+    EXPECT_EQ(m_ends, 0);
+    EXPECT_TRUE(client->mainWindow()->isVisible());
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(m_dialogs.messages(), (QStringList{QStringLiteral("确认要退出系统吗？"),
+                                                 QStringLiteral("是否保存对管理项目【KR-N2 新项目二】的修改？")}));
     // and the window's own 退出 with typing: 是 saves, then it closes
     m_dialogs.clear();
     m_dialogs.threeWayAnswers << ui::Answer::Yes;
