@@ -176,6 +176,11 @@ void MainWindow::runMenuItem(const QString &name)
         }
         return;
     case Action::Exit:
+        // a window with unsaved changes asks first; one kept open keeps the program running
+        m_mdi->closeAllSubWindows();
+        for (QMdiSubWindow *sub : m_mdi->subWindowList())
+            if (sub->isVisible())
+                return;
         m_ending = true;
         login::endProgram();
         return;
@@ -364,6 +369,12 @@ void MainWindow::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
+    m_mdi->closeAllSubWindows();
+    for (QMdiSubWindow *sub : m_mdi->subWindowList())
+        if (sub->isVisible()) {
+            event->ignore();
+            return;
+        }
     m_ending = true;
     event->accept();
     login::endProgram();

@@ -259,8 +259,26 @@ TEST_F(KeptRowsWalk, ProjectEditorSavesOnlyWhatItShowsAndKeepsEveryNewProject)
     clickCell(grid, gridRowOf(grid, QStringLiteral("KR-N2")));
     EXPECT_EQ(field(w, 0)->text(), QStringLiteral("KR-N2"));
     EXPECT_TRUE(projectColumn(QStringLiteral("KR-N1"), QStringLiteral("GYD_tel")).isNull());
-    // and the window's own 退出 with typing: 是 saves, then it closes
+    // the program's 退出 with typing: 取消 keeps the program and the typing
     retype(field(w, 4), QStringLiteral("12345"));
+    m_dialogs.clear();
+    m_dialogs.threeWayAnswers << ui::Answer::Cancel;
+    client->mainWindow()->findChild<QAction *>(QStringLiteral("退出"))->trigger();
+    EXPECT_EQ(m_ends, 0);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(m_dialogs.messages(), QStringList{QStringLiteral("是否保存对管理项目【KR-N2 新项目二】的修改？")});
+    EXPECT_EQ(field(w, 4)->text(), QStringLiteral("12345"));
+    // closing the main window, confirmed: the editor asks as well, and 取消 keeps both open
+    m_dialogs.clear();
+    m_dialogs.answers << true;
+    m_dialogs.threeWayAnswers << ui::Answer::Cancel;
+    EXPECT_FALSE(client->mainWindow()->close());
+    EXPECT_EQ(m_ends, 0);
+    EXPECT_TRUE(client->mainWindow()->isVisible());
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(m_dialogs.messages(), (QStringList{QStringLiteral("确认要退出系统吗？"),
+                                                 QStringLiteral("是否保存对管理项目【KR-N2 新项目二】的修改？")}));
+    // and the window's own 退出 with typing: 是 saves, then it closes
     m_dialogs.clear();
     m_dialogs.threeWayAnswers << ui::Answer::Yes;
     QPointer<QWidget> editor = w;
