@@ -94,8 +94,17 @@ TEST_F(Windows, TrendWindowRunsHidesTheCodeAndExportsIt)
     const QJsonObject cells = testing_support::readWorkbook(out.filePath(QStringLiteral("trend.xlsx")))[QStringLiteral("cells")].toObject();
     EXPECT_EQ(cells[QStringLiteral("A5")][QStringLiteral("value")].toString(), QStringLiteral("P1"));
     EXPECT_EQ(cells[QStringLiteral("A3")][QStringLiteral("value")].toString(), QStringLiteral(" 月份：2023-12 至 2024-06（7 个月）"));
-    // the chart: both projects and the company
     EXPECT_EQ(w.runPrintHeading().repeatCols, 2);
+    // CSV with the code the window hides, and the 合计 row with an empty code
+    dialogs.clear();
+    dialogs.saveNames << out.filePath(QStringLiteral("trend"));
+    click(w, "cmdCsv");
+    QFile csv(out.filePath(QStringLiteral("trend.csv")));
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly)) << dialogs.messages().join(QLatin1Char('|')).toStdString();
+    const QStringList lines = QString::fromUtf8(csv.readAll().mid(3)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_EQ(lines.at(0), QStringLiteral("管理处代号,项目名称,2023-12,2024-01,2024-02,2024-03,2024-04,2024-05,2024-06,增减"));
+    EXPECT_EQ(lines.at(3), QStringLiteral(",合计,200.00,320.00,250.00,175.00,335.00,236.00,338.00,138.00"));
 }
 
 TEST_F(Windows, RemindersWindowRunsFiltersAndWritesTheRegister)

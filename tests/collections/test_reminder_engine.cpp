@@ -192,9 +192,9 @@ TEST(ReminderDemo, EveryDebtorOfTheReceivableReportGetsANoticeOfItsFigure)
     testing_support::TempSettings settings;
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("demo.db"));
-    demo::DemoSpec spec = demo::DemoSpec::demo();
-    spec.today = QDate(2026, 12, 13);
-    demo::createDemoDatabase(file, spec);
+    demo::DemoSpec sizes = demo::DemoSpec::demo();
+    sizes.today = QDate(2026, 12, 13);
+    demo::createDemoDatabase(file, sizes);
     db::MainConnection().close();
     db::MainConnection().open(db::embeddedConnectionString(file));
     QStringList codes;

@@ -95,8 +95,9 @@ TEST_F(MainWindowTest, MenusAsTheTableGivesThem)
     } menus[] = {
         {"数据录入", true, {QStringLiteral("项目信息录入")}, {true}},
         {"统计汇总", true,
-         {QStringLiteral("在管项目一览表"), QStringLiteral("项目经营分析台账"), QStringLiteral("项目应收未收款明细表")},
-         {true, true, true}},
+         {QStringLiteral("在管项目一览表"), QStringLiteral("项目经营分析台账"), QStringLiteral("项目应收未收款明细表"),
+          QStringLiteral("催缴通知单"), QStringLiteral("项目欠费趋势表")},
+         {true, true, true, true, true}},
         {"基础设置", true,
          {QStringLiteral("项目分类设置"), QStringLiteral("服务性质设置"), QStringLiteral("业主方性质设置"),
           QStringLiteral("所属区域设置"), QStringLiteral("园区性质设置"), QStringLiteral("-"),

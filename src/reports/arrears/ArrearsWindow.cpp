@@ -3,15 +3,20 @@
 #include "reports/arrears/ArrearsChart.h"
 #include "reports/arrears/ArrearsExport.h"
 #include "reports/frame/ProjectTree.h"
+#include "reports/output/GridCsv.h"
 #include "reports/output/ReportSheet.h"
 
 #include "db/Connection.h"
+#include "ui/Application.h"
 #include "ui/Dialogs.h"
 #include "ui/FlexGrid.h"
 #include "ui/Twips.h"
 
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QSaveFile>
 #include <QLabel>
 #include <QSpinBox>
 
@@ -79,7 +84,35 @@ ArrearsWindow::ArrearsWindow(QWidget *parent) : ReportFrame(arrearsSpec(), paren
     small.setPointSizeF(8);
     m_note->setFont(small);
     m_note->setStyleSheet(QStringLiteral("color: #505050"));
+    m_csv = addRowButton(QStringLiteral("cmdCsv"), QStringLiteral("导出CSV"));
+    m_csv->setEnabled(false);
+    connect(m_csv, &QPushButton::clicked, this, ui::guarded([this] { exportCsv(); }));
     load();
+}
+
+void ArrearsWindow::exportCsv()
+{
+    if (m_runGrid.rows() <= m_runGrid.fixedRows() || grid()->rows() <= grid()->fixedRows())
+        return;
+    QString path = ui::dialogs().saveFileName(arrearsExportName(m_today()) + QStringLiteral(".csv"),
+                                              QStringLiteral("CSV 文件|*.csv"));
+    if (path.isEmpty())
+        return;
+    if (QFileInfo(path).suffix().compare(QStringLiteral("csv"), Qt::CaseInsensitive) != 0)
+        path += QStringLiteral(".csv");
+    if (!ui::replaceAccepted(path))
+        return;
+    // with the byte-order mark, so that a spreadsheet program opened by a double click reads UTF-8
+    const QByteArray bytes = QByteArrayLiteral("\xEF\xBB\xBF") + gridToCsv(m_runGrid);
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
+        const QString why = f.errorString();
+        f.cancelWriting();
+        ui::dialogs().message(QStringLiteral("无法写入文件：") + path + QStringLiteral("（") + why + QStringLiteral("）"),
+                              QStringLiteral("系统提示"), ui::Icon::Warning);
+        return;
+    }
+    info(exportedMessage(arrearsExportedMessage(), path));
 }
 
 ArrearsPeriod ArrearsWindow::period() const
@@ -114,6 +147,7 @@ void ArrearsWindow::runReport(const QStringList &projectCodes)
         m_runPeriod = p;
         m_runGrid = g;
         showGrid(g);
+        m_csv->setEnabled(true);
     } catch (...) {
         hideWaitPanel();
         throw;

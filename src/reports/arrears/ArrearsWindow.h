@@ -10,6 +10,7 @@
 class QComboBox;
 class QDateEdit;
 class QLabel;
+class QPushButton;
 class QSpinBox;
 
 namespace reports {
@@ -23,6 +24,8 @@ public:
     ArrearsPeriod period() const;
     // The grid of the last run as the engine gave it (the code column shown).
     const ui::GridData &runGrid() const { return m_runGrid; }
+    // cmdCsv "导出CSV": the run's grid with its code column, UTF-8 with the byte-order mark.
+    void exportCsv();
     void setTodayProvider(std::function<QDate()> today) { m_today = std::move(today); }
 
 protected:
@@ -40,6 +43,7 @@ private:
     QComboBox *m_combo1 = nullptr;
     QSpinBox *m_months = nullptr;
     QLabel *m_note = nullptr;
+    QPushButton *m_csv = nullptr;
     ArrearsPeriod m_runPeriod;
     ui::GridData m_runGrid;
     std::function<QDate()> m_today = [] { return QDate::currentDate(); };
