@@ -1,5 +1,7 @@
 #include "reports/output/ReportPrint.h"
 
+#include "spreadsheet/OutputFile.h"
+
 #include <QColor>
 #include <QDir>
 #include <QFile>
@@ -12,11 +14,6 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QRegularExpression>
-#include <QTemporaryFile>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 
 namespace reports {
 
@@ -197,8 +194,62 @@ private:
             pad = 0.5 * m_plan.scale;
         m_p.save();
         m_p.setClipRect(d);
-        text(cell.adjusted(pad, 0, -pad, 0), flags, s);
+        fitText(cell.adjusted(pad, 0, -pad, 0), flags, s);
         m_p.restore();
+    }
+
+    // A text wider than its cell is never cut silently: it is drawn smaller, down to the smallest
+    // readable size, then wrapped within the cell, and what still does not fit ends in "…".
+    void fitText(const QRectF &pt, int flags, const QString &s)
+    {
+        const QRectF area = dev(pt);
+        QFont font = m_p.font();
+        const auto metrics = [&] { return QFontMetricsF(font, m_p.device()); };
+        const bool multiLine = s.contains(QLatin1Char('\n'));
+        if (!multiLine && metrics().horizontalAdvance(s) <= area.width()) {
+            m_p.drawText(area, flags, s);
+            return;
+        }
+        const int wrap = (flags & ~Qt::AlignVertical_Mask) | Qt::AlignVCenter | Qt::TextWordWrap | Qt::TextWrapAnywhere;
+        const auto fits = [&](const QString &t) {
+            return metrics().boundingRect(area, wrap, t).height() <= area.height() + 0.5 &&
+                   (t.contains(QLatin1Char('\n')) || metrics().boundingRect(area, wrap, t).width() <= area.width() + 0.5);
+        };
+        if (fits(s)) {
+            m_p.drawText(area, wrap, s);
+            return;
+        }
+        const double size = font.pointSizeF();
+        if (!multiLine) {
+            const double smaller = qMax(kMinPrintFontPoints, size * area.width() / metrics().horizontalAdvance(s));
+            if (smaller < size) {
+                font.setPointSizeF(smaller);
+                if (metrics().horizontalAdvance(s) <= area.width()) {
+                    m_p.setFont(font);
+                    m_p.drawText(area, flags, s);
+                    return;
+                }
+            }
+        }
+        font.setPointSizeF(qMin(size, kMinPrintFontPoints));
+        m_p.setFont(font);
+        if (fits(s)) {
+            m_p.drawText(area, wrap, s);
+            return;
+        }
+        // the longest beginning that fits with the mark
+        const QString mark = QStringLiteral("…");
+        int lo = 0, hi = int(s.size());
+        while (lo < hi) {
+            const int mid = (lo + hi + 1) / 2;
+            if (fits(s.left(mid) + mark))
+                lo = mid;
+            else
+                hi = mid - 1;
+        }
+        if (lo > 0 && s.at(lo - 1).isHighSurrogate())
+            --lo;
+        m_p.drawText(area, wrap, s.left(lo) + mark);
     }
 
     QPainter &m_p;
@@ -331,36 +382,35 @@ int paintReportPages(QPagedPaintDevice &device, const ui::GridData &grid, const 
 
 QString writeReportPdf(const ui::GridData &grid, const PrintHeading &heading, const QString &path)
 {
-    const QFileInfo info(path);
-    // Written beside the target under a name of its own; it takes the target's place only when complete.
-    QTemporaryFile temp(info.absoluteDir().filePath(QStringLiteral(".~pdf-XXXXXX.tmp")));
-    if (!temp.open())
-        throw PrintError(QStringLiteral("无法创建文件：") + path + QStringLiteral("（") + temp.errorString() +
-                         QStringLiteral("）"));
-    try {
-        QPdfWriter pdf(&temp);
-        pdf.setCreator(QStringLiteral("项目运营管理"));
-        pdf.setTitle(heading.title);
-        pdf.setResolution(600);
-        if (!pdf.setPageLayout(reportPageLayout()))
-            throw PrintError(QStringLiteral("无法设置页面"));
-        paintReportPages(pdf, grid, heading);
-    } catch (const PrintError &e) {
+    const QString target = output::absolutePath(path);
+    const auto fail = [&target](const QString &why) {
         // every failure names the file it concerns
-        throw PrintError(QStringLiteral("无法写入文件：") + path + QStringLiteral("（") + e.message() + QStringLiteral("）"));
+        return PrintError(QStringLiteral("无法写入文件：") + target + QStringLiteral("（") + why + QStringLiteral("）"));
+    };
+    try {
+        // Written beside the target under a name of its own; it takes the target's place only when complete.
+        output::PendingFile file(target, QStringLiteral(".~pdf-"), QStringLiteral(".tmp"));
+        QFile out;
+        if (!out.open(file.descriptor(), QIODevice::WriteOnly, QFileDevice::DontCloseHandle))
+            throw fail(out.errorString());
+        try {
+            QPdfWriter pdf(&out);
+            pdf.setCreator(QStringLiteral("项目运营管理"));
+            pdf.setTitle(heading.title);
+            pdf.setResolution(600);
+            if (!pdf.setPageLayout(reportPageLayout()))
+                throw PrintError(QStringLiteral("无法设置页面"));
+            paintReportPages(pdf, grid, heading);
+        } catch (const PrintError &e) {
+            throw fail(e.message());
+        }
+        if (!out.flush() || out.error() != QFileDevice::NoError)
+            throw fail(out.errorString());
+        out.close();
+        file.commit();
+    } catch (const output::FileError &e) {
+        throw fail(e.reason);
     }
-    if (!temp.flush() || temp.error() != QFileDevice::NoError)
-        throw PrintError(QStringLiteral("无法写入文件：") + path + QStringLiteral("（") + temp.errorString() +
-                         QStringLiteral("）"));
-    temp.close();
-    const QString target = info.absoluteFilePath();
-    QFile::Permissions perms = info.exists() ? QFile::permissions(target)
-                                             : (QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
-    QFile::setPermissions(temp.fileName(), perms);
-    if (std::rename(QFile::encodeName(temp.fileName()).constData(), QFile::encodeName(target).constData()) != 0)
-        throw PrintError(QStringLiteral("无法写入文件：") + path + QStringLiteral("（") +
-                         QString::fromLocal8Bit(std::strerror(errno)) + QStringLiteral("）"));
-    temp.setAutoRemove(false);
     return target;
 }
 
