@@ -228,12 +228,18 @@ void printErr(const QString &text)
 // The embedded database file of the run, named by messages that come without it.
 QString g_databaseFile;
 
+// While a workbook is written under its pending name, messages name the file the user asked for.
+QString g_pendingOutput, g_targetOutput;
+
 class ToolDialogs : public ui::ConsoleDialogs {
 public:
     void message(const QString &text, const QString &, ui::Icon) override
     {
-        const bool named = g_databaseFile.isEmpty() || text.contains(g_databaseFile);
-        printErr(QStringLiteral("ops-report: ") + text +
+        QString t = text;
+        if (!g_pendingOutput.isEmpty())
+            t.replace(g_pendingOutput, g_targetOutput);
+        const bool named = g_databaseFile.isEmpty() || t.contains(g_databaseFile);
+        printErr(QStringLiteral("ops-report: ") + t +
                  (named ? QString() : QStringLiteral("（数据库文件：") + g_databaseFile + QStringLiteral("）")));
     }
 };
@@ -519,12 +525,16 @@ QString writeWorkbookExactly(const std::function<QString(const QString &)> &expo
     const QString target = output::absolutePath(out);
     try {
         output::PendingFile file(target, QStringLiteral("~ops-report-"), QStringLiteral(".xlsx"));
+        g_pendingOutput = file.path();
+        g_targetOutput = target;
         try {
             exportTo(file.path());
         } catch (const sheet::SpreadsheetError &e) {
+            g_pendingOutput.clear();
             QString why = e.message();
             throw outputFailed(target, why.replace(file.path(), target));
         }
+        g_pendingOutput.clear();
         file.commit();
     } catch (const output::FileError &e) {
         throw outputFailed(target, e.reason);
@@ -650,9 +660,10 @@ int run(const QStringList &arguments)
     const QString dbFile = embeddedFile(dbArg);
     if (!dbFile.isEmpty())
         checkDatabaseFile(dbFile);
-    g_databaseFile = dbFile;
+    g_databaseFile = dbFile;   // for the connection's own message
     if (!db::OpenMainConnection())
         return DatabaseFailed;   // the connection's own message has been printed
+    g_databaseFile.clear();
     const ui::GridData grid = [&] {
         try {
             const ReadSnapshot snapshot(db::MainConnection(), dbFile);

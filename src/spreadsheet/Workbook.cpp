@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -368,6 +369,15 @@ private:
             throw SpreadsheetError(QStringLiteral("无法添加图表系列：") + s.name);
         if (!s.name.isEmpty())
             chart_series_set_name(series, keep(s.name));
+        if (!s.cachedValues.isEmpty())
+            storeCache(series->values, s.cachedValues.size(), [&](lxw_series_data_point *p, int i) {
+                p->number = s.cachedValues.at(i);
+            });
+        if (!s.cachedCategories.isEmpty() && series->categories)
+            storeCache(series->categories, s.cachedCategories.size(), [&](lxw_series_data_point *p, int i) {
+                p->is_string = LXW_TRUE;
+                p->string = ::strdup(s.cachedCategories.at(i).toUtf8().constData());
+            });
         if (s.rgb <= 0xFFFFFFu) {
             lxw_chart_fill f;
             std::memset(&f, 0, sizeof f);
@@ -375,6 +385,26 @@ private:
             f.color = s.rgb == 0 ? lxw_color_t(LXW_COLOR_BLACK) : lxw_color_t(s.rgb);
             chart_series_set_fill(series, &f);
         }
+    }
+
+    // The library fills a series' stored values from the cells at close, and takes a formula cell
+    // for 0: the values are stored here instead, and the library told to leave them.
+    template <typename Fill>
+    static void storeCache(lxw_series_range *range, int n, Fill &&fill)
+    {
+        if (!range || !range->data_cache || !STAILQ_EMPTY(range->data_cache) || n > 0xFFFF)
+            return;
+        for (int i = 0; i < n; ++i) {
+            auto *p = static_cast<lxw_series_data_point *>(std::calloc(1, sizeof(lxw_series_data_point)));
+            if (!p)
+                throw SpreadsheetError(QStringLiteral("内存不足"));
+            fill(p, i);
+            if (p->is_string)
+                range->has_string_cache = LXW_TRUE;
+            STAILQ_INSERT_TAIL(range->data_cache, p, list_pointers);
+        }
+        range->num_data_points = uint16_t(n);
+        range->ignore_cache = LXW_TRUE;
     }
 
     std::deque<QByteArray> m_texts;

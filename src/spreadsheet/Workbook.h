@@ -36,6 +36,11 @@ struct ChartSeries {
     QString categories;
     QString values;
     quint32 rgb = 0xFFFFFFFFu;   // 0xRRGGBB; the default is the reader's own colour
+    // What the ranges hold now, stored in the chart for readers that draw without recalculating.
+    // Needed where a range holds formulas: the writer would store 0 for each of their cells.
+    // Empty: the writer reads the cells.
+    QVector<double> cachedValues = {};
+    QStringList cachedCategories = {};
 };
 
 struct Chart {

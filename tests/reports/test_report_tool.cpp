@@ -459,9 +459,10 @@ TEST_F(ToolFixture, WritesExactlyTheFileItIsGiven)
         n.close();
         const QStringList before = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
 
-        const ToolRun r = runReportTool(listArgs(db.path()) + QStringList{QStringLiteral("--out"), out});
+        const ToolRun r =
+            runReportTool(listArgs(db.path()) + QStringList{QStringLiteral("--out"), out, QStringLiteral("--verbose")});
         ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-        EXPECT_TRUE(QString::fromUtf8(r.err).contains(out) || out.endsWith(QStringLiteral(".csv"))) << r.err.toStdString();
+        EXPECT_TRUE(QString::fromUtf8(r.err).contains(out)) << r.err.toStdString();
         ASSERT_TRUE(n.open(QIODevice::ReadOnly));
         EXPECT_EQ(n.readAll(), earlier);
         n.close();
@@ -512,9 +513,11 @@ TEST_F(ToolFixture, NamesThatWouldBeFormulasAreGuardedInTheCsv)
         EXPECT_FALSE(fields.contains(h)) << h.toStdString();
     }
     // figures keep their signs and stay numbers
-    for (const QString &f : fields)
-        if (f.startsWith(QStringLiteral("'")))
+    for (const QString &f : fields) {
+        if (f.startsWith(QStringLiteral("'"))) {
             EXPECT_TRUE(hostile.contains(f.mid(1))) << f.toStdString();
+        }
+    }
 }
 
 TEST_F(ToolFixture, AFailedWriteLeavesTheEarlierFileAsItWas)

@@ -20,6 +20,9 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -172,7 +175,7 @@ TEST_F(FilesFixture, TheCsvFileStartsWithTheByteOrderMarkAndKeepsCrLfAndTheGuard
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     const QByteArray bytes = contentOf(out);
     EXPECT_EQ(bytes.left(3), QByteArray("\xEF\xBB\xBF"));
-    EXPECT_EQ(bytes.mid(3, 6), QStringLiteral("序").toUtf8() + ",");
+    EXPECT_EQ(bytes.mid(3, 4), QStringLiteral("序").toUtf8() + ",");
     EXPECT_EQ(bytes.count("\r\n"), 5);   // header, three projects, totals
     EXPECT_EQ(bytes.count('\n'), 5);
     EXPECT_TRUE(bytes.contains(QStringLiteral(",'=测试新合同,").toUtf8()));
@@ -222,7 +225,8 @@ TEST_F(FilesFixture, NamesThatAreNotUtf8AreUsedWithTheirOwnBytes)
     const QByteArray dbCopy = folder + "/" + gbk + ".db";
     db.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
     ASSERT_TRUE(QFile::copy(db.path(), QFile::decodeName(folder) + QStringLiteral("/copy.db")));
-    ASSERT_EQ(::rename((folder + "/copy.db").constData(), dbCopy.constData()), 0);
+    const QByteArray plainCopy = folder + "/copy.db";
+    ASSERT_EQ(::rename(plainCopy.constData(), dbCopy.constData()), 0);
     for (const char *format : {"csv", "xlsx", "pdf"}) {
         SCOPED_TRACE(format);
         const QByteArray out = folder + "/" + gbk + "." + format;
@@ -234,11 +238,28 @@ TEST_F(FilesFixture, NamesThatAreNotUtf8AreUsedWithTheirOwnBytes)
         EXPECT_EQ(::stat(out.constData(), &st), 0) << "not written under its own bytes";
         EXPECT_GT(st.st_size, 0);
         // named with the bytes shown as escapes, never U+FFFD
-        EXPECT_TRUE(r.err.contains("\\xb1\\xa8\\xb1\\xed." + QByteArray(format))) << r.err.toStdString();
+        const QByteArray shown = QByteArray("\\xb1\\xa8\\xb1\\xed.") + format;
+        EXPECT_TRUE(r.err.contains(shown)) << r.err.toStdString();
         EXPECT_FALSE(QString::fromUtf8(r.err).contains(QChar(0xFFFD))) << r.err.toStdString();
     }
-    // nothing but the database and the three files (no file with U+FFFD in its name)
-    EXPECT_EQ(entries(dir.path()).size(), 4) << entries(dir.path()).join(QLatin1Char(' ')).toStdString();
+    // the database (with the -wal and -shm files its reader leaves) and the three files, each under
+    // its own bytes: no name with U+FFFD
+    QList<QByteArray> names;
+    if (DIR *d = ::opendir(folder.constData())) {
+        while (const dirent *e = ::readdir(d))
+            if (qstrcmp(e->d_name, ".") != 0 && qstrcmp(e->d_name, "..") != 0)
+                names << QByteArray(e->d_name);
+        ::closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    QList<QByteArray> expected{gbk + ".csv", gbk + ".db", gbk + ".db-shm", gbk + ".db-wal", gbk + ".pdf", gbk + ".xlsx"};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names, expected);
+    // Qt cannot name these files to remove them with the folder
+    for (const QByteArray &n : names) {
+        const QByteArray path = folder + '/' + n;
+        ::unlink(path.constData());
+    }
 }
 
 TEST_F(FilesFixture, ControlCharactersReachStandardErrorAsEscapes)
@@ -265,6 +286,7 @@ TEST_F(FilesFixture, ARunReadsOneStateOfTheDatabaseWhileAnotherProgramWrites)
     env.remove(QStringLiteral("OPS_PASSWORD"));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     p.setProcessEnvironment(env);
+    p.setReadChannel(QProcess::StandardError);
     p.start(toolPath(), listArgs());
     QByteArray err;
     while (!err.contains(QStringLiteral("密码").toUtf8()) && p.waitForReadyRead(30000))
@@ -310,6 +332,7 @@ TEST_F(FilesFixture, AChangeDuringALockFreeReadIsAFailure)
     env.remove(QStringLiteral("OPS_PASSWORD"));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     p.setProcessEnvironment(env);
+    p.setReadChannel(QProcess::StandardError);
     p.start(toolPath(), args);
     QByteArray err;
     while (!err.contains(QStringLiteral("密码").toUtf8()) && p.waitForReadyRead(30000))

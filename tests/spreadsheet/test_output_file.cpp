@@ -48,11 +48,13 @@ struct Umask {
     ~Umask() { ::umask(old); }
 };
 
-Workbook smallBook()
+// A one-cell workbook saved under the chosen name.
+QString saveSmall(const QString &chosenName)
 {
     Workbook wb(QStringLiteral("表"));
     wb.setCell(1, 1, QStringLiteral("甲"));
-    return wb;
+    EXPECT_TRUE(wb.warnings().isEmpty());
+    return wb.saveAs(chosenName);
 }
 
 } // namespace
@@ -64,8 +66,7 @@ TEST(OutputFile, ANewFileGetsTheModeTheUmaskGivesAndTheUmaskStaysAsItWas)
         SCOPED_TRACE(mask);
         const Umask u(mask);
         const QString file = dir.filePath(QStringLiteral("m%1.xlsx").arg(mask));
-        Workbook wb = smallBook();
-        ASSERT_EQ(wb.saveAs(file), file);
+        ASSERT_EQ(saveSmall(file), file);
         EXPECT_EQ(modeOf(file), 0666 & ~mask);
         EXPECT_EQ(::umask(mask), mask);   // read back (and set again): nobody changed it
 
@@ -77,9 +78,9 @@ TEST(OutputFile, ANewFileGetsTheModeTheUmaskGivesAndTheUmaskStaysAsItWas)
     // a file that is replaced keeps its own mode, whatever the umask
     const Umask u(077);
     const QString kept = dir.filePath(QStringLiteral("kept.xlsx"));
-    ASSERT_EQ(smallBook().saveAs(kept), kept);
+    ASSERT_EQ(saveSmall(kept), kept);
     ASSERT_EQ(::chmod(kept.toUtf8().constData(), 0640), 0);
-    ASSERT_EQ(smallBook().saveAs(kept), kept);
+    ASSERT_EQ(saveSmall(kept), kept);
     EXPECT_EQ(modeOf(kept), mode_t(0640));
 }
 
@@ -94,7 +95,7 @@ TEST(OutputFile, ALinkIsReplacedNeverFollowedAndAWriteProtectedFileIsRefused)
     }
     const QString link = dir.filePath(QStringLiteral("report.xlsx"));
     ASSERT_EQ(::symlink(victim.toUtf8().constData(), link.toUtf8().constData()), 0);
-    ASSERT_EQ(smallBook().saveAs(link), link);
+    ASSERT_EQ(saveSmall(link), link);
     struct stat st {};
     ASSERT_EQ(::lstat(link.toUtf8().constData(), &st), 0);
     EXPECT_TRUE(S_ISREG(st.st_mode)) << "the link itself is replaced";
@@ -111,7 +112,7 @@ TEST(OutputFile, ALinkIsReplacedNeverFollowedAndAWriteProtectedFileIsRefused)
     ASSERT_EQ(::chmod(locked.toUtf8().constData(), 0444), 0);
     const QStringList before = entries(dir.path());
     try {
-        smallBook().saveAs(locked);
+        saveSmall(locked);
         ADD_FAILURE() << "a write-protected file was replaced";
     } catch (const SpreadsheetError &e) {
         EXPECT_TRUE(e.message().contains(locked)) << e.message().toStdString();
@@ -142,8 +143,9 @@ TEST(OutputFile, AStoppingSignalRemovesTheUnfinishedFile)
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         EXPECT_TRUE(WIFSIGNALED(status)) << status;
-        if (WIFSIGNALED(status))
+        if (WIFSIGNALED(status)) {
             EXPECT_EQ(WTERMSIG(status), sig);
+        }
         EXPECT_EQ(entries(dir.path()), QStringList()) << "temporary files left";
     }
 }
@@ -155,9 +157,10 @@ TEST(OutputFile, ANameThatIsNotUtf8IsWrittenWithItsOwnBytes)
     const QString path = ui::decodeLocalBytes(QFile::encodeName(dir.path()) + '/' + name);
     EXPECT_FALSE(path.contains(QChar(0xFFFD)));
     EXPECT_EQ(ui::encodeLocalPath(path), QFile::encodeName(dir.path()) + '/' + name);
-    ASSERT_EQ(smallBook().saveAs(path), path);
+    ASSERT_EQ(saveSmall(path), path);
     struct stat st {};
-    EXPECT_EQ(::stat((QFile::encodeName(dir.path()) + '/' + name).constData(), &st), 0);
+    const QByteArray bytes = QFile::encodeName(dir.path()) + '/' + name;
+    EXPECT_EQ(::stat(bytes.constData(), &st), 0);
     // shown with the bytes as escapes, not as U+FFFD
     EXPECT_TRUE(ui::printableText(path).endsWith(QStringLiteral("/\\xb1\\xa8\\xb1\\xed.xlsx"))) << ui::printableText(path).toStdString();
 }
@@ -184,5 +187,4 @@ TEST(OutputFile, ATextLongerThanACellHoldsIsCutWithAMarkAndSaidOnce)
     // one sentence for both cut cells
     ASSERT_EQ(wb.warnings().size(), 1);
     EXPECT_TRUE(wb.warnings().first().contains(QStringLiteral("2 个单元格"))) << wb.warnings().first().toStdString();
-    EXPECT_TRUE(smallBook().warnings().isEmpty());
 }

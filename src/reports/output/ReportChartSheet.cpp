@@ -158,7 +158,12 @@ void addReportChartSheet(sheet::Workbook &wb, const ReportChart &chart, const QS
                                                                                 : QString::number(v, 'f', 2));
                 continue;
             }
-            sc.series.append({s.name, categories, values, s.rgb});
+            sheet::ChartSeries series{s.name, categories, values, s.rgb, {}, panel.categories};
+            for (int i = 0; i < n; ++i) {
+                const double v = i < s.values.size() ? s.values.at(i) : 0.0;
+                series.cachedValues << (panel.percent ? v / 100.0 : v);
+            }
+            sc.series.append(series);
         }
         wb.addChart(sc);
         row = last + 2;
