@@ -15,6 +15,8 @@
 #include <QPdfWriter>
 #include <QRegularExpression>
 
+#include <cmath>
+
 namespace reports {
 
 namespace {
@@ -128,7 +130,7 @@ private:
             x[i + 1] = x[i] + colPoints(m_g, cols[i]) * s;
         y[0] = kTitleLine + kSubLine + kGapBelowHeading;
         for (int i = 0; i < rows.size(); ++i)
-            y[i + 1] = y[i] + rowPoints(m_g, rows[i]) * s;
+            y[i + 1] = y[i] + m_plan.rowHeight(m_g, rows[i]) * s;
 
         QPen grid(Qt::black);
         grid.setWidthF(0.5 * m_k);
@@ -260,7 +262,46 @@ private:
     QSizeF m_area;
 };
 
+// A data row whose text is wider than its column at the smallest readable size grows to hold the
+// wrapped lines (heights at the design size, in points); other rows keep their own height.
+QVector<double> wrappedRowHeights(const ui::GridData &g, const QVector<int> &visible, double scale)
+{
+    QVector<double> heights(g.rows());
+    const QFont floorFont = printFont(kMinPrintFontPoints);
+    const QFontMetricsF fm(floorFont);
+    // the metrics are in the screen's pixels; the page is in points
+    const double toPoints = 72.0 / (fm.fontDpi() > 0 ? fm.fontDpi() : 72.0);
+    const double line = fm.lineSpacing() * toPoints;
+    for (int r = 0; r < g.rows(); ++r) {
+        double h = rowPoints(g, r);
+        if (r >= g.fixedRows()) {
+            for (int c : visible) {
+                const QString text = g.text(r, c);
+                if (text.isEmpty() || text.contains(QLatin1Char('\n')) || spanAt(g, r, c))
+                    continue;
+                const double room = colPoints(g, c) * scale - 2 * kCellPadding * scale;
+                if (room <= 0)
+                    continue;
+                const double width = fm.horizontalAdvance(text) * toPoints;   // at the floor size
+                if (width * (kPrintGridFontPoints * scale) / kMinPrintFontPoints <= room)
+                    continue;   // fits at the grid's size on the page
+                if (width <= room)
+                    continue;   // fits once drawn smaller
+                const int lines = qMin(8, int(std::ceil(width / room)) + 1);   // a spare for word breaks
+                h = qMax(h, (lines * line + 2) / scale);
+            }
+        }
+        heights[r] = h;
+    }
+    return heights;
+}
+
 } // namespace
+
+double PrintPlan::rowHeight(const ui::GridData &g, int r) const
+{
+    return r >= 0 && r < rowHeights.size() ? rowHeights.at(r) : rowPoints(g, r);
+}
 
 double printHeadingPoints()
 {
@@ -337,17 +378,19 @@ PrintPlan planPrintPages(const ui::GridData &grid, const QSizeF &area, double he
             plan.bands.append(repeated);
     }
 
+    plan.rowHeights = wrappedRowHeights(grid, visible, plan.scale);
+
     const int fixed = qMin(grid.fixedRows(), grid.rows());
     double fixedHeight = 0;
     for (int r = 0; r < fixed; ++r)
-        fixedHeight += rowPoints(grid, r) * plan.scale;
+        fixedHeight += plan.rowHeight(grid, r) * plan.scale;
     const double room = area.height() - heading - fixedHeight;
     int r = fixed;
     while (r < grid.rows()) {
         const int first = r;
         double used = 0;
         while (r < grid.rows()) {
-            const double h = rowPoints(grid, r) * plan.scale;
+            const double h = plan.rowHeight(grid, r) * plan.scale;
             if (r > first && used + h > room)
                 break;
             used += h;
