@@ -199,8 +199,9 @@ public:
         const QJsonObject c = cell(sheet, row, col);
         if (c.contains(QStringLiteral("formula")))
             return evaluate(c[QStringLiteral("formula")].toString());
-        if (figure)
+        if (figure) {
             EXPECT_EQ(sheet, m_report) << "a figure read from outside the report sheet";
+        }
         return c[QStringLiteral("value")];
     }
 
@@ -462,8 +463,9 @@ TEST_F(ChartReports, ExportAddsAChartSheetWhoseSeriesReadTheReportSheet)
             }
             ASSERT_EQ(series.size(), bars.size());
             // an axis in percent has no "（%）" in its title
-            if (panel.percent)
+            if (panel.percent) {
                 EXPECT_FALSE(ch[QStringLiteral("title")].toString().contains(QStringLiteral("（%）")));
+            }
             for (int k = 0; k < bars.size(); ++k) {
                 const int j = bars.at(k);
                 SCOPED_TRACE(panel.series.at(j).name.toStdString());
@@ -491,8 +493,9 @@ TEST_F(ChartReports, ExportAddsAChartSheetWhoseSeriesReadTheReportSheet)
             }
         }
         // the ledger's rates lie one under the other: that series names the report sheet's cells itself
-        if (QByteArray(c.name) == "ledger")
+        if (QByteArray(c.name) == "ledger") {
             EXPECT_EQ(direct, 1);
+        }
 
         // the chart sheet's table: every formula stored with its value, figures formatted as what they are
         const QString expectedFormat = QByteArray(c.name) == "ledger"       ? QStringLiteral("0.00%")
