@@ -24,9 +24,11 @@
 #include "reports/reminders/ReminderEngine.h"
 #include "reports/reminders/ReminderExport.h"
 #include "reports/reminders/ReminderPrint.h"
+#include "spreadsheet/OutputFile.h"
 #include "spreadsheet/Workbook.h"
 #include "ui/Application.h"
 #include "ui/Dialogs.h"
+#include "ui/LocalPath.h"
 #include "ui/Platform.h"
 #include "OpsVersion.h"
 
@@ -35,15 +37,20 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QRegularExpression>
 #include <QSet>
-#include <QTemporaryFile>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
 
 #include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cerrno>
 #include <cstring>
+#include <optional>
 #include <functional>
 #include <iostream>
 
@@ -269,7 +276,8 @@ QList<ReportCommand> reportCommands()
                              reports::forEachNotice(ctx.connection, entries, issue.cut, take);
                          },
                          issue, out, &pages);
-                     printErr(QStringLiteral("通知单 %1 份，共 %2 页").arg(entries.size()).arg(pages));
+                     if (ctx.args.isSet(QStringLiteral("verbose")))
+                         printErr(QStringLiteral("通知单 %1 份，共 %2 页").arg(entries.size()).arg(pages));
                      return written;
                  }});
     return list;
@@ -283,17 +291,33 @@ bool takesOption(const ReportCommand &report, const QCommandLineOption &option)
     return false;
 }
 
+// Names, paths and database texts can hold control characters (a terminal would act on them) and
+// bytes that are not UTF-8: they are shown as escapes.
 void printErr(const QString &text)
 {
-    const QByteArray utf8 = text.toUtf8();
+    const QByteArray utf8 = ui::printableText(text, true).toUtf8();
     std::fprintf(stderr, "%s\n", utf8.constData());
 }
 
 // What shared code would show in a message box (the connection's failure) is one of the tool's
 // messages on standard error.
+// The embedded database file of the run, named by messages that come without it.
+QString g_databaseFile;
+
+// While a workbook is written under its pending name, messages name the file the user asked for.
+QString g_pendingOutput, g_targetOutput;
+
 class ToolDialogs : public ui::ConsoleDialogs {
 public:
-    void message(const QString &text, const QString &, ui::Icon) override { printErr(QStringLiteral("ops-report: ") + text); }
+    void message(const QString &text, const QString &, ui::Icon) override
+    {
+        QString t = text;
+        if (!g_pendingOutput.isEmpty())
+            t.replace(g_pendingOutput, g_targetOutput);
+        const bool named = g_databaseFile.isEmpty() || t.contains(g_databaseFile);
+        printErr(QStringLiteral("ops-report: ") + t +
+                 (named ? QString() : QStringLiteral("（数据库文件：") + g_databaseFile + QStringLiteral("）")));
+    }
 };
 
 QString readPassword()
@@ -325,6 +349,107 @@ QString connectionStringFor(const QString &db)
         return db + QStringLiteral(";Mode=Read");
     return db;
 }
+
+// The embedded database file that --db names (absolute), or an empty text for a server.
+QString embeddedFile(const QString &db)
+{
+    const db::DriverSpec spec = db::mapConnectionString(connectionStringFor(db));
+    if (spec.qtDriver != QLatin1String("QSQLITE") || spec.databaseName.isEmpty())
+        return QString();
+    return output::absolutePath(spec.databaseName);
+}
+
+// What a file that SQLite would open and then fail on (or take for an empty database) is.
+void checkDatabaseFile(const QString &file)
+{
+    QByteArray header;
+    if (const int error = platform::readFileStart(ui::encodeLocalPath(file), 16, &header)) {
+        if (error == ENOENT || error == EACCES)
+            return;   // the connection says what is wrong with it, naming it
+        throw ToolError{DatabaseFailed, QStringLiteral("无法读取数据库文件 ") + file + QStringLiteral("（") +
+                                            output::systemReason(error) + QStringLiteral("）")};
+    }
+    if (header.isEmpty())
+        throw ToolError{DatabaseFailed, QStringLiteral("数据库文件 ") + file + QStringLiteral(" 是空文件，不是数据库")};
+    if (header.size() < 16 || std::memcmp(header.constData(), "SQLite format 3", 16) != 0)
+        throw ToolError{DatabaseFailed, QStringLiteral("文件 ") + file + QStringLiteral(" 不是数据库文件（不是 SQLite 数据库）")};
+}
+
+// A database failure with the file it concerns and what it means.
+ToolError databaseFailed(const QString &file, const db::DbError &e)
+{
+    QString what = e.description();
+    if (e.number() == 5 || e.number() == 6)   // SQLITE_BUSY, SQLITE_LOCKED
+        what = QStringLiteral("数据库被其他程序锁定，等待后仍无法读取（") + e.description() + QStringLiteral("）");
+    else if (e.number() == 11 || e.number() == 26)   // SQLITE_CORRUPT, SQLITE_NOTADB
+        what = QStringLiteral("文件已损坏或不是数据库（") + e.description() + QStringLiteral("）");
+    const QString where = file.isEmpty() ? QStringLiteral("数据库") : QStringLiteral("数据库文件 ") + file;
+    return ToolError{DatabaseFailed, where + QStringLiteral("：") + what + QStringLiteral("（错误 %1）").arg(e.number())};
+}
+
+// The whole run reads one state of the database: one read transaction from the login to the last
+// figure. A database read without locks (a read-only folder) cannot be held still that way; it is
+// checked instead, and a change during the run is a failure, not figures from two states.
+class ReadSnapshot {
+public:
+    ReadSnapshot(db::Connection &c, const QString &file) : m_c(c), m_file(file)
+    {
+        if (c.backend() != db::Backend::Sqlite)
+            return;
+        if (c.isLockFree()) {
+            m_state = fileState();
+            return;
+        }
+        QSqlDatabase d = c.database();
+        if (!d.transaction())
+            throw db::toDbError(d.lastError());
+        m_open = true;
+        // the transaction's state is fixed by its first read: now, not at the first report statement
+        QSqlQuery first(d);
+        if (!first.exec(QStringLiteral("Select Count(*) From sqlite_master")))
+            throw db::toDbError(first.lastError());
+    }
+    ~ReadSnapshot()
+    {
+        if (m_open)
+            m_c.database().rollback();   // nothing was written: ends the read
+    }
+    ReadSnapshot(const ReadSnapshot &) = delete;
+    ReadSnapshot &operator=(const ReadSnapshot &) = delete;
+
+    void checkUnchanged() const
+    {
+        if (m_state.isEmpty() || fileState() == m_state)
+            return;
+        throw ToolError{DatabaseFailed, QStringLiteral("数据库文件 ") + m_file +
+                                            QStringLiteral(" 在读取期间被其他程序改动（所在文件夹只读，无法加锁读取），"
+                                                           "结果不可靠，未输出；请在数据库不被写入时重新运行")};
+    }
+
+private:
+    // what changes when anything writes the file or starts a log beside it
+    QByteArray fileState() const
+    {
+        QByteArray state;
+        for (const QString &f : QStringList{m_file, m_file + QStringLiteral("-wal"), m_file + QStringLiteral("-shm")}) {
+            struct stat st {};
+            if (::stat(ui::encodeLocalPath(f).constData(), &st) != 0) {
+                state += "-;";
+                continue;
+            }
+            state += QByteArray::number(qulonglong(st.st_ino)) + ',' + QByteArray::number(qlonglong(st.st_size)) + ',' +
+                     QByteArray::number(qlonglong(st.st_mtim.tv_sec)) + '.' + QByteArray::number(qlonglong(st.st_mtim.tv_nsec)) +
+                     ',' + QByteArray::number(qlonglong(st.st_ctim.tv_sec)) + '.' +
+                     QByteArray::number(qlonglong(st.st_ctim.tv_nsec)) + ';';
+        }
+        return state;
+    }
+
+    db::Connection &m_c;
+    QString m_file;
+    QByteArray m_state;
+    bool m_open = false;
+};
 
 // The login as the login window checks it; sets the login state and the special-audit flag.
 void logIn(const QString &user, const QString &post)
@@ -418,64 +543,53 @@ void writeStdout(const QByteArray &data)
         fail(error);
 }
 
-void writeCsv(const ui::GridData &grid, const QString &out)
+ToolError outputFailed(const QString &file, const QString &why)
+{
+    return ToolError{OutputFailed, QStringLiteral("无法写入文件：") + file + QStringLiteral("（") + why + QStringLiteral("）")};
+}
+
+// Returns the file written (absolute), or an empty text for standard output.
+QString writeCsv(const ui::GridData &grid, const QString &out)
 {
     const QByteArray csv = reports::gridToCsv(grid);
     if (out.isEmpty()) {
         writeStdout(csv);
-        return;
+        return QString();
     }
-    QSaveFile f(out);
-    const auto fail = [&out](const QString &why) {
-        return ToolError{OutputFailed, QStringLiteral("无法写入文件：") + out + QStringLiteral("（") + why + QStringLiteral("）")};
-    };
-    // Unbuffered: a write cut short by a full disk must show here. Buffered, the failure happens in
-    // the flush inside commit(), which then still renames the cut-off file over the target.
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        throw fail(f.errorString());
-    // A write that stops part way (the disk filled up) returns the bytes it wrote and no reason (Qt
-    // then says "Unknown error"); writing the rest gives the system's reason.
-    qint64 done = 0;
-    while (done < csv.size()) {
-        const qint64 n = f.write(csv.constData() + done, csv.size() - done);
-        if (n <= 0)
-            throw fail(f.errorString());
-        done += n;
+    const QString target = output::absolutePath(out);
+    try {
+        output::PendingFile file(target, QStringLiteral(".~csv-"), QStringLiteral(".tmp"));
+        file.write(csv);
+        file.commit();
+    } catch (const output::FileError &e) {
+        throw outputFailed(target, e.reason);
     }
-    if (!f.commit())
-        throw fail(f.errorString());
+    return target;
 }
 
 // The window's export names its file by cutting the chosen name at the first "."; the tool writes
-// exactly the file it is given. The workbook is written beside the target under a name of its own
-// (which the export keeps as it is) and renamed over the target only when it is complete.
+// exactly the file it is given. The export writes a pending file beside the target whose name it
+// keeps as it is ("~ops-report-XXXXXX.xlsx"), which then takes the target's place.
 QString writeWorkbookExactly(const std::function<QString(const QString &)> &exportTo, const QString &out)
 {
-    const QFileInfo target(out);
-    const auto fail = [&out](const QString &why) {
-        return ToolError{OutputFailed, QStringLiteral("无法写入文件：") + out + QStringLiteral("（") + why + QStringLiteral("）")};
-    };
-    if (target.isDir())
-        throw fail(QString::fromLocal8Bit(std::strerror(EISDIR)));
-    QTemporaryFile reserve(target.dir().filePath(QStringLiteral("~ops-report-XXXXXX")));
-    if (!reserve.open())
-        throw fail(reserve.errorString());
-    reserve.close();
-    QString written;
+    const QString target = output::absolutePath(out);
     try {
-        written = exportTo(reserve.fileName());
-    } catch (const sheet::SpreadsheetError &e) {
-        QString why = e.message();
-        throw fail(why.replace(sheet::Workbook::targetName(reserve.fileName()), out));
+        output::PendingFile file(target, QStringLiteral("~ops-report-"), QStringLiteral(".xlsx"));
+        g_pendingOutput = file.path();
+        g_targetOutput = target;
+        try {
+            exportTo(file.path());
+        } catch (const sheet::SpreadsheetError &e) {
+            g_pendingOutput.clear();
+            QString why = e.message();
+            throw outputFailed(target, why.replace(file.path(), target));
+        }
+        g_pendingOutput.clear();
+        file.commit();
+    } catch (const output::FileError &e) {
+        throw outputFailed(target, e.reason);
     }
-    if (target.exists())
-        QFile::setPermissions(written, target.permissions());
-    if (std::rename(QFile::encodeName(written).constData(), QFile::encodeName(out).constData()) != 0) {
-        const int error = errno;
-        QFile::remove(written);
-        throw fail(QString::fromLocal8Bit(std::strerror(error)));
-    }
-    return out;
+    return target;
 }
 
 QString helpText(const QList<ReportCommand> &commands)
@@ -491,11 +605,17 @@ QString helpText(const QList<ReportCommand> &commands)
            QStringLiteral("输出文件：\n"
                           "  --out 的文件名原样使用（不截断、不改扩展名），须以 .xlsx、.pdf 或 .csv 结尾。\n"
                           "  文件先写到同一文件夹中的临时文件，写完整后才换上该名字；写入失败时同名的原有文件保持不变，\n"
-                          "  也不留下临时文件。写到标准输出时无法收回已写出的部分：以退出状态为准。\n"
-                          "  CSV 中以 =、+、-、@、制表符或回车开头的文本前加单引号，以免被表格程序当作公式；数字不变。\n"
+                          "  也不留下临时文件（被 SIGTERM、SIGINT、SIGHUP 中止时也删除）。写到标准输出时无法收回已写出的部分：以退出状态为准。\n"
+                          "  新文件的权限取自 umask；替换的文件保留原有权限。--out 是符号链接时替换链接本身，不写入它指向的文件；\n"
+                          "  已有的文件受写保护（没有写权限）时不予替换。三种格式规则相同。\n"
+                          "  CSV 为带字节顺序标记（BOM）的 UTF-8，CRLF 换行，以便 Excel 正确识别中文；\n"
+                          "  以 =、+、-、@、制表符或回车开头的文本前加单引号，以免被表格程序当作公式；数字不变。\n"
+                          "  成功时不输出任何信息（--verbose 时在标准错误输出写出的文件的绝对路径）。\n"
                           "数据库：\n"
                           "  --db 含 Provider、Driver、Data Source、Server 或 DSN 键时是连接字符串，否则是文件路径（原样使用，\n"
-                          "  引号、等号均属路径）。嵌入式数据库以只读方式打开，不改动数据库文件及其文件夹。\n"
+                          "  引号、等号均属路径）。嵌入式数据库以只读方式打开，整个运行在一个读事务中，统计的是同一时刻的数据；\n"
+                          "  不改动数据库文件（WAL 数据库所在文件夹可写时，SQLite 照常在旁边留下 -wal、-shm 文件）。\n"
+                          "  文件夹只读时不加锁读取，运行期间数据库文件被改动则报错（退出状态 3），不输出结果。\n"
                           "退出状态：\n"
                           "  0 成功；1 参数错误（选项、日期、年月、管理处、输出文件名）；2 登录被拒绝；\n"
                           "  3 数据库错误（含数据库文件不存在）；4 无法写入输出（文件或标准输出，附系统给出的原因）。\n"
@@ -527,7 +647,9 @@ int run(const QStringList &arguments)
                                     QStringLiteral("输出文件：.xlsx（与窗口导出的文件内容相同）、.pdf（与窗口打印的页面相同）或 .csv（UTF-8），按给出的名字写入；省略时 CSV 写到标准输出。"),
                                     QStringLiteral("文件"));
     const QCommandLineOption version(QStringLiteral("version"), QStringLiteral("显示版本。"));
-    p.addOptions({help, version, dbOpt, userOpt, postOpt, reportOpt, projectsOpt, todayOpt, outOpt});
+    const QCommandLineOption verboseOpt(QStringLiteral("verbose"),
+                                        QStringLiteral("成功时在标准错误输出写出的文件（默认成功时不输出任何信息）。"));
+    p.addOptions({help, version, dbOpt, userOpt, postOpt, reportOpt, projectsOpt, todayOpt, outOpt, verboseOpt});
     QStringList reportOptionNames;   // reports may share an option (--year): offer it once
     for (const ReportCommand &r : commands)
         for (const QCommandLineOption &o : r.options)
@@ -567,7 +689,10 @@ int run(const QStringList &arguments)
 
     QDate today = QDate::currentDate();
     if (p.isSet(todayOpt)) {
-        today = QDate::fromString(p.value(todayOpt), QStringLiteral("yyyy-MM-dd"));
+        // exactly four, two and two digits: Qt would also read a sign or a year of other length
+        static const QRegularExpression form(QStringLiteral("^[0-9]{4}-[0-9]{2}-[0-9]{2}$"));
+        today = form.match(p.value(todayOpt)).hasMatch() ? QDate::fromString(p.value(todayOpt), QStringLiteral("yyyy-MM-dd"))
+                                                         : QDate();
         if (!today.isValid())
             throw ToolError{Usage, QStringLiteral("--today：日期无效（应为 YYYY-MM-DD）：") + p.value(todayOpt)};
     }
@@ -580,30 +705,63 @@ int run(const QStringList &arguments)
     if (!out.isEmpty() && !workbook && !pdf && suffix != QLatin1String("csv"))
         throw ToolError{Usage, QStringLiteral("--out：输出文件须以 .xlsx、.pdf 或 .csv 结尾：") + out};
 
-    db::ConnectionString() = connectionStringFor(p.value(dbOpt));
+    const QString dbArg = p.value(dbOpt);
+    db::ConnectionString() = connectionStringFor(dbArg);
+    const QString dbFile = embeddedFile(dbArg);
+    if (!dbFile.isEmpty())
+        checkDatabaseFile(dbFile);
+    g_databaseFile = dbFile;   // for the connection's own message
     if (!db::OpenMainConnection())
         return DatabaseFailed;   // the connection's own message has been printed
-    logIn(p.value(userOpt), p.value(postOpt).trimmed());
-
-    const RunContext ctx{db::MainConnection(), selectedProjects(*report, p.isSet(projectsOpt) ? p.value(projectsOpt) : QString()),
-                         today, p};
-    const ui::GridData grid = report->run(ctx);
+    g_databaseFile.clear();
+    const ui::GridData grid = [&] {
+        try {
+            const ReadSnapshot snapshot(db::MainConnection(), dbFile);
+            logIn(p.value(userOpt), p.value(postOpt).trimmed());
+            const RunContext ctx{db::MainConnection(),
+                                 selectedProjects(*report, p.isSet(projectsOpt) ? p.value(projectsOpt) : QString()), today, p};
+            const ui::GridData g = report->run(ctx);
+            snapshot.checkUnchanged();
+            return g;
+        } catch (const db::DbError &e) {
+            throw databaseFailed(dbFile, e);
+        }
+    }();
+    const RunContext ctx{db::MainConnection(), {}, today, p};
+    QString written;
     if (workbook) {
-        const QString written = writeWorkbookExactly(
-            [&](const QString &name) { return report->writeWorkbook(grid, name, ctx); }, out);
-        printErr(QStringLiteral("已写入：") + written);
+        written = writeWorkbookExactly([&](const QString &name) { return report->writeWorkbook(grid, name, ctx); }, out);
     } else if (pdf) {
         try {
-            printErr(QStringLiteral("已写入：") + (report->writePdf ? report->writePdf(grid, out, ctx)
-                                                              : reports::writeReportPdf(grid, report->printHeading(ctx), out)));
+            written = report->writePdf ? report->writePdf(grid, out, ctx)
+                                       : reports::writeReportPdf(grid, report->printHeading(ctx), out);
         } catch (const reports::PrintError &e) {
             throw ToolError{OutputFailed, e.message()};   // it names the file and the reason
         }
     } else {
-        writeCsv(grid, out);
+        written = writeCsv(grid, out);
     }
+    // silent on success (a scheduler mails whatever a job prints), unless asked
+    if (p.isSet(verboseOpt) && !written.isEmpty())
+        printErr(QStringLiteral("已写入：") + written);
     return Ok;
 }
+
+// A private XDG_RUNTIME_DIR when the environment has none, removed when the tool ends.
+class RuntimeFolder {
+public:
+    RuntimeFolder()
+    {
+        if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
+            return;
+        m_dir.emplace(QDir::tempPath() + QStringLiteral("/ops-report-XXXXXX"));   // made 0700
+        if (m_dir->isValid())
+            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_dir->path()));
+    }
+
+private:
+    std::optional<QTemporaryDir> m_dir;
+};
 
 } // namespace
 
@@ -613,9 +771,11 @@ int main(int argc, char **argv)
     // the output): it holds the null device instead, and standard output remembers that it was closed
     g_stdoutClosed = platform::holdStandardDescriptors();
     // The tool's own arguments, all of them: Qt does not get to take "-platform" or "-style" from them.
+    // Bytes that are not UTF-8 (a file name from another system) are kept as they are (ui/LocalPath.h).
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
+        arguments << ui::decodeLocalBytes(QByteArray(argv[i]));
+    output::removePendingFilesOnSignals();
     // Text widths need a font engine, not a display: offscreen whatever the environment names, since a
     // platform that cannot start would abort the program.
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -623,6 +783,9 @@ int main(int argc, char **argv)
     char platformName[] = "offscreen";
     char *qtArgv[] = {argv[0], platformOption, platformName, nullptr};
     int qtArgc = 3;
+    // Under cron there is no XDG_RUNTIME_DIR: Qt would warn on every run and leave a runtime-<user>
+    // folder in the temporary folder. A private one serves for the start-up and goes with it.
+    const RuntimeFolder runtime;
     QApplication app(qtArgc, qtArgv);
     QApplication::setApplicationName(QStringLiteral("ops-report"));
     QApplication::setApplicationVersion(QStringLiteral(OPS_VERSION));

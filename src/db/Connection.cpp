@@ -3,6 +3,7 @@
 #include "db/Dialect.h"
 #include "db/OdbcStatement.h"
 #include "ui/Dialogs.h"
+#include "ui/LocalPath.h"
 
 #include <QAtomicInt>
 #include <QCoreApplication>
@@ -10,10 +11,15 @@
 #include <QFileInfo>
 #include <QSqlDriver>
 #include <QSqlError>
-#include <QUrl>
 #include <QVariant>
 
 #include <sqlite3.h>
+
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace db {
 
@@ -31,25 +37,63 @@ int errorNumber(const QSqlError &e)
     return DbError::Unknown;
 }
 
-// A WAL database keeps a -wal file beside it while any connection has it open.
-bool walDatabaseAtRest(const QString &path)
+bool statFile(const QString &path, struct stat *st)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray header = f.read(20);
-    return header.size() == 20 && header.startsWith(QByteArrayLiteral("SQLite format 3\0")) && header.at(18) == 2 &&
-           !QFileInfo::exists(path + QStringLiteral("-wal"));
+    return ::stat(ui::encodeLocalPath(path).constData(), st) == 0;
 }
 
-// Read-only, and leaving the folder as it was: a plain read-only open of a WAL database would create
-// its -wal and -shm files, and fails where it may not create them. With no -wal file the database
-// file holds everything, so it is read as immutable; otherwise the -wal file is read as usual.
-QString readOnlyUri(const QString &path)
+// A folder we may not write by its permissions (or at all): root, who may write anyway, must not
+// leave files in a folder that was made read-only either.
+bool folderReadOnly(const QString &file)
 {
-    QUrl url = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
-    url.setQuery(walDatabaseAtRest(path) ? QStringLiteral("mode=ro&immutable=1") : QStringLiteral("mode=ro"));
-    return QString::fromLatin1(url.toEncoded());
+    const int slash = file.lastIndexOf(QLatin1Char('/'));
+    const QByteArray folder = ui::encodeLocalPath(slash <= 0 ? QStringLiteral("/") : file.left(slash));
+    struct stat st {};
+    if (::stat(folder.constData(), &st) != 0 || ::access(folder.constData(), W_OK) != 0)
+        return true;
+    const mode_t bit = st.st_uid == ::geteuid() ? S_IWUSR : st.st_gid == ::getegid() ? S_IWGRP : S_IWOTH;
+    return (st.st_mode & bit) == 0;
+}
+
+// The file's header says it is a WAL database.
+bool walHeader(const QString &file)
+{
+    const int fd = ::open(ui::encodeLocalPath(file).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    char header[20];
+    const ssize_t n = ::read(fd, header, sizeof header);
+    ::close(fd);
+    return n == 20 && std::memcmp(header, "SQLite format 3", 16) == 0 && header[18] == 2;
+}
+
+QString percentEncoded(const QByteArray &bytes)
+{
+    return QString::fromLatin1(bytes.toPercentEncoding("/"));
+}
+
+// Read-only. The ordinary read-only open takes part in the database's locking and sees every
+// committed change whole (one read transaction gives the run one state). Where that cannot work
+// (a WAL database in a folder we may not write, without its -shm file) the file is read as
+// immutable, without locks: the caller must check that the file did not change during the run.
+QString readOnlyUri(const QString &path, bool *lockFree)
+{
+    const QString file = QFileInfo(path).absoluteFilePath();
+    const QString uri = QStringLiteral("file:") + percentEncoded(ui::encodeLocalPath(file));
+    *lockFree = false;
+    struct stat st {};
+    const bool wal = statFile(file + QStringLiteral("-wal"), &st);
+    const qint64 walSize = wal ? qint64(st.st_size) : 0;
+    // a database with a rollback journal takes its locks on the file itself: no other file is needed
+    if (!walHeader(file) || !folderReadOnly(file) || statFile(file + QStringLiteral("-shm"), &st))
+        return uri + QStringLiteral("?mode=ro");
+    if (walSize > 0)
+        throw DbError(DbError::Unknown,
+                      QStringLiteral("数据库文件 %1 旁有未并入的日志文件 %1-wal，但没有 %1-shm，且所在文件夹不可写，"
+                                     "无法读到完整的数据（请在可写的文件夹中用数据库程序打开并关闭一次，或复制到可写的文件夹）")
+                          .arg(file));
+    *lockFree = true;
+    return uri + QStringLiteral("?mode=ro&immutable=1");
 }
 
 QString errorText(const QSqlError &e)
@@ -99,15 +143,16 @@ void Connection::open(const QString &connectionString)
         throw DbError(DbError::Unknown, QStringLiteral("数据库驱动 %1 不可用").arg(spec.qtDriver));
     if (spec.qtDriver == QLatin1String("QSQLITE")) {
         // Opening a missing file would create an empty database: refuse instead.
-        const QFileInfo fi(spec.databaseName);
-        if (spec.databaseName.isEmpty() || !fi.isFile())
+        struct stat st {};
+        if (spec.databaseName.isEmpty() || !statFile(spec.databaseName, &st) || !S_ISREG(st.st_mode))
             throw DbError(DbError::Unknown, QStringLiteral("数据库文件不存在：") + spec.databaseName);
     }
     if (QSqlDatabase::contains(m_name))
         QSqlDatabase::removeDatabase(m_name);
     QSqlDatabase db = QSqlDatabase::addDatabase(spec.qtDriver, m_name);
+    m_lockFree = false;
     if (spec.readOnly) {
-        db.setDatabaseName(readOnlyUri(spec.databaseName));
+        db.setDatabaseName(readOnlyUri(spec.databaseName, &m_lockFree));
         db.setConnectOptions(spec.connectOptions + QStringLiteral(";QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"));
     } else {
         db.setDatabaseName(spec.databaseName);

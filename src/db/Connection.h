@@ -25,6 +25,9 @@ public:
     bool isOpen() const;
 
     Backend backend() const { return m_backend; }
+    // An embedded database opened read-only without locks (immutable): nothing stops another program
+    // from changing it while it is read, so the reader must check the file itself.
+    bool isLockFree() const { return m_lockFree; }
     QSqlDatabase database() const;
     const QString &connectionName() const { return m_name; }
 
@@ -40,6 +43,7 @@ private:
     void *m_odbc = nullptr;
     Backend m_backend = Backend::SqlServer;
     bool m_rewrite = false;
+    bool m_lockFree = false;
     QHash<QString, QString> m_sqlCache;
 };
 

@@ -1,11 +1,12 @@
 #include "spreadsheet/Workbook.h"
 
 #include "spreadsheet/CellText.h"
+#include "spreadsheet/OutputFile.h"
+#include "ui/LocalPath.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 
 #include <xlsxwriter.h>
 
@@ -13,6 +14,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -20,8 +22,6 @@
 #include <tuple>
 #include <vector>
 
-
-#include "ui/Platform.h"
 
 namespace sheet {
 
@@ -33,6 +33,8 @@ constexpr double kMaxColumnWidth = 255;
 constexpr double kMaxFontSize = 409;
 constexpr double kMaxRowHeight = 409;
 constexpr int kMaxSheetNameLength = 31;
+constexpr int kMaxCellChars = 32767;   // characters a cell may hold
+constexpr int kMaxHeaderChars = 255;   // a page header or footer, codes included
 
 // Everything a cell can carry besides its value. Settings of overlapping ranges land here per
 // cell, so one cell can have a fill, a border, a number format and a font at once.
@@ -129,7 +131,7 @@ public:
     // Writes the file `path`; messages name `target`, the file the user asked for.
     Writer(const QString &path, const QString &target) : m_path(path), m_target(target)
     {
-        m_wb = workbook_new(QFile::encodeName(path).constData());
+        m_wb = workbook_new(ui::encodeLocalPath(path).constData());
         if (!m_wb)
             throw SpreadsheetError(QStringLiteral("无法创建电子表：") + target);
     }
@@ -234,6 +236,36 @@ public:
             worksheet_fit_to_pages(m_ws, uint16_t(fitWide), uint16_t(fitHigh));
     }
 
+    void setPrintScale(int percent)
+    {
+        worksheet_set_print_scale(m_ws, uint16_t(percent));
+    }
+
+    void setPrintAcross()
+    {
+        worksheet_print_across(m_ws);
+    }
+
+    void setHeaderFooter(const QString &header, const QString &footer)
+    {
+        if (!header.isEmpty())
+            check(worksheet_set_header(m_ws, keep(header)), QStringLiteral("页眉"));
+        if (!footer.isEmpty())
+            check(worksheet_set_footer(m_ws, keep(footer)), QStringLiteral("页脚"));
+    }
+
+    void setRepeatColumns(int first, int last)
+    {
+        check(worksheet_repeat_columns(m_ws, lxw_col_t(first - 1), lxw_col_t(last - 1)), QStringLiteral("打印标题列"));
+    }
+
+    void setPrintArea(const Range &r)
+    {
+        check(worksheet_print_area(m_ws, lxw_row_t(r.row1 - 1), lxw_col_t(r.col1 - 1), lxw_row_t(r.row2 - 1),
+                                   lxw_col_t(r.col2 - 1)),
+              QStringLiteral("打印区域"));
+    }
+
     void setRepeatRows(int first, int last)
     {
         check(worksheet_repeat_rows(m_ws, lxw_row_t(first - 1), lxw_row_t(last - 1)), QStringLiteral("打印标题行"));
@@ -244,16 +276,16 @@ public:
         worksheet_freeze_panes(m_ws, lxw_row_t(row - 1), lxw_col_t(col - 1));
     }
 
-    void writeFormula(int row, int col, const QString &formula, const CellContent &value)
+    void writeFormula(int row, int col, const QString &formula, const CellContent &value, lxw_format *fmt)
     {
         const QByteArray f = formula.toUtf8();
         const lxw_row_t r = lxw_row_t(row - 1);
         const lxw_col_t c = lxw_col_t(col - 1);
         if (value.kind == CellContent::Text)
-            check(worksheet_write_formula_str(m_ws, r, c, f.constData(), nullptr, value.text.toUtf8().constData()),
+            check(worksheet_write_formula_str(m_ws, r, c, f.constData(), fmt, value.text.toUtf8().constData()),
                   cellName(row, col));
         else
-            check(worksheet_write_formula_num(m_ws, r, c, f.constData(), nullptr, value.number), cellName(row, col));
+            check(worksheet_write_formula_num(m_ws, r, c, f.constData(), fmt, value.number), cellName(row, col));
     }
 
     void insertChart(const Chart &chart)
@@ -296,9 +328,7 @@ public:
         m_wb = nullptr;
         if (e == LXW_NO_ERROR)
             return;
-        // A file that was created but not completed must not look like a finished export.
-        if (e != LXW_ERROR_CREATING_XLSX_FILE)
-            QFile::remove(m_path);
+        // the file that was not completed is the caller's pending file, which removes it
         throw SpreadsheetError(QStringLiteral("无法保存电子表 ") + m_target + QStringLiteral("：")
                                + QString::fromUtf8(lxw_strerror(e))
                                + (systemError ? QStringLiteral("（") + QString::fromLocal8Bit(std::strerror(systemError))
@@ -342,6 +372,15 @@ private:
             throw SpreadsheetError(QStringLiteral("无法添加图表系列：") + s.name);
         if (!s.name.isEmpty())
             chart_series_set_name(series, keep(s.name));
+        if (!s.cachedValues.isEmpty())
+            storeCache(series->values, s.cachedValues.size(), [&](lxw_series_data_point *p, int i) {
+                p->number = s.cachedValues.at(i);
+            });
+        if (!s.cachedCategories.isEmpty() && series->categories)
+            storeCache(series->categories, s.cachedCategories.size(), [&](lxw_series_data_point *p, int i) {
+                p->is_string = LXW_TRUE;
+                p->string = ::strdup(s.cachedCategories.at(i).toUtf8().constData());
+            });
         if (s.rgb <= 0xFFFFFFu) {
             lxw_chart_fill f;
             std::memset(&f, 0, sizeof f);
@@ -357,6 +396,26 @@ private:
                 chart_series_set_fill(series, &f);
             }
         }
+    }
+
+    // The library fills a series' stored values from the cells at close, and takes a formula cell
+    // for 0: the values are stored here instead, and the library told to leave them.
+    template <typename Fill>
+    static void storeCache(lxw_series_range *range, int n, Fill &&fill)
+    {
+        if (!range || !range->data_cache || !STAILQ_EMPTY(range->data_cache) || n > 0xFFFF)
+            return;
+        for (int i = 0; i < n; ++i) {
+            auto *p = static_cast<lxw_series_data_point *>(std::calloc(1, sizeof(lxw_series_data_point)));
+            if (!p)
+                throw SpreadsheetError(QStringLiteral("内存不足"));
+            fill(p, i);
+            if (p->is_string)
+                range->has_string_cache = LXW_TRUE;
+            STAILQ_INSERT_TAIL(range->data_cache, p, list_pointers);
+        }
+        range->num_data_points = uint16_t(n);
+        range->ignore_cache = LXW_TRUE;
     }
 
     std::deque<QByteArray> m_texts;
@@ -384,7 +443,12 @@ struct Workbook::Impl {
     bool landscapeA4 = false;
     int fitWide = -1, fitHigh = 0;   // -1: not fitted
     int repeatFirst = 0, repeatLast = 0;
+    int repeatColFirst = 0, repeatColLast = 0;
+    int printScale = 0;              // percent; 0: not set
+    bool printAcross = false;
+    QString header, footer;
     int freezeRow = 0, freezeCol = 0;
+    int cutCells = 0;                // texts cut to the cell's limit
 
     // the chart sheet
     struct FormulaCell {
@@ -395,7 +459,22 @@ struct Workbook::Impl {
     std::map<quint64, CellContent> chartCells;
     std::map<quint64, FormulaCell> chartFormulas;
     std::map<int, double> chartWidths;
+    std::map<quint64, QString> chartFormats;
     std::vector<Chart> charts;
+    Range chartPrintArea{0, 0, 0, 0};   // row1 0: the whole sheet
+
+    // A text longer than a cell may hold keeps its beginning and shows that it was cut.
+    CellContent fitted(CellContent content)
+    {
+        if (content.kind == CellContent::Text && content.text.size() > kMaxCellChars) {
+            int keep = kMaxCellChars - int(Workbook::cutMark().size());
+            if (content.text.at(keep - 1).isHighSurrogate())
+                --keep;
+            content.text = content.text.left(keep) + Workbook::cutMark();
+            ++cutCells;
+        }
+        return content;
+    }
 
     template <typename F>
     void apply(const Range &range, F &&change)
@@ -418,8 +497,16 @@ void Workbook::Impl::write(Writer &w) const
     for (const auto &[row, height] : heights)
         w.setRowHeight(row, height);
     w.setPage(landscapeA4, fitWide, fitHigh);
+    if (printScale > 0)
+        w.setPrintScale(printScale);
+    if (printAcross)
+        w.setPrintAcross();
+    if (!header.isEmpty() || !footer.isEmpty())
+        w.setHeaderFooter(header, footer);
     if (repeatFirst > 0)
         w.setRepeatRows(repeatFirst, repeatLast);
+    if (repeatColFirst > 0)
+        w.setRepeatColumns(repeatColFirst, repeatColLast);
     if (freezeRow > 1 || freezeCol > 1)
         w.freezePanes(freezeRow, freezeCol);
 
@@ -460,13 +547,24 @@ void Workbook::Impl::writeChartSheet(Writer &w) const
     if (chartSheetName.isEmpty())
         return;
     w.addSheet(chartSheetName);
-    w.setPage(true, 1, 1);   // the chart prints on one landscape page, as the report sheet does
+    // the charts print on one landscape page (the print area, when given, holds only them)
+    w.setPage(true, 1, 1);
+    if (chartPrintArea.row1 > 0)
+        w.setPrintArea(chartPrintArea);
     for (const auto &[col, width] : chartWidths)
         w.setColumnWidth(col, width);
+    const auto formatAt = [&](quint64 key) -> lxw_format * {
+        const auto it = chartFormats.find(key);
+        if (it == chartFormats.end())
+            return nullptr;
+        Cell styled;
+        styled.style.numFormat = it->second;
+        return w.format(formatKey(styled));
+    };
     for (const auto &[key, content] : chartCells)
-        w.write(int(key >> 16), int(key & 0xFFFF), content, nullptr);
+        w.write(int(key >> 16), int(key & 0xFFFF), content, formatAt(key));
     for (const auto &[key, cell] : chartFormulas)
-        w.writeFormula(int(key >> 16), int(key & 0xFFFF), cell.formula, cell.value);
+        w.writeFormula(int(key >> 16), int(key & 0xFFFF), cell.formula, cell.value, formatAt(key));
     for (const Chart &c : charts)
         w.insertChart(c);
 }
@@ -492,7 +590,7 @@ QString Workbook::sheetName() const
 void Workbook::setCell(int row, int col, const QString &value)
 {
     checkedRange(Range::cell(row, col));
-    d->cells[cellKey(row, col)].content = readCellText(value);
+    d->cells[cellKey(row, col)].content = d->fitted(readCellText(value));
 }
 
 void Workbook::mergeCells(const Range &range)
@@ -582,6 +680,7 @@ void Workbook::setFitToPages(int wide, int high)
         throw SpreadsheetError(QStringLiteral("页数无效：%1 × %2").arg(wide).arg(high));
     d->fitWide = wide;
     d->fitHigh = high;
+    d->printScale = 0;
 }
 
 void Workbook::setRepeatRows(int first, int last)
@@ -598,6 +697,55 @@ void Workbook::freezePanes(int row, int col)
     d->freezeCol = col;
 }
 
+void Workbook::setRepeatColumns(int first, int last)
+{
+    const Range r = checkedRange({1, first, 1, last});
+    d->repeatColFirst = r.col1;
+    d->repeatColLast = r.col2;
+}
+
+void Workbook::setPrintScale(int percent)
+{
+    if (percent < 10 || percent > 400)
+        throw SpreadsheetError(QStringLiteral("打印缩放比例无效：%1%").arg(percent));
+    d->printScale = percent;
+    d->fitWide = -1;   // a scale and fitting to pages exclude each other
+}
+
+void Workbook::setPrintAcross()
+{
+    d->printAcross = true;
+}
+
+void Workbook::setHeaderFooter(const QString &header, const QString &footer)
+{
+    for (const QString &t : {header, footer})
+        if (t.toUtf8().size() > kMaxHeaderChars)
+            throw SpreadsheetError(QStringLiteral("页眉或页脚过长：") + t);
+    d->header = header;
+    d->footer = footer;
+}
+
+QString Workbook::headerText(const QString &text)
+{
+    QString t = text;
+    t.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    return t;
+}
+
+void Workbook::setChartSheetNumberFormat(const Range &range, const QString &format)
+{
+    const Range r = checkedRange(range);
+    for (int row = r.row1; row <= r.row2; ++row)
+        for (int col = r.col1; col <= r.col2; ++col)
+            d->chartFormats[cellKey(row, col)] = format;
+}
+
+void Workbook::setChartSheetPrintArea(const Range &range)
+{
+    d->chartPrintArea = checkedRange(range);
+}
+
 void Workbook::addChartSheet(const QString &name)
 {
     checkSheetName(name);
@@ -610,7 +758,7 @@ void Workbook::setChartSheetCell(int row, int col, const QString &value)
 {
     checkedRange(Range::cell(row, col));
     d->chartFormulas.erase(cellKey(row, col));
-    d->chartCells[cellKey(row, col)] = readCellText(value);
+    d->chartCells[cellKey(row, col)] = d->fitted(readCellText(value));
 }
 
 void Workbook::setChartSheetFormula(int row, int col, const QString &formula, const QString &value)
@@ -662,41 +810,40 @@ QString Workbook::saveAs(const QString &chosenName)
     if (info.completeBaseName().isEmpty())
         throw SpreadsheetError(QStringLiteral("文件名无效：") + chosenName);
 
-    // The workbook is written beside the target under a name of its own and takes the target's
-    // place only when it is complete, so a failed save leaves an existing file as it was.
-    QTemporaryFile reserve(info.dir().filePath(QStringLiteral(".~xlsx-XXXXXX.tmp")));
-    reserve.setAutoRemove(false);
-    if (!reserve.open())
-        throw SpreadsheetError(QStringLiteral("无法创建电子表：") + target + QStringLiteral("（") + reserve.errorString() +
-                               QStringLiteral("）"));
-    const QString temp = reserve.fileName();
-    reserve.close();
-    struct RemoveUnlessKept {
-        QString path;
-        bool kept = false;
-        ~RemoveUnlessKept()
+    const auto fail = [&target](const QString &why) {
+        return SpreadsheetError(QStringLiteral("无法保存电子表 ") + target + QStringLiteral("：") + why);
+    };
+    try {
+        // Written beside the target under a name of its own; it takes the target's place only when
+        // it is complete, so a failed save leaves an existing file as it was.
+        output::PendingFile file(target, QStringLiteral(".~xlsx-"), QStringLiteral(".tmp"));
         {
-            if (!kept)
-                QFile::remove(path);
+            Writer w(file.path(), target);
+            d->write(w);
+            w.close();
         }
-    } guard{temp};
-
-    Writer w(temp, target);
-    d->write(w);
-    w.close();
-
-    // The temporary file is private to its owner; the workbook gets the permissions that the
-    // file it replaces had, or those of any new file.
-    if (info.exists()) {
-        QFile::setPermissions(temp, info.permissions());
-    } else {
-        platform::setNewFileMode(temp);
+        file.commit();
+    } catch (const output::FileError &e) {
+        throw fail(e.reason);
     }
-    if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) != 0)
-        throw SpreadsheetError(QStringLiteral("无法保存电子表 ") + target + QStringLiteral("：") +
-                               QString::fromLocal8Bit(std::strerror(errno)));
-    guard.kept = true;
     return target;
+}
+
+QStringList Workbook::warnings() const
+{
+    QStringList list;
+    if (d->cutCells > 0)
+        list << QStringLiteral("有 %1 个单元格的文字超过电子表每格 %2 个字符的上限，已截断，截断处标有“%3”。")
+                    .arg(d->cutCells)
+                    .arg(kMaxCellChars)
+                    .arg(cutMark());
+    return list;
+}
+
+const QString &Workbook::cutMark()
+{
+    static const QString mark = QStringLiteral("…（已截断）");
+    return mark;
 }
 
 QString Workbook::targetName(const QString &chosenName)

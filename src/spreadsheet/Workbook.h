@@ -5,6 +5,7 @@
 // Rows and columns are numbered from 1. Settings apply to a rectangle of cells and may be given in
 // any order before saveAs(); the file is complete when saveAs() returns.
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 #include <memory>
@@ -35,6 +36,11 @@ struct ChartSeries {
     QString categories;
     QString values;
     quint32 rgb = 0xFFFFFFFFu;   // 0xRRGGBB; the default is the reader's own colour
+    // What the ranges hold now, stored in the chart for readers that draw without recalculating.
+    // Needed where a range holds formulas: the writer would store 0 for each of their cells.
+    // Empty: the writer reads the cells.
+    QVector<double> cachedValues = {};
+    QStringList cachedCategories = {};
 };
 
 struct Chart {
@@ -59,7 +65,8 @@ public:
     QString sheetName() const;
     // A text that reads as a number is stored as a number; a leading apostrophe stores the rest as text.
     // What "reads as a number" means is in spreadsheet/CellText.h. "" leaves the cell empty; a text with a
-    // line break is shown wrapped.
+    // line break is shown wrapped. A text longer than a cell may hold (32,767 characters) is cut and
+    // ends with cutMark(); warnings() then says so.
     void setCell(int row, int col, const QString &value);
     // The merged cell shows the top-left value (values set in its other cells are dropped); every cell
     // of the range keeps its own formats. Merging the same range again does nothing; a range that
@@ -81,6 +88,16 @@ public:
     void setLandscapeA4();
     void setFitToPages(int wide, int high);
     void setRepeatRows(int first, int last);
+    // Columns first to last printed at the left of every page.
+    void setRepeatColumns(int first, int last);
+    // Printed at this size (10 to 400 percent) instead of fitted to pages.
+    void setPrintScale(int percent);
+    // Pages go across the sheet first, then down.
+    void setPrintAcross();
+    // Page header and footer in the spreadsheet's codes ("&L", "&C", "&R", "&P" page, "&N" pages);
+    // an empty text leaves it out. A literal "&" in a text is written with headerText().
+    void setHeaderFooter(const QString &header, const QString &footer);
+    static QString headerText(const QString &text);
     // Rows above `row` and columns left of `col` stay in view while the rest scrolls.
     void freezePanes(int row, int col);
 
@@ -93,12 +110,16 @@ public:
     // which readers show until they recalculate.
     void setChartSheetFormula(int row, int col, const QString &formula, const QString &value);
     void setChartSheetColumnWidth(int col, double characters);
+    void setChartSheetNumberFormat(const Range &r, const QString &format);
+    // What the chart sheet prints (fitted to one landscape page); by default the whole sheet.
+    void setChartSheetPrintArea(const Range &r);
     void addChart(const Chart &chart);
     // "='name'!$A$1:$B$2" (one cell: "='name'!$A$1"); a quote in the name is doubled.
     static QString rangeFormula(const QString &sheetName, const Range &r);
 
     // Writes the file under targetName(chosenName) and returns that name; an existing file is replaced
-    // only by a complete workbook. Throws SpreadsheetError when the file cannot be written (an existing
+    // only by a complete workbook, under the rules of spreadsheet/OutputFile.h (mode from the umask or
+    // of the file replaced, a link replaced and not followed, a write-protected file refused). Throws SpreadsheetError when the file cannot be written (an existing
     // file stays as it was, no partial or temporary file is left behind) or the name has nothing before
     // its first dot. Cells, ranges and settings outside the sheet's limits
     // throw SpreadsheetError when they are given.
@@ -106,6 +127,11 @@ public:
 
     // The chosen name cut before the first "." of its file name (folders untouched) plus ".xlsx".
     static QString targetName(const QString &chosenName);
+
+    // What the file written lost that its reader should know (texts cut to a cell's limit), one
+    // sentence per kind.
+    QStringList warnings() const;
+    static const QString &cutMark();   // "…（已截断）"
 
 private:
     struct Impl;

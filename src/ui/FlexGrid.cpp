@@ -1,5 +1,7 @@
 #include "ui/FlexGrid.h"
 
+#include "spreadsheet/CellText.h"
+
 #include "ui/Twips.h"
 
 #include <QApplication>
@@ -573,8 +575,24 @@ QRect FlexGrid::cellRect(int r, int c) const
 
 namespace {
 
+// A pasted text that begins like a formula would become one in the spreadsheet it is pasted into:
+// it gets the apostrophe the CSV gives it; numbers (a negative amount) stay as they are.
+bool startsLikeFormula(const QString &text)
+{
+    if (text.isEmpty())
+        return false;
+    switch (text.at(0).unicode()) {
+    case u'=': case u'+': case u'-': case u'@': case u'\t': case u'\r':
+        return sheet::readCellText(text).kind != sheet::CellContent::Number;
+    default:
+        return false;
+    }
+}
+
 QString clipboardCell(QString text)
 {
+    if (startsLikeFormula(text))
+        text.prepend(QLatin1Char('\''));
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     if (text.contains(QLatin1Char('\t')) || text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r')) ||
         text.startsWith(QLatin1Char('"')))

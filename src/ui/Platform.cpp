@@ -16,15 +16,28 @@
 
 namespace platform {
 
-bool setNewFileMode(const QString &path)
+int readFileStart(const QByteArray &nativePath, int max, QByteArray *bytes)
 {
+    bytes->clear();
 #ifdef Q_OS_UNIX
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return ::chmod(QFile::encodeName(path).constData(), 0666 & ~mask) == 0;
+    const int fd = ::open(nativePath.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    bytes->resize(max);
+    ssize_t n;
+    do {
+        n = ::read(fd, bytes->data(), size_t(max));
+    } while (n < 0 && errno == EINTR);
+    const int error = n < 0 ? errno : 0;
+    ::close(fd);
+    bytes->resize(n < 0 ? 0 : int(n));
+    return error;
 #else
-    (void)path;
-    return true;
+    QFile f(QFile::decodeName(nativePath));
+    if (!f.open(QIODevice::ReadOnly))
+        return f.error() == QFileDevice::OpenError ? ENOENT : EIO;
+    *bytes = f.read(max);
+    return 0;
 #endif
 }
 

@@ -9,9 +9,9 @@
 
 namespace platform {
 
-// Gives a file just written under a temporary name the permissions a newly created file gets
-// (0666 less the umask on POSIX; nothing to do elsewhere). False when they could not be set.
-bool setNewFileMode(const QString &path);
+// Reads at most `max` bytes from the start of a file (a path in the system's own bytes). 0, or the
+// system's error number.
+int readFileStart(const QByteArray &nativePath, int max, QByteArray *bytes);
 
 // A line of standard input; without echo when standard input is a terminal.
 std::string readLineWithoutEcho();

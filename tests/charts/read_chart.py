@@ -20,6 +20,23 @@ def formula(el):
     return f.text if f is not None else None
 
 
+def cache(el):
+    """The values a viewer that does not recalculate draws: the series' stored cache, by point."""
+    if el is None:
+        return None
+    nc = el.find('.//' + C + 'numCache')
+    if nc is None:
+        return None
+    count = nc.find(C + 'ptCount')
+    out = [None] * (int(count.get('val')) if count is not None else 0)
+    for pt in nc.findall(C + 'pt'):
+        i = int(pt.get('idx'))
+        while len(out) <= i:
+            out.append(None)
+        out[i] = float(pt.find(C + 'v').text)
+    return out
+
+
 def charts(path):
     out = []
     with zipfile.ZipFile(path) as z:
@@ -42,7 +59,8 @@ def charts(path):
                         v = tx.find('.//' + C + 'v') if tx is not None else None
                         series.append({'name': v.text if v is not None else '',
                                        'categories': formula(ser.find(C + 'cat')),
-                                       'values': formula(ser.find(C + 'val'))})
+                                       'values': formula(ser.find(C + 'val')),
+                                       'cache': cache(ser.find(C + 'val'))})
             out.append({'part': n, 'title': title, 'kinds': kinds, 'series': series})
     return out
 
@@ -57,7 +75,7 @@ def sheets(path):
             for c in row:
                 if c.value is None:
                     continue
-                entry = {}
+                entry = {'format': c.number_format}
                 cached = values[name][c.coordinate].value
                 if isinstance(c.value, str) and c.value.startswith('='):
                     entry['formula'] = c.value

@@ -199,8 +199,9 @@ public:
         const QJsonObject c = cell(sheet, row, col);
         if (c.contains(QStringLiteral("formula")))
             return evaluate(c[QStringLiteral("formula")].toString());
-        if (figure)
+        if (figure) {
             EXPECT_EQ(sheet, m_report) << "a figure read from outside the report sheet";
+        }
         return c[QStringLiteral("value")];
     }
 
@@ -452,10 +453,23 @@ TEST_F(ChartReports, ExportAddsAChartSheetWhoseSeriesReadTheReportSheet)
             EXPECT_EQ(ch[QStringLiteral("kinds")].toArray().first().toString(),
                       panel.stacked ? QStringLiteral("barChart:stacked") : QStringLiteral("barChart:clustered"));
             const QJsonArray series = ch[QStringLiteral("series")].toArray();
-            ASSERT_EQ(series.size(), panel.series.size());
+            // a line (the company rate) is no second set of bars: it is named in the title
+            QVector<int> bars;
             for (int j = 0; j < panel.series.size(); ++j) {
+                if (!panel.series.at(j).line)
+                    bars << j;
+                else
+                    EXPECT_TRUE(ch[QStringLiteral("title")].toString().contains(panel.series.at(j).name));
+            }
+            ASSERT_EQ(series.size(), bars.size());
+            // an axis in percent has no "（%）" in its title
+            if (panel.percent) {
+                EXPECT_FALSE(ch[QStringLiteral("title")].toString().contains(QStringLiteral("（%）")));
+            }
+            for (int k = 0; k < bars.size(); ++k) {
+                const int j = bars.at(k);
                 SCOPED_TRACE(panel.series.at(j).name.toStdString());
-                const QJsonObject s = series.at(j).toObject();
+                const QJsonObject s = series.at(k).toObject();
                 EXPECT_EQ(s[QStringLiteral("name")].toString(), panel.series.at(j).name);
                 SheetRef values;
                 ASSERT_TRUE(parseRef(s[QStringLiteral("values")].toString(), &values));
@@ -467,6 +481,11 @@ TEST_F(ChartReports, ExportAddsAChartSheetWhoseSeriesReadTheReportSheet)
                     // an empty report cell reads as no value, which the chart draws as 0
                     EXPECT_NEAR(read.at(i).toDouble(0), expected, 1e-9) << "value " << i;
                 }
+                // what a viewer that does not recalculate draws: the stored values, equal to the cells
+                const QJsonArray cache = s[QStringLiteral("cache")].toArray();
+                ASSERT_EQ(cache.size(), read.size());
+                for (int i = 0; i < read.size(); ++i)
+                    EXPECT_NEAR(cache.at(i).toDouble(-1), read.at(i).toDouble(0), 1e-9) << "stored value " << i;
                 const QVector<QJsonValue> names = reader.readRange(s[QStringLiteral("categories")].toString(), false);
                 ASSERT_EQ(names.size(), panel.categories.size());
                 for (int i = 0; i < names.size(); ++i)
@@ -474,7 +493,26 @@ TEST_F(ChartReports, ExportAddsAChartSheetWhoseSeriesReadTheReportSheet)
             }
         }
         // the ledger's rates lie one under the other: that series names the report sheet's cells itself
-        if (QByteArray(c.name) == "ledger")
+        if (QByteArray(c.name) == "ledger") {
             EXPECT_EQ(direct, 1);
+        }
+
+        // the chart sheet's table: every formula stored with its value, figures formatted as what they are
+        const QString expectedFormat = QByteArray(c.name) == "ledger"       ? QStringLiteral("0.00%")
+                                       : QByteArray(c.name) == "unreceived" ? QStringLiteral("#,##0.00")
+                                                                            : QStringLiteral("0");
+        const QJsonObject table = book[QStringLiteral("sheets")][QStringLiteral("cells")][reports::chartSheetName()].toObject();
+        int figures = 0;
+        for (auto it = table.begin(); it != table.end(); ++it) {
+            const QJsonObject cell = it.value().toObject();
+            if (!cell.contains(QStringLiteral("formula")) || it.key().startsWith(QLatin1Char('A')))
+                continue;   // names
+            SCOPED_TRACE(it.key().toStdString());
+            ++figures;
+            EXPECT_NEAR(cell[QStringLiteral("value")].toDouble(-1),
+                        reader.evaluate(cell[QStringLiteral("formula")].toString()).toDouble(0), 1e-9);
+            EXPECT_EQ(cell[QStringLiteral("format")].toString(), expectedFormat);
+        }
+        EXPECT_GT(figures, 0);
     }
 }

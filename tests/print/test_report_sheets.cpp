@@ -9,6 +9,7 @@
 #include "reports/list/ProjectListExport.h"
 #include "reports/receivables/UnreceivedEngine.h"
 #include "reports/receivables/UnreceivedExport.h"
+#include "reports/output/ReportSheet.h"
 
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -87,29 +88,35 @@ struct SheetCase {
     const char *name;
     Export write;
     int lastHeaderRow;
+    const char *titleCols;   // the name columns printed on every page
+    const char *header;
+    ui::GridData grid;
 };
 
 std::vector<SheetCase> sheetCases()
 {
     const QDate today(2024, 6, 30);
     return {
-        {"list", [today](const QString &f) { return reports::ExportProjectListSheet(listGrid(), f, today); }, 4},
+        {"list", [today](const QString &f) { return reports::ExportProjectListSheet(listGrid(), f, today); }, 4, "$A:$B",
+         "&C&B在 管 项 目 一 览 表&B&R制表日期：2024-06-30", listGrid()},
         {"ledger",
          [today](const QString &f) {
              return reports::ExportLedgerSheet(ledgerGrid(), f, {2024, QStringLiteral("01"), QStringLiteral("06")}, today);
          },
-         4},
+         4, "$A:$D", "&L台账年月：2024年01月至06月&C&B项 目 运 营 分 析 台 账&B&R制表日期：2024-06-30", ledgerGrid()},
         {"unreceived",
          [today](const QString &f) {
              return reports::ExportUnreceivedSheet(unreceivedGrid(), f, {2024, QStringLiteral("06")}, today);
          },
-         5},
+         5, "$A:$C", "&L截止年月：2024年06月&C&B项 目 应 收 未 收 款 明 细 表&B&R制表日期：2024-06-30", unreceivedGrid()},
     };
 }
 
 } // namespace
 
-TEST(ReportSheets, PrintLandscapeOnePageWideWithHeaderRowsRepeatedAndFrozen)
+// Printed as the PDF prints the grid: readable text, the names and header rows on every page, pages
+// across then down, title, period and date above and the page number below.
+TEST(ReportSheets, PrintLikeThePdfWithNamesAndHeaderRowsOnEveryPage)
 {
     QTemporaryDir dir;
     for (const SheetCase &c : sheetCases()) {
@@ -119,12 +126,45 @@ TEST(ReportSheets, PrintLandscapeOnePageWideWithHeaderRowsRepeatedAndFrozen)
         ASSERT_FALSE(page.isEmpty());
         EXPECT_EQ(page.value(QStringLiteral("orientation")).toString(), QStringLiteral("landscape"));
         EXPECT_EQ(page.value(QStringLiteral("paperSize")).toInt(), 9);
-        EXPECT_TRUE(page.value(QStringLiteral("fitToPage")).toBool());
-        EXPECT_EQ(page.value(QStringLiteral("fitToWidth")).toInt(-1), 1);
-        EXPECT_EQ(page.value(QStringLiteral("fitToHeight")).toInt(-1), 0);   // as many pages high as it takes
+        // a scale, never fitted to one page wide (22 columns on one A4 width print at 3.5 pt)
+        EXPECT_FALSE(page.value(QStringLiteral("fitToPage")).toBool());
+        const int scale = page.value(QStringLiteral("scale")).toInt(-1);
+        EXPECT_GE(scale, 67);   // 6 pt of the 9 pt grid font, the PDF's floor
+        EXPECT_LE(scale, 100);
+        EXPECT_EQ(scale, reports::reportPrintScale(c.grid, c.grid.cols() - 1));
+        EXPECT_EQ(page.value(QStringLiteral("pageOrder")).toString(), QStringLiteral("overThenDown"));
         EXPECT_EQ(page.value(QStringLiteral("printTitleRows")).toString(), QStringLiteral("$4:$%1").arg(c.lastHeaderRow));
+        EXPECT_EQ(page.value(QStringLiteral("printTitleCols")).toString(), QString::fromUtf8(c.titleCols));
+        EXPECT_EQ(page.value(QStringLiteral("header")).toString(), QString::fromUtf8(c.header));
+        EXPECT_EQ(page.value(QStringLiteral("footer")).toString(), QStringLiteral("&C第 &P 页 / 共 &N 页"));
         EXPECT_EQ(page.value(QStringLiteral("freeze")).toString(), QStringLiteral("A%1").arg(c.lastHeaderRow + 1));
     }
+}
+
+TEST(ReportSheets, TheScaleKeepsTextReadableAndIsFullSizeWhenTheColumnsFit)
+{
+    // the list's 22 columns need more than one page width: smaller, not below the floor
+    const ui::GridData list = listGrid();
+    EXPECT_LT(reports::reportPrintScale(list, list.cols() - 1), 100);
+    EXPECT_GE(reports::reportPrintScale(list, list.cols() - 1), 67);
+    // a few narrow columns print at full size
+    ui::GridData narrow(2, 4);
+    for (int c = 0; c < 4; ++c)
+        narrow.setColWidth(c, 1100);   // 10 characters
+    EXPECT_EQ(reports::reportPrintScale(narrow, 3), 100);
+    // between the two: the scale that fits the width (A4 landscape less 0.7 inch each side: 741 pt)
+    ui::GridData wide(2, 11);
+    for (int c = 0; c < 11; ++c)
+        wide.setColWidth(c, 1100 * 12);   // 10 columns of 120 characters, clamped to 60: 10 x 318.75 pt
+    EXPECT_EQ(reports::reportPrintScale(wide, 10), 67);
+    ui::GridData some(2, 11);
+    for (int c = 0; c < 11; ++c)
+        some.setColWidth(c, 1100);   // 10 columns of 10 characters: 10 x 56.25 pt fit
+    EXPECT_EQ(reports::reportPrintScale(some, 10), 100);
+    ui::GridData over(2, 13);
+    for (int c = 0; c < 13; ++c)
+        over.setColWidth(c, 1320);   // 12 columns of 12 characters: 801 pt on 741 pt: 92 %
+    EXPECT_EQ(reports::reportPrintScale(over, 12), 92);
 }
 
 TEST(ReportSheets, TheLedgerHeaderRowIsHighEnoughForTwoLines)

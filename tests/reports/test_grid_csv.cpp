@@ -4,13 +4,22 @@
 
 namespace {
 
+const QByteArray kBom("\xEF\xBB\xBF");
+
+// The text after the byte-order mark, which every file starts with.
+QString afterBom(const QByteArray &csv)
+{
+    EXPECT_TRUE(csv.startsWith(kBom)) << csv.left(8).toHex().toStdString();
+    return QString::fromUtf8(csv.mid(kBom.size()));
+}
+
 // One row, one visible column: the CSV line the cell becomes.
 QString csvOf(const QString &cell)
 {
     ui::GridData grid(1, 1);
     grid.setColWidth(0, 1000);
     grid.setText(0, 0, cell);
-    return QString::fromUtf8(reports::gridToCsv(grid));
+    return afterBom(reports::gridToCsv(grid));
 }
 
 } // namespace
@@ -52,5 +61,20 @@ TEST(GridCsv, HiddenColumnsAreLeftOutAndEveryRowEndsInCrLf)
     grid.setText(0, 2, QStringLiteral("金额"));
     grid.setText(1, 0, QStringLiteral("@客户"));
     grid.setText(1, 2, QStringLiteral("-5.00"));
-    EXPECT_EQ(QString::fromUtf8(reports::gridToCsv(grid)), QStringLiteral("名称,金额\r\n'@客户,-5.00\r\n"));
+    EXPECT_EQ(afterBom(reports::gridToCsv(grid)), QStringLiteral("名称,金额\r\n'@客户,-5.00\r\n"));
+}
+
+TEST(GridCsv, StartsWithTheUtf8ByteOrderMarkSoThatExcelDoesNotReadGbk)
+{
+    ui::GridData grid(2, 2);
+    grid.setColWidth(0, 900);
+    grid.setColWidth(1, 900);
+    grid.setText(0, 0, QStringLiteral("序号"));
+    grid.setText(0, 1, QStringLiteral("项目名称"));
+    grid.setText(1, 0, QStringLiteral("1"));
+    grid.setText(1, 1, QStringLiteral("=测试新合同"));
+    const QByteArray csv = reports::gridToCsv(grid);
+    // the mark once, then the UTF-8 text with CRLF and the formula guard
+    EXPECT_EQ(csv, kBom + QStringLiteral("序号,项目名称\r\n1,'=测试新合同\r\n").toUtf8());
+    EXPECT_EQ(csv.count(kBom), 1);
 }

@@ -242,6 +242,24 @@ TEST_F(ToolFixture, RefusesWithAClearMessageAndStatus)
                                  QStringLiteral("unreceived")};
     const QString pw = QStringLiteral("secret");
     const QString missingDb = dir.filePath(QStringLiteral("missing.db"));
+    // databases that cannot be read, each in a folder of its own
+    const QString dbs = dir.filePath(QStringLiteral("dbs"));
+    ASSERT_TRUE(QDir().mkpath(dbs + QStringLiteral("/ro")));
+    const QString badDb = dbs + QStringLiteral("/bad.db"), emptyDb = dbs + QStringLiteral("/empty.db");
+    {
+        QFile bad(badDb), empty(emptyDb);
+        ASSERT_TRUE(bad.open(QIODevice::WriteOnly) && empty.open(QIODevice::WriteOnly));
+        bad.write(QByteArray(8192, 'x'));
+    }
+    // a WAL database copied with a log that holds commits and without its -shm, into a read-only folder
+    const QString strayWalDb = dbs + QStringLiteral("/ro/ops.db");
+    ASSERT_TRUE(QFile::copy(db.path(), strayWalDb));
+    {
+        QFile wal(strayWalDb + QStringLiteral("-wal"));
+        ASSERT_TRUE(wal.open(QIODevice::WriteOnly));
+        wal.write(QByteArray(4096, '\1'));
+    }
+    ASSERT_TRUE(QFile::setPermissions(dbs + QStringLiteral("/ro"), QFile::ReadOwner | QFile::ExeOwner));
     const auto closeStdout = [] { ::close(STDOUT_FILENO); };
     const auto fullStdout = [] {
         const int fd = ::open("/dev/full", O_WRONLY);
@@ -288,6 +306,15 @@ TEST_F(ToolFixture, RefusesWithAClearMessageAndStatus)
         {"standard output closed", base, pw, 4, "Bad file descriptor", +closeStdout},
         {"standard output on a full disk", base, pw, 4, "No space left on device", +fullStdout},
         {"help on a full disk", {QStringLiteral("--help")}, pw, 4, "No space left on device", +fullStdout},
+        {"a signed date", base + QStringList{QStringLiteral("--today"), QStringLiteral("-2026-01-01")}, pw, 1,
+         "ops-report: --today"},
+        {"a five-digit year", base + QStringList{QStringLiteral("--today"), QStringLiteral("12026-01-01")}, pw, 1,
+         "ops-report: --today"},
+        {"a database file that is no database", base, pw, 3, "不是数据库文件", nullptr, badDb},
+        {"... named in the message", base, pw, 3, "bad.db", nullptr, badDb},
+        {"an empty database file", base, pw, 3, "空文件", nullptr, emptyDb},
+        {"... named in the message", base, pw, 3, "empty.db", nullptr, emptyDb},
+        {"a log without its index in a read-only folder", base, pw, 3, "ops.db-wal", nullptr, strayWalDb},
     };
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("sub.xlsx")));
     const auto dbBefore = folderState(db.dir(), false);
@@ -432,9 +459,10 @@ TEST_F(ToolFixture, WritesExactlyTheFileItIsGiven)
         n.close();
         const QStringList before = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
 
-        const ToolRun r = runReportTool(listArgs(db.path()) + QStringList{QStringLiteral("--out"), out});
+        const ToolRun r =
+            runReportTool(listArgs(db.path()) + QStringList{QStringLiteral("--out"), out, QStringLiteral("--verbose")});
         ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-        EXPECT_TRUE(QString::fromUtf8(r.err).contains(out) || out.endsWith(QStringLiteral(".csv"))) << r.err.toStdString();
+        EXPECT_TRUE(QString::fromUtf8(r.err).contains(out)) << r.err.toStdString();
         ASSERT_TRUE(n.open(QIODevice::ReadOnly));
         EXPECT_EQ(n.readAll(), earlier);
         n.close();
@@ -485,9 +513,11 @@ TEST_F(ToolFixture, NamesThatWouldBeFormulasAreGuardedInTheCsv)
         EXPECT_FALSE(fields.contains(h)) << h.toStdString();
     }
     // figures keep their signs and stay numbers
-    for (const QString &f : fields)
-        if (f.startsWith(QStringLiteral("'")))
+    for (const QString &f : fields) {
+        if (f.startsWith(QStringLiteral("'"))) {
             EXPECT_TRUE(hostile.contains(f.mid(1))) << f.toStdString();
+        }
+    }
 }
 
 TEST_F(ToolFixture, AFailedWriteLeavesTheEarlierFileAsItWas)

@@ -40,11 +40,29 @@ def cell_info(cell, borders):
     }
 
 
-def page_setup(ws):
-    """How the sheet prints: orientation, paper, fit to pages, print titles, and the frozen panes."""
+def raw_print(path):
+    """The page header and footer and the print scale and page order, as the file stores them."""
+    with zipfile.ZipFile(path) as z:
+        root = ET.fromstring(z.read("xl/worksheets/sheet1.xml"))
+    out = {"header": None, "footer": None, "scale": None, "pageOrder": None}
+    hf = root.find(NS + "headerFooter")
+    if hf is not None:
+        h, f = hf.find(NS + "oddHeader"), hf.find(NS + "oddFooter")
+        out["header"] = h.text if h is not None else None
+        out["footer"] = f.text if f is not None else None
+    ps = root.find(NS + "pageSetup")
+    if ps is not None:
+        out["scale"] = int(ps.get("scale")) if ps.get("scale") else None
+        out["pageOrder"] = ps.get("pageOrder")
+    return out
+
+
+def page_setup(ws, path):
+    """How the sheet prints: orientation, paper, fit to pages or scale, page order, print titles,
+    header and footer, and the frozen panes."""
     ps = ws.page_setup
     fit = ws.sheet_properties.pageSetUpPr
-    return {
+    return dict(raw_print(path), **{
         "orientation": ps.orientation,
         "paperSize": int(ps.paperSize) if ps.paperSize is not None else None,
         "fitToPage": bool(fit is not None and fit.fitToPage),
@@ -52,8 +70,9 @@ def page_setup(ws):
         "fitToWidth": int(ps.fitToWidth) if ps.fitToWidth is not None else 1,
         "fitToHeight": int(ps.fitToHeight) if ps.fitToHeight is not None else 1,
         "printTitleRows": ws.print_title_rows,
+        "printTitleCols": ws.print_title_cols,
         "freeze": ws.freeze_panes,
-    }
+    })
 
 
 def main(path):
@@ -67,7 +86,7 @@ def main(path):
         "widths": {k: d.width for k, d in ws.column_dimensions.items() if d.customWidth},
         "hidden": sorted(k for k, d in ws.column_dimensions.items() if d.hidden),
         "rowHeights": {str(k): d.height for k, d in ws.row_dimensions.items() if d.height is not None},
-        "page": page_setup(ws),
+        "page": page_setup(ws, path),
     }
     json.dump(out, sys.stdout, ensure_ascii=False)
 

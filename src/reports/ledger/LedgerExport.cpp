@@ -2,6 +2,8 @@
 #include "reports/output/ReportChartSheet.h"
 #include "reports/ledger/LedgerExport.h"
 
+#include "reports/output/ReportPrint.h"
+#include "reports/output/ReportPrintHeadings.h"
 #include "reports/output/ReportSheet.h"
 #include "spreadsheet/Workbook.h"
 
@@ -47,6 +49,7 @@ QString ExportLedgerSheet(const ui::GridData &grid, const QString &chosenName, c
     writeReportDateRight(wb, lastCol, today);
 
     writeReportHeaderRow(wb, grid, lastCol);
+    setReportPageSetup(wb, grid, lastCol, 4, ledgerPrintHeading(period, today));
 
     if (progress)
         progress->start(rows);

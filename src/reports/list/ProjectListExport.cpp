@@ -3,6 +3,8 @@
 #include "reports/list/ProjectListExport.h"
 
 #include "reports/list/ProjectListEngine.h"
+#include "reports/output/ReportPrint.h"
+#include "reports/output/ReportPrintHeadings.h"
 #include "reports/output/ReportSheet.h"
 #include "spreadsheet/Workbook.h"
 
@@ -53,6 +55,7 @@ QString ExportProjectListSheet(const ui::GridData &grid, const QString &chosenNa
                      QStringLiteral(" 制表日期：") + today.toString(QStringLiteral("yyyy-MM-dd")));
 
     writeReportHeaderRow(wb, grid, lastCol);
+    setReportPageSetup(wb, grid, lastCol, 4, projectListPrintHeading(today));
 
     if (progress)
         progress->start(rows);

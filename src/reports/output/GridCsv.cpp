@@ -6,24 +6,24 @@
 
 namespace reports {
 
-namespace {
-// A spreadsheet program opening the file takes a text beginning with one of these as a formula.
-bool startsLikeFormula(const QString &text)
+bool startsLikeSpreadsheetFormula(const QString &text)
 {
     if (text.isEmpty())
         return false;
+    // A spreadsheet program opening the file takes a text beginning with one of these as a formula;
+    // numbers (a negative amount) stay as they are.
     switch (text.at(0).unicode()) {
     case u'=': case u'+': case u'-': case u'@': case u'\t': case u'\r':
-        return true;
+        return sheet::readCellText(text).kind != sheet::CellContent::Number;
     default:
         return false;
     }
 }
 
+namespace {
 QString field(QString text)
 {
-    // Numbers (a negative amount) stay as they are; only text is kept from being taken as a formula.
-    if (startsLikeFormula(text) && sheet::readCellText(text).kind != sheet::CellContent::Number)
+    if (startsLikeSpreadsheetFormula(text))
         text.prepend(QLatin1Char('\''));
     if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n')) &&
         !text.contains(QLatin1Char('\r')))
@@ -36,7 +36,8 @@ QString field(QString text)
 
 QByteArray gridToCsv(const ui::GridData &grid)
 {
-    QString out;
+    // The byte-order mark tells Excel on a Chinese system that the file is UTF-8, not GBK.
+    QString out = QChar(0xFEFF);
     for (int r = 0; r < grid.rows(); ++r) {
         QStringList fields;
         for (int c = 0; c < grid.cols(); ++c)

@@ -31,6 +31,27 @@ QString numberText(double v)
     return QString::number(v, 'g', 15);
 }
 
+// An axis in percent needs no "（%）" in its title.
+QString axisTitle(const ChartPanel &panel)
+{
+    if (!panel.percent)
+        return panel.valueTitle;
+    QString t = panel.valueTitle;
+    for (const QString &mark : {QStringLiteral("（%）"), QStringLiteral("(%)")})
+        t.remove(mark);
+    return t.trimmed();
+}
+
+// How the chart sheet's table shows a series: rates in percent, counts whole, amounts with separators.
+QString tableFormat(const ChartPanel &panel, const ChartSeries &s)
+{
+    if (panel.percent)
+        return QStringLiteral("0.00%");
+    return s.source == ChartSeries::Source::Count ? QStringLiteral("0") : QStringLiteral("#,##0.00");
+}
+
+constexpr int kDefaultColumnPixels = 64;   // a column of the default width
+
 } // namespace
 
 const QString &chartSheetName()
@@ -64,7 +85,7 @@ void addReportChartSheet(sheet::Workbook &wb, const ReportChart &chart, const QS
     for (int c = 2; c <= tableCols; ++c)
         wb.setChartSheetColumnWidth(c, 14);
 
-    int row = 1, chartRow = 1;
+    int row = 1, chartRow = 1, widest = 0;
     for (const ChartPanel &panel : chart.panels) {
         const int n = int(panel.categories.size());
         if (n == 0 || panel.series.isEmpty())
@@ -86,16 +107,18 @@ void addReportChartSheet(sheet::Workbook &wb, const ReportChart &chart, const QS
         sheet::Chart sc;
         sc.kind = panel.stacked ? sheet::Chart::Kind::StackedColumn : sheet::Chart::Kind::Column;
         sc.title = chart.title + QLatin1Char(' ') + panel.title;
-        sc.valueAxisTitle = panel.valueTitle;
+        sc.valueAxisTitle = axisTitle(panel);
         sc.valueFormat = panel.percent ? QStringLiteral("0%") : QStringLiteral("#,##0");
         sc.row = chartRow;
         sc.col = tableCols + 2;
         sc.width = qBound(640, 120 + 60 * n, 1400);
         sc.height = kChartRows * 20;
+        widest = qMax(widest, sc.width);
         for (int j = 0; j < panel.series.size(); ++j) {
             const ChartSeries &s = panel.series.at(j);
             const int col = 2 + j;
             wb.setChartSheetCell(row, col, QLatin1Char('\'') + s.name);
+            wb.setChartSheetNumberFormat({first, col, last, col}, tableFormat(panel, s));
             QString values = ownColumn(first, last, col);
             for (int i = 0; i < n; ++i) {
                 const double v = i < s.values.size() ? s.values.at(i) : 0.0;
@@ -127,12 +150,29 @@ void addReportChartSheet(sheet::Workbook &wb, const ReportChart &chart, const QS
             }
             if (s.source == ChartSeries::Source::Cells && oneColumnDown(s.cells) && s.cells.size() == n)
                 values = dataColumn(s.cells);
-            sc.series.append({s.name, categories, values, s.rgb});
+            if (s.line) {
+                // The spreadsheet writer has no bars-with-a-line chart: a line series drawn as bars
+                // would double every bar. The figure stays in the table and is named in the title.
+                const double v = s.values.isEmpty() ? 0.0 : s.values.first();
+                sc.title += QStringLiteral("（%1 %2）").arg(s.name, panel.percent ? QString::number(v, 'f', 2) + QLatin1Char('%')
+                                                                                : QString::number(v, 'f', 2));
+                continue;
+            }
+            sheet::ChartSeries series{s.name, categories, values, s.rgb, {}, panel.categories};
+            for (int i = 0; i < n; ++i) {
+                const double v = i < s.values.size() ? s.values.at(i) : 0.0;
+                series.cachedValues << (panel.percent ? v / 100.0 : v);
+            }
+            sc.series.append(series);
         }
         wb.addChart(sc);
         row = last + 2;
         chartRow += kChartRows + 1;
     }
+    // the printed page holds the charts, not the table beside them
+    if (widest > 0)
+        wb.setChartSheetPrintArea({1, tableCols + 2, qMax(1, chartRow - 2),
+                                   tableCols + 2 + (widest + kDefaultColumnPixels - 1) / kDefaultColumnPixels});
 }
 
 } // namespace reports

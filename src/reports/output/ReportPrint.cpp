@@ -1,5 +1,7 @@
 #include "reports/output/ReportPrint.h"
 
+#include "spreadsheet/OutputFile.h"
+
 #include <QColor>
 #include <QDir>
 #include <QFile>
@@ -12,11 +14,8 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QRegularExpression>
-#include <QTemporaryFile>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
+#include <cmath>
 
 namespace reports {
 
@@ -131,7 +130,7 @@ private:
             x[i + 1] = x[i] + colPoints(m_g, cols[i]) * s;
         y[0] = kTitleLine + kSubLine + kGapBelowHeading;
         for (int i = 0; i < rows.size(); ++i)
-            y[i + 1] = y[i] + rowPoints(m_g, rows[i]) * s;
+            y[i + 1] = y[i] + m_plan.rowHeight(m_g, rows[i]) * s;
 
         QPen grid(Qt::black);
         grid.setWidthF(0.5 * m_k);
@@ -197,8 +196,62 @@ private:
             pad = 0.5 * m_plan.scale;
         m_p.save();
         m_p.setClipRect(d);
-        text(cell.adjusted(pad, 0, -pad, 0), flags, s);
+        fitText(cell.adjusted(pad, 0, -pad, 0), flags, s);
         m_p.restore();
+    }
+
+    // A text wider than its cell is never cut silently: it is drawn smaller, down to the smallest
+    // readable size, then wrapped within the cell, and what still does not fit ends in "…".
+    void fitText(const QRectF &pt, int flags, const QString &s)
+    {
+        const QRectF area = dev(pt);
+        QFont font = m_p.font();
+        const auto metrics = [&] { return QFontMetricsF(font, m_p.device()); };
+        const bool multiLine = s.contains(QLatin1Char('\n'));
+        if (!multiLine && metrics().horizontalAdvance(s) <= area.width()) {
+            m_p.drawText(area, flags, s);
+            return;
+        }
+        const int wrap = (flags & ~Qt::AlignVertical_Mask) | Qt::AlignVCenter | Qt::TextWordWrap | Qt::TextWrapAnywhere;
+        const auto fits = [&](const QString &t) {
+            return metrics().boundingRect(area, wrap, t).height() <= area.height() + 0.5 &&
+                   (t.contains(QLatin1Char('\n')) || metrics().boundingRect(area, wrap, t).width() <= area.width() + 0.5);
+        };
+        if (fits(s)) {
+            m_p.drawText(area, wrap, s);
+            return;
+        }
+        const double size = font.pointSizeF();
+        if (!multiLine) {
+            const double smaller = qMax(kMinPrintFontPoints, size * area.width() / metrics().horizontalAdvance(s));
+            if (smaller < size) {
+                font.setPointSizeF(smaller);
+                if (metrics().horizontalAdvance(s) <= area.width()) {
+                    m_p.setFont(font);
+                    m_p.drawText(area, flags, s);
+                    return;
+                }
+            }
+        }
+        font.setPointSizeF(qMin(size, kMinPrintFontPoints));
+        m_p.setFont(font);
+        if (fits(s)) {
+            m_p.drawText(area, wrap, s);
+            return;
+        }
+        // the longest beginning that fits with the mark
+        const QString mark = QStringLiteral("…");
+        int lo = 0, hi = int(s.size());
+        while (lo < hi) {
+            const int mid = (lo + hi + 1) / 2;
+            if (fits(s.left(mid) + mark))
+                lo = mid;
+            else
+                hi = mid - 1;
+        }
+        if (lo > 0 && s.at(lo - 1).isHighSurrogate())
+            --lo;
+        m_p.drawText(area, wrap, s.left(lo) + mark);
     }
 
     QPainter &m_p;
@@ -209,7 +262,46 @@ private:
     QSizeF m_area;
 };
 
+// A data row whose text is wider than its column at the smallest readable size grows to hold the
+// wrapped lines (heights at the design size, in points); other rows keep their own height.
+QVector<double> wrappedRowHeights(const ui::GridData &g, const QVector<int> &visible, double scale)
+{
+    QVector<double> heights(g.rows());
+    const QFont floorFont = printFont(kMinPrintFontPoints);
+    const QFontMetricsF fm(floorFont);
+    // the metrics are in the screen's pixels; the page is in points
+    const double toPoints = 72.0 / (fm.fontDpi() > 0 ? fm.fontDpi() : 72.0);
+    const double line = fm.lineSpacing() * toPoints;
+    for (int r = 0; r < g.rows(); ++r) {
+        double h = rowPoints(g, r);
+        if (r >= g.fixedRows()) {
+            for (int c : visible) {
+                const QString text = g.text(r, c);
+                if (text.isEmpty() || text.contains(QLatin1Char('\n')) || spanAt(g, r, c))
+                    continue;
+                const double room = colPoints(g, c) * scale - 2 * kCellPadding * scale;
+                if (room <= 0)
+                    continue;
+                const double width = fm.horizontalAdvance(text) * toPoints;   // at the floor size
+                if (width * (kPrintGridFontPoints * scale) / kMinPrintFontPoints <= room)
+                    continue;   // fits at the grid's size on the page
+                if (width <= room)
+                    continue;   // fits once drawn smaller
+                const int lines = qMin(8, int(std::ceil(width / room)) + 1);   // a spare for word breaks
+                h = qMax(h, (lines * line + 2) / scale);
+            }
+        }
+        heights[r] = h;
+    }
+    return heights;
+}
+
 } // namespace
+
+double PrintPlan::rowHeight(const ui::GridData &g, int r) const
+{
+    return r >= 0 && r < rowHeights.size() ? rowHeights.at(r) : rowPoints(g, r);
+}
 
 double printHeadingPoints()
 {
@@ -286,17 +378,19 @@ PrintPlan planPrintPages(const ui::GridData &grid, const QSizeF &area, double he
             plan.bands.append(repeated);
     }
 
+    plan.rowHeights = wrappedRowHeights(grid, visible, plan.scale);
+
     const int fixed = qMin(grid.fixedRows(), grid.rows());
     double fixedHeight = 0;
     for (int r = 0; r < fixed; ++r)
-        fixedHeight += rowPoints(grid, r) * plan.scale;
+        fixedHeight += plan.rowHeight(grid, r) * plan.scale;
     const double room = area.height() - heading - fixedHeight;
     int r = fixed;
     while (r < grid.rows()) {
         const int first = r;
         double used = 0;
         while (r < grid.rows()) {
-            const double h = rowPoints(grid, r) * plan.scale;
+            const double h = plan.rowHeight(grid, r) * plan.scale;
             if (r > first && used + h > room)
                 break;
             used += h;
@@ -331,36 +425,35 @@ int paintReportPages(QPagedPaintDevice &device, const ui::GridData &grid, const 
 
 QString writeReportPdf(const ui::GridData &grid, const PrintHeading &heading, const QString &path)
 {
-    const QFileInfo info(path);
-    // Written beside the target under a name of its own; it takes the target's place only when complete.
-    QTemporaryFile temp(info.absoluteDir().filePath(QStringLiteral(".~pdf-XXXXXX.tmp")));
-    if (!temp.open())
-        throw PrintError(QStringLiteral("无法创建文件：") + path + QStringLiteral("（") + temp.errorString() +
-                         QStringLiteral("）"));
-    try {
-        QPdfWriter pdf(&temp);
-        pdf.setCreator(QStringLiteral("项目运营管理"));
-        pdf.setTitle(heading.title);
-        pdf.setResolution(600);
-        if (!pdf.setPageLayout(reportPageLayout()))
-            throw PrintError(QStringLiteral("无法设置页面"));
-        paintReportPages(pdf, grid, heading);
-    } catch (const PrintError &e) {
+    const QString target = output::absolutePath(path);
+    const auto fail = [&target](const QString &why) {
         // every failure names the file it concerns
-        throw PrintError(QStringLiteral("无法写入文件：") + path + QStringLiteral("（") + e.message() + QStringLiteral("）"));
+        return PrintError(QStringLiteral("无法写入文件：") + target + QStringLiteral("（") + why + QStringLiteral("）"));
+    };
+    try {
+        // Written beside the target under a name of its own; it takes the target's place only when complete.
+        output::PendingFile file(target, QStringLiteral(".~pdf-"), QStringLiteral(".tmp"));
+        QFile out;
+        if (!out.open(file.descriptor(), QIODevice::WriteOnly, QFileDevice::DontCloseHandle))
+            throw fail(out.errorString());
+        try {
+            QPdfWriter pdf(&out);
+            pdf.setCreator(QStringLiteral("项目运营管理"));
+            pdf.setTitle(heading.title);
+            pdf.setResolution(600);
+            if (!pdf.setPageLayout(reportPageLayout()))
+                throw PrintError(QStringLiteral("无法设置页面"));
+            paintReportPages(pdf, grid, heading);
+        } catch (const PrintError &e) {
+            throw fail(e.message());
+        }
+        if (!out.flush() || out.error() != QFileDevice::NoError)
+            throw fail(out.errorString());
+        out.close();
+        file.commit();
+    } catch (const output::FileError &e) {
+        throw fail(e.reason);
     }
-    if (!temp.flush() || temp.error() != QFileDevice::NoError)
-        throw PrintError(QStringLiteral("无法写入文件：") + path + QStringLiteral("（") + temp.errorString() +
-                         QStringLiteral("）"));
-    temp.close();
-    const QString target = info.absoluteFilePath();
-    QFile::Permissions perms = info.exists() ? QFile::permissions(target)
-                                             : (QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
-    QFile::setPermissions(temp.fileName(), perms);
-    if (std::rename(QFile::encodeName(temp.fileName()).constData(), QFile::encodeName(target).constData()) != 0)
-        throw PrintError(QStringLiteral("无法写入文件：") + path + QStringLiteral("（") +
-                         QString::fromLocal8Bit(std::strerror(errno)) + QStringLiteral("）"));
-    temp.setAutoRemove(false);
     return target;
 }
 

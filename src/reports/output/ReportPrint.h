@@ -40,6 +40,10 @@ struct PrintPlan {
     double scale = 1;                 // grid size on paper / grid size at its design size, at most 1
     QVector<QVector<int>> bands;      // the visible columns of each column band, repeated ones first
     QVector<QPair<int, int>> rows;    // the first and last data row of each row block
+    // Each grid row's height in points at the design size: its own, or more where a text has to wrap
+    // to stay readable within its cell.
+    QVector<double> rowHeights;
+    double rowHeight(const ui::GridData &g, int r) const;
     int pageCount() const { return int(bands.size() * rows.size()); }
     // The band and row block of page `page` (0-based): across the bands first.
     int bandOf(int page) const { return page % int(bands.size()); }

@@ -2,10 +2,15 @@
 
 #include "reports/frame/ExportProgress.h"
 #include "reports/list/ProjectListExport.h"
+#include "reports/output/ReportPrint.h"
 #include "spreadsheet/Workbook.h"
 #include "ui/GridData.h"
 
+#include "ui/Dialogs.h"
+
 #include <QDir>
+
+#include <cmath>
 
 namespace reports {
 
@@ -33,26 +38,76 @@ void writeReportDateRight(sheet::Workbook &wb, int lastCol, const QDate &today)
     wb.setCell(3, lastCol - 2, QStringLiteral("制表日期：") + today.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' '));
 }
 
+void setReportColumnWidth(sheet::Workbook &wb, const ui::GridData &grid, int c, int firstHeaderRow)
+{
+    const double width = qMax(0, grid.colWidth(c)) / 110.0;
+    if (width <= kMaxSheetColumnChars) {
+        wb.setColumnWidth(c + 1, width);
+        return;
+    }
+    // A column sized to a very long text (an address, a contract name) would be wider than a screen
+    // or a page, and than the spreadsheet allows: it keeps a readable width and its texts wrap.
+    wb.setColumnWidth(c + 1, kMaxSheetColumnChars);
+    const int lastRow = firstHeaderRow + grid.rows() - 1;
+    if (lastRow > firstHeaderRow)
+        wb.setWrapText({firstHeaderRow + grid.fixedRows(), c + 1, lastRow, c + 1}, true);
+}
+
 void writeReportHeaderRow(sheet::Workbook &wb, const ui::GridData &grid, int lastCol)
 {
     wb.setHorizontalAlignment({4, 1, 4, lastCol}, sheet::HAlign::Center);
     for (int c = 0; c < lastCol; ++c) {
-        wb.setColumnWidth(c + 1, qMax(0, grid.colWidth(c)) / 110.0);
+        setReportColumnWidth(wb, grid, c, 4);
         wb.setCell(4, c + 1, grid.text(0, c));
     }
     wb.setInteriorColor({4, 1, 4, lastCol}, kReportSheetFill);
     // two-line headers need the grid's own header height, or their first line sits above the cell
     if (grid.rowHeight(0) > 0)
         wb.setRowHeight(4, grid.rowHeight(0) / 20.0);
-    setReportPageSetup(wb, 4);
 }
 
-void setReportPageSetup(sheet::Workbook &wb, int lastHeaderRow)
+int reportPrintScale(const ui::GridData &grid, int lastCol)
 {
+    // Printed as the PDF prints the grid: full size when it fits the width, else smaller down to the
+    // PDF's smallest readable size, never below; what is still too wide goes on further pages.
+    // A column of w characters is 7w + 5 pixels (0.75 pt each) in the default font.
+    double points = 0;
+    for (int c = 0; c < lastCol && c < grid.cols(); ++c) {
+        const double chars = qMin(qMax(0, grid.colWidth(c)) / 110.0, kMaxSheetColumnChars);
+        if (chars > 0)
+            points += (chars * 7 + 5) * 0.75;
+    }
+    const double printable = (297.0 / 25.4 - 2 * kSheetSideMarginInches) * 72;   // A4 landscape
+    const int floor = int(std::ceil(100 * kMinPrintFontPoints / kPrintGridFontPoints));
+    if (points <= printable)
+        return 100;
+    return qMax(floor, int(100 * printable / points));
+}
+
+void setReportPageSetup(sheet::Workbook &wb, const ui::GridData &grid, int lastCol, int lastHeaderRow,
+                        const PrintHeading &heading)
+{
+    using sheet::Workbook;
     wb.setLandscapeA4();
-    wb.setFitToPages(1, 0);
+    wb.setPrintScale(reportPrintScale(grid, lastCol));
+    wb.setPrintAcross();
     wb.setRepeatRows(4, lastHeaderRow);
+    if (heading.repeatCols > 0)
+        wb.setRepeatColumns(1, qMin(heading.repeatCols, lastCol));
+    wb.setHeaderFooter(reportSheetHeader(heading), QStringLiteral("&C第 &P 页 / 共 &N 页"));
     wb.freezePanes(lastHeaderRow + 1, 1);
+}
+
+QString reportSheetHeader(const PrintHeading &heading)
+{
+    using sheet::Workbook;
+    QString h;
+    if (!heading.period.isEmpty())
+        h += QStringLiteral("&L") + Workbook::headerText(heading.period.trimmed());
+    h += QStringLiteral("&C&B") + Workbook::headerText(heading.title) + QStringLiteral("&B");
+    h += QStringLiteral("&R") + Workbook::headerText(QStringLiteral("制表日期：") +
+                                                      heading.date.toString(QStringLiteral("yyyy-MM-dd")));
+    return h;
 }
 
 QString sheetText(const QString &text)
@@ -73,6 +128,10 @@ QString finishReportSheet(sheet::Workbook &wb, int rows, int lastCol, const QStr
     const QString written = wb.saveAs(chosenName);
     if (progress)
         progress->finish();
+    // said once, after the file is there: what it lost
+    for (const QString &warning : wb.warnings())
+        ui::dialogs().message(QDir::toNativeSeparators(written) + QStringLiteral("：") + warning,
+                              QStringLiteral("系统提示"), ui::Icon::Warning);
     return written;
 }
 

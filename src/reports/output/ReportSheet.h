@@ -10,6 +10,12 @@ namespace ui { class GridData; }
 namespace reports {
 
 class ExportProgress;
+struct PrintHeading;
+
+// The widest a sheet column gets (characters); a wider grid column is clamped and its texts wrap.
+constexpr double kMaxSheetColumnChars = 60;
+// The spreadsheet's default left and right page margins.
+constexpr double kSheetSideMarginInches = 0.7;
 
 const QString &reportSheetFont();                    // "微软雅黑"
 constexpr quint32 kReportSheetFill = 0x00FFC0C0;     // red 192, green 192, blue 255 as &H00BBGGRR
@@ -21,13 +27,24 @@ void writeReportTitle(sheet::Workbook &wb, int lastCol, const QString &title, co
 void writeReportDateRight(sheet::Workbook &wb, int lastCol, const QDate &today);
 
 // Sheet row 4 = the grid's header row 0 (grid columns 0..lastCol-1 to sheet columns 1..lastCol),
-// centred and filled; column widths = grid twips / 110; the row as high as the grid's header row
-// when that has a height of its own. Sets the page setup for one header row.
+// centred and filled; column widths as setReportColumnWidth gives them; the row as high as the grid's
+// header row when that has a height of its own.
 void writeReportHeaderRow(sheet::Workbook &wb, const ui::GridData &grid, int lastCol);
+// Sheet column c + 1 as wide as grid column c (twips / 110), at most kMaxSheetColumnChars: a clamped
+// column wraps the texts of the grid's rows, which start at sheet row firstHeaderRow.
+void setReportColumnWidth(sheet::Workbook &wb, const ui::GridData &grid, int c, int firstHeaderRow);
 
-// Printing and reading a report sheet whose header rows are 4 to lastHeaderRow: A4 landscape, one
-// page wide, the header rows on every printed page, the rows above the figures frozen.
-void setReportPageSetup(sheet::Workbook &wb, int lastHeaderRow);
+// Printing and reading a report sheet whose header rows are 4 to lastHeaderRow, as the PDF prints
+// the grid: A4 landscape at a scale that keeps the text readable (reportPrintScale), pages across
+// then down, the header rows and the heading's name columns on every page, the title, period and
+// date in the page header and "第 &P 页 / 共 &N 页" in the footer; the rows above the figures frozen.
+void setReportPageSetup(sheet::Workbook &wb, const ui::GridData &grid, int lastCol, int lastHeaderRow,
+                        const PrintHeading &heading);
+// The print scale in percent: 100 when the columns fit the page width, else smaller, but not below
+// the PDF's smallest font size relative to its grid font (67 %).
+int reportPrintScale(const ui::GridData &grid, int lastCol);
+// "&L<period>&C&B<title>&B&R制表日期：yyyy-MM-dd" ("&" in the texts doubled).
+QString reportSheetHeader(const PrintHeading &heading);
 
 // A name or other text cell, kept as text even when it reads as a number ("007", "2024", "12%").
 QString sheetText(const QString &text);
@@ -35,7 +52,8 @@ QString sheetText(const QString &text);
 // A grid of gridRows rows written from sheet row 4 on, in columns 1..lastCol: fills the totals row
 // (the grid's last row, sheet row gridRows + 3), sets the title font bold, the other rows' font to
 // 9 pt down to sheet row gridRows + 4, draws borders from row 4 to the totals row, then saves under
-// the chosen name. Returns the file written; throws sheet::SpreadsheetError when it cannot be.
+// the chosen name. Returns the file written; throws sheet::SpreadsheetError when it cannot be. What
+// the file lost (texts cut to a cell's limit) is said once through ui::dialogs() after it is saved.
 QString finishReportSheet(sheet::Workbook &wb, int gridRows, int lastCol, const QString &chosenName,
                           ExportProgress *progress);
 

@@ -2,6 +2,8 @@
 #include "reports/output/ReportChartSheet.h"
 #include "reports/receivables/UnreceivedExport.h"
 
+#include "reports/output/ReportPrint.h"
+#include "reports/output/ReportPrintHeadings.h"
 #include "reports/output/ReportSheet.h"
 #include "spreadsheet/Workbook.h"
 
@@ -54,7 +56,7 @@ QString ExportUnreceivedSheet(const ui::GridData &grid, const QString &chosenNam
 
     for (int header = 0; header < kUnreceivedHeaderRows; ++header)
         for (int c = 0; c < n; ++c) {
-            wb.setColumnWidth(c + 1, qMax(0, grid.colWidth(c)) / 110.0);
+            setReportColumnWidth(wb, grid, c, 4);
             wb.setCell(4 + header, c + 1, grid.text(header, c));
         }
     for (int c = 1; c <= UnrecCol::CategoryTotal + 1; ++c)
@@ -62,7 +64,7 @@ QString ExportUnreceivedSheet(const ui::GridData &grid, const QString &chosenNam
     wb.mergeCells({4, UnrecCol::Month1 + 1, 4, UnrecCol::MonthTotal + 1});
     wb.mergeCells({4, UnrecCol::Year1 + 1, 4, UnrecCol::YearTotal + 1});
     wb.setInteriorColor({4, 1, 5, n}, kReportSheetFill);
-    setReportPageSetup(wb, 4 + kUnreceivedHeaderRows - 1);
+    setReportPageSetup(wb, grid, n, 4 + kUnreceivedHeaderRows - 1, unreceivedPrintHeading(cut, today));
 
     if (progress)
         progress->start(rows);
