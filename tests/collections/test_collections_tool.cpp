@@ -142,7 +142,8 @@ TEST_F(ToolFixture, RemindersPdfHoldsTheNotices)
 {
     const QString pdf = file(QStringLiteral("notices.pdf"));
     const ToolRun r = run({QStringLiteral("--report"), QStringLiteral("reminders"), QStringLiteral("--min-months"), QStringLiteral("1"),
-                           QStringLiteral("--today"), QStringLiteral("2024-07-02"), QStringLiteral("--out"), pdf});
+                           QStringLiteral("--today"), QStringLiteral("2024-07-02"), QStringLiteral("--out"), pdf,
+                           QStringLiteral("--verbose")});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_TRUE(QString::fromUtf8(r.err).contains(QStringLiteral("通知单 5 份，共 5 页"))) << r.err.toStdString();
     QProcess p;
