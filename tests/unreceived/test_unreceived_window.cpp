@@ -219,8 +219,8 @@ TEST_F(WindowFixture, DetailTotalEqualsTheClickedFigure)
     EXPECT_EQ(detailGrid()->textMatrix(1, 8), QStringLiteral("电费项目"));
     EXPECT_EQ(detailGrid()->textMatrix(1, 10), QStringLiteral("44.40"));
 
-    // a quoted customer name finds its lines like any other (after 八方公司 in pinyin order)
-    clickCell(6, Col::PropertyFee);
+    // a quoted customer name finds its lines like any other (Latin before Chinese: before 八方公司)
+    clickCell(5, Col::PropertyFee);
     QTest::mouseClick(command10(), Qt::LeftButton);
     EXPECT_EQ(detailColumn(1), (QStringList{QStringLiteral("O'Brien 商贸"), QStringLiteral("合计")}));
     EXPECT_EQ(detailGrid()->textMatrix(2, 10), QStringLiteral("10.00"));

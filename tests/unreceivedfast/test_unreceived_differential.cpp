@@ -240,13 +240,13 @@ TEST_F(ComparisonTraps, EveryEngineGivesTheServersFigures)
                 out << g.text(r, c);
             return out;
         };
-        // 乙 (yi) sorts before the Latin name
-        EXPECT_EQ(g.text(2, Col::Customer), QStringLiteral("乙公司"));
-        EXPECT_EQ(figures(2), (QStringList{"7.00", "", "5.00", "", "", "", "", "12.00", "", "", "", "0.00", "7.00", "", "",
-                                           "7.00", "P1"}));
-        EXPECT_EQ(db::serverTextKey(g.text(3, Col::Customer)), QStringLiteral("acme"));
-        EXPECT_EQ(figures(3), (QStringList{"120.00", "3.50", "", "", "", "", "", "123.50", "", "", "120.00", "120.00", "", "",
+        // the Latin name sorts before 乙 (yi), as the server's Chinese collations order them
+        EXPECT_EQ(db::serverTextKey(g.text(2, Col::Customer)), QStringLiteral("acme"));
+        EXPECT_EQ(figures(2), (QStringList{"120.00", "3.50", "", "", "", "", "", "123.50", "", "", "120.00", "120.00", "", "",
                                            "", "0.00", "P1"}));
+        EXPECT_EQ(g.text(3, Col::Customer), QStringLiteral("乙公司"));
+        EXPECT_EQ(figures(3), (QStringList{"7.00", "", "5.00", "", "", "", "", "12.00", "", "", "", "0.00", "7.00", "", "",
+                                           "7.00", "P1"}));
         EXPECT_EQ(g.text(4, Col::Customer), QStringLiteral("小计"));
         EXPECT_EQ(g.text(5, Col::Project), QStringLiteral("二号园(在管)"));
         EXPECT_EQ(figures(5), (QStringList{"9.00", "", "", "", "", "", "", "9.00", "", "", "9.00", "9.00", "", "", "", "0.00",
