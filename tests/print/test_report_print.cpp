@@ -308,9 +308,11 @@ TEST_F(PrintFixture, RowButtonsStayApartFromEachOtherAndFromTheCloseButton)
                 EXPECT_FALSE(buttons.at(i)->geometry().intersects(buttons.at(j)->geometry()))
                     << width << " px: " << names.at(i).toStdString() << " over " << names.at(j).toStdString();
         }
-        // left to right in the order they were added, 退出 last
+        // in reading order as they were added, 退出 last (a narrow window wraps them onto more rows)
         for (int i = 0; i + 1 < buttons.size(); ++i)
-            EXPECT_LT(buttons.at(i)->x(), buttons.at(i + 1)->x());
+            EXPECT_TRUE(buttons.at(i)->y() < buttons.at(i + 1)->y() ||
+                        (buttons.at(i)->y() == buttons.at(i + 1)->y() && buttons.at(i)->x() < buttons.at(i + 1)->x()))
+                << width << " px: " << names.at(i).toStdString();
     }
     EXPECT_EQ(extra->y(), w.findChild<QPushButton *>(QStringLiteral("Command7"))->y());
 }
