@@ -21,6 +21,7 @@
 #include "reports/receivables/UnreceivedExport.h"
 #include "spreadsheet/Workbook.h"
 #include "ui/Application.h"
+#include "ui/ConsoleText.h"
 #include "ui/Dialogs.h"
 #include "OpsVersion.h"
 
@@ -43,6 +44,7 @@
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 #endif
@@ -111,8 +113,8 @@ reports::LedgerPeriod ledgerPeriod(const RunContext &ctx)
         if (!reports::parseLedgerPeriod(values[0], values[1], values[2], &error))
             refusePeriodValue(ctx, option, error);
     const std::optional<reports::LedgerPeriod> p = reports::parseLedgerPeriod(year, from, to, &error);
-    if (!p)
-        throw ToolError{Usage, error};
+    if (!p)   // each value is sound, the two months together are not: name both
+        throw ToolError{Usage, QStringLiteral("--from ") + from + QStringLiteral(" --to ") + to + QStringLiteral("：") + error};
     return *p;
 }
 
@@ -452,6 +454,22 @@ QString helpText(const QList<ReportCommand> &commands)
                           "出错时在标准错误输出说明原因，并指出有误的选项。");
 }
 
+// The help in Chinese, the option column aligned by the width the terminal gives each character.
+QString usageText(const QString &description, const QList<QCommandLineOption> &options)
+{
+    QList<QPair<QString, QString>> rows;
+    for (const QCommandLineOption &o : options) {
+        QStringList names;
+        for (const QString &n : o.names())
+            names << (n.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + n;
+        QString left = names.join(QStringLiteral(", "));
+        if (!o.valueName().isEmpty())
+            left += QStringLiteral(" <") + o.valueName() + QLatin1Char('>');
+        rows.append({left, o.description()});
+    }
+    return QStringLiteral("用法：ops-report [选项]\n") + description + QStringLiteral("\n\n选项：\n") + ui::optionTable(rows);
+}
+
 int run(const QStringList &arguments)
 {
     const QList<ReportCommand> commands = reportCommands();
@@ -478,18 +496,20 @@ int run(const QStringList &arguments)
                                     QStringLiteral("文件"));
     const QCommandLineOption version(QStringLiteral("version"), QStringLiteral("显示版本。"));
     p.addOptions({help, version, dbOpt, userOpt, postOpt, reportOpt, projectsOpt, todayOpt, outOpt});
+    QList<QCommandLineOption> helpOptions{help, version, dbOpt, userOpt, postOpt, reportOpt, projectsOpt, todayOpt, outOpt};
     QStringList reportOptionNames;   // reports may share an option (--year): offer it once
     for (const ReportCommand &r : commands)
         for (const QCommandLineOption &o : r.options)
             if (!reportOptionNames.contains(o.names().constFirst())) {
                 reportOptionNames << o.names().constFirst();
                 p.addOption(o);
+                helpOptions << o;
             }
 
     if (!p.parse(arguments))
         throw ToolError{Usage, p.errorText()};
     if (p.isSet(help)) {
-        writeStdout(p.helpText().toUtf8());
+        writeStdout(usageText(p.applicationDescription(), helpOptions).toUtf8());
         return Ok;
     }
     if (p.isSet(version)) {
@@ -589,6 +609,18 @@ int main(int argc, char **argv)
     // Text widths need a font engine, not a display: offscreen whatever the environment names, since a
     // platform that cannot start would abort the program.
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Run from cron or a systemd unit there is no XDG_RUNTIME_DIR: give Qt the folder it would fall back to,
+    // so that it does not print a warning on every scheduled run.
+#ifdef Q_OS_UNIX
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        const QByteArray runtime = QFile::encodeName(QDir::tempPath()) + "/runtime-" + QByteArray::number(::getuid());
+        struct stat st {};
+        ::mkdir(runtime.constData(), 0700);
+        if (::lstat(runtime.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid()
+            && (st.st_mode & 0777) == 0700)
+            qputenv("XDG_RUNTIME_DIR", runtime);
+    }
+#endif
     char platformOption[] = "-platform";
     char platformName[] = "offscreen";
     char *qtArgv[] = {argv[0], platformOption, platformName, nullptr};
