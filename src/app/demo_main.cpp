@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "OpsVersion.h"
@@ -56,6 +57,11 @@ QString placeProblem(const QString &path)
     if (target.isDir())
         return QString::fromLocal8Bit(std::strerror(EISDIR));
     const QByteArray folder = QFile::encodeName(target.absolutePath());
+    struct stat st {};
+    if (::stat(folder.constData(), &st) != 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    if (!S_ISDIR(st.st_mode))
+        return QString::fromLocal8Bit(std::strerror(ENOTDIR));
     if (::access(folder.constData(), W_OK | X_OK) != 0)
         return QString::fromLocal8Bit(std::strerror(errno));
     return QString();

@@ -113,8 +113,10 @@ reports::LedgerPeriod ledgerPeriod(const RunContext &ctx)
         if (!reports::parseLedgerPeriod(values[0], values[1], values[2], &error))
             refusePeriodValue(ctx, option, error);
     const std::optional<reports::LedgerPeriod> p = reports::parseLedgerPeriod(year, from, to, &error);
-    if (!p)   // each value is sound, the two months together are not: name both
-        throw ToolError{Usage, QStringLiteral("--from ") + from + QStringLiteral(" --to ") + to + QStringLiteral("：") + error};
+    // each value is sound, the two months together may not be: name both options
+    if (!p || p->endBeforeStart())
+        throw ToolError{Usage, QStringLiteral("--from ") + from + QStringLiteral(" --to ") + to + QStringLiteral("：")
+                                   + (p ? reports::ledgerEndBeforeStartMessage() : error)};
     return *p;
 }
 

@@ -199,8 +199,9 @@ public:
         const QJsonObject c = cell(sheet, row, col);
         if (c.contains(QStringLiteral("formula")))
             return evaluate(c[QStringLiteral("formula")].toString());
-        if (figure)
+        if (figure) {
             EXPECT_EQ(sheet, m_report) << "a figure read from outside the report sheet";
+        }
         return c[QStringLiteral("value")];
     }
 
@@ -474,7 +475,8 @@ TEST_F(ChartReports, ExportAddsAChartSheetWhoseSeriesReadTheReportSheet)
             }
         }
         // the ledger's rates lie one under the other: that series names the report sheet's cells itself
-        if (QByteArray(c.name) == "ledger")
+        if (QByteArray(c.name) == "ledger") {
             EXPECT_EQ(direct, 1);
+        }
     }
 }

@@ -6,7 +6,7 @@ using namespace db;
 
 TEST(ConnectionString, BuiltFromSettingsAsTheTextSays)
 {
-    DbSettings s{QStringLiteral("srv01"), QStringLiteral("sa"), QStringLiteral("p@ss"), QStringLiteral("物业")};
+    DbSettings s{QStringLiteral("srv01"), QStringLiteral("sa"), QStringLiteral("p@ss"), QStringLiteral("物业"), QString()};
     EXPECT_EQ(buildConnectionString(s),
               QStringLiteral("Provider=SQLOLEDB.1;Password=p@ss;Persist Security Info=False;User ID=sa;"
                              "Initial Catalog='物业';Data Source='srv01'"));

@@ -24,10 +24,15 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTcpServer>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace e2e;
 
@@ -50,11 +55,16 @@ QString fileText(const QString &path)
 // A port on 127.0.0.1 where nothing listens: a server connection fails at once.
 quint16 closedPort()
 {
-    QTcpServer s;
-    s.listen(QHostAddress::LocalHost);
-    const quint16 port = s.serverPort();
-    s.close();
-    return port;
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = 0;
+    ::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    ::getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len);
+    ::close(fd);   // bound but never listened: connections are refused
+    return ntohs(a.sin_port);
 }
 
 class FirstStart : public ::testing::Test {
@@ -93,7 +103,8 @@ TEST_F(FirstStart, NoSettingsLeadsThroughTheDialogToAWorkingLogin)
     const bool &ran = whenModal(QStringLiteral("frmConnectionSettings"), [&](QWidget *d) {
         EXPECT_EQ(d->windowTitle(), QStringLiteral("数据库连接设置"));
         EXPECT_TRUE(child<QLabel>(d, "lblSettingsFile")->text().contains(QDir::toNativeSeparators(db::settingsFilePath())));
-        click(child<QRadioButton>(d, "optEmbedded"));
+        auto *embedded = child<QRadioButton>(d, "optEmbedded");
+        QTest::mouseClick(embedded, Qt::LeftButton, {}, QPoint(8, embedded->height() / 2));   // on its circle
         EXPECT_FALSE(child<QLineEdit>(d, "txtServer")->isEnabled());
         typeText(child<QLineEdit>(d, "txtFile"), m_database);
         m_dialogs.clear();

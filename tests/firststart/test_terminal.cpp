@@ -15,13 +15,13 @@
 
 namespace {
 
-struct Run {
+struct ClientRun {
     int exitCode = -1;
     QString out, err;
 };
 
 // The built client with its own home, configuration and state folders and no display.
-Run runClient(const QStringList &args, const QTemporaryDir &home, const QByteArray &input = {})
+ClientRun runClient(const QStringList &args, const QTemporaryDir &home, const QByteArray &input = {})
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -34,7 +34,7 @@ Run runClient(const QStringList &args, const QTemporaryDir &home, const QByteArr
     env.insert(QStringLiteral("XDG_STATE_HOME"), home.filePath(QStringLiteral("state")));
     p.setProcessEnvironment(env);
     p.start(qEnvironmentVariable("OPS_BINARY_DIR") + QStringLiteral("/src/app/ops-client"), args);
-    Run r;
+    ClientRun r;
     if (!p.waitForStarted(10000))
         return r;
     p.write(input);
@@ -57,7 +57,7 @@ QString userSettings(const QTemporaryDir &home)
 TEST(Terminal, HelpPrintsTheUsageWithoutADisplay)
 {
     QTemporaryDir home;
-    const Run r = runClient({QStringLiteral("--help")}, home);
+    const ClientRun r = runClient({QStringLiteral("--help")}, home);
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();   // no Qt warning, no window-system complaint
     EXPECT_TRUE(r.out.startsWith(QStringLiteral("用法：ops-client\n"))) << r.out.toStdString();
@@ -70,7 +70,9 @@ TEST(Terminal, HelpPrintsTheUsageWithoutADisplay)
     const int start = int(lines.indexOf(QStringLiteral("选项：")));
     ASSERT_GE(start, 0);
     QList<int> columns;
-    for (int i = start + 1; i < lines.size() && lines[i].startsWith(QLatin1String("  --")); ++i) {
+    for (int i = start + 1; i < lines.size() && !lines[i].trimmed().isEmpty(); ++i) {
+        if (!lines[i].startsWith(QLatin1String("  --")))
+            continue;   // a description's second line
         const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("^(  \\S+\\s+)\\S")).match(lines[i]);
         ASSERT_TRUE(m.hasMatch()) << lines[i].toStdString();
         columns << ui::displayWidth(m.captured(1));
@@ -79,7 +81,7 @@ TEST(Terminal, HelpPrintsTheUsageWithoutADisplay)
     for (int c : columns)
         EXPECT_EQ(c, columns.first());
 
-    const Run v = runClient({QStringLiteral("--version")}, home);
+    const ClientRun v = runClient({QStringLiteral("--version")}, home);
     EXPECT_EQ(v.exitCode, 0);
     EXPECT_TRUE(v.out.startsWith(QStringLiteral("ops-client ")));
 }
@@ -94,7 +96,7 @@ TEST(Terminal, SetSuperUserPasswordAsksTwiceAndWritesTheHash)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("[DBConfig]\r\nSvr=dbserver\\INST\r\nPWD=a,b\r\n");
     }
-    const Run r = runClient({QStringLiteral("--set-super-user-password")}, home, "新 密码\n新 密码\n");
+    const ClientRun r = runClient({QStringLiteral("--set-super-user-password")}, home, "新 密码\n新 密码\n");
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString() << r.out.toStdString();
     EXPECT_TRUE(r.out.contains(userSettings(home))) << r.out.toStdString();
     EXPECT_EQ(QFileInfo(userSettings(home)).permissions(),
@@ -126,13 +128,13 @@ TEST(Terminal, SetSuperUserPasswordRefusesWhatItCannotTrust)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         QTemporaryDir home;
-        const Run r = runClient({QStringLiteral("--set-super-user-password")}, home, c.input);
+        const ClientRun r = runClient({QStringLiteral("--set-super-user-password")}, home, c.input);
         EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
         EXPECT_TRUE(r.err.contains(QStringLiteral("设置文件未改动"))) << r.err.toStdString();
         EXPECT_FALSE(QFile::exists(userSettings(home)));
     }
     QTemporaryDir home;
-    const Run wrong = runClient({QStringLiteral("--set-super-user-password"), QStringLiteral("--everywhere")}, home);
+    const ClientRun wrong = runClient({QStringLiteral("--set-super-user-password"), QStringLiteral("--everywhere")}, home);
     EXPECT_EQ(wrong.exitCode, 2);
 }
 
@@ -143,7 +145,7 @@ TEST(Terminal, SystemOptionWritesTheSystemWideFileReadableByAll)
     // never the machine's own /etc/xdg: the help names the file that --system would write
     if (!runClient({QStringLiteral("--help")}, home).out.contains(system))
         GTEST_SKIP() << "the system-wide settings file does not follow XDG_CONFIG_DIRS";
-    const Run r = runClient({QStringLiteral("--set-super-user-password"), QStringLiteral("--system")}, home, "pw1\npw1\n");
+    const ClientRun r = runClient({QStringLiteral("--set-super-user-password"), QStringLiteral("--system")}, home, "pw1\npw1\n");
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.contains(system)) << r.out.toStdString();
     ASSERT_TRUE(QFile::exists(system));

@@ -15,16 +15,16 @@
 
 namespace {
 
-struct Run {
+struct DemoRun {
     int exitCode = -1;
     QString out, err;
 };
 
-Run runDemoData(const QStringList &args)
+DemoRun runDemoData(const QStringList &args)
 {
     QProcess p;
     p.start(qEnvironmentVariable("OPS_BINARY_DIR") + QStringLiteral("/src/app/ops-demo-data"), args);
-    Run r;
+    DemoRun r;
     if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit)
         return r;
     r.exitCode = p.exitCode();
@@ -76,6 +76,10 @@ TEST(Tools, ReportMonthsTheWrongWayRoundNameBothOptions)
 {
     testing_support::TestDb db;
     testing_support::addToolLogin(db);
+    // one management project of the login's department, with operations data
+    db.exec(QStringLiteral("Insert Into 设置管理处 (GYD_DH, GYD_Name, 对应部门代号, 运营状态) Values ('A1', '甲一', 'D1', '在管')"));
+    db.exec(QStringLiteral("Insert Into 运营_项目信息表 (管理处代号, 管理处名称, 管理处分类, 运营状态) "
+                           "Values ('A1', '甲一', '01 住宅', '在管')"));
     const testing_support::ToolRun r = testing_support::runReportTool(
         {QStringLiteral("--db"), db.path(), QStringLiteral("--user"), QStringLiteral("1001"), QStringLiteral("--report"),
          QStringLiteral("ledger"), QStringLiteral("--year"), QStringLiteral("2026"), QStringLiteral("--from"),
@@ -87,7 +91,7 @@ TEST(Tools, ReportMonthsTheWrongWayRoundNameBothOptions)
 
 TEST(Tools, DemoDataHelpIsChineseAndAligned)
 {
-    const Run r = runDemoData({QStringLiteral("--help")});
+    const DemoRun r = runDemoData({QStringLiteral("--help")});
     ASSERT_EQ(r.exitCode, 0);
     EXPECT_TRUE(r.out.startsWith(QStringLiteral("用法：ops-demo-data"))) << r.out.toStdString();
     EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
@@ -110,13 +114,13 @@ TEST(Tools, DemoDataGivesTheSystemsReason)
         {dir.path(), "Is a directory"},
     };
     for (const Case &c : cases) {
-        const Run r = runDemoData({QStringLiteral("--out"), c.out, QStringLiteral("--scale"), QStringLiteral("small")});
+        const DemoRun r = runDemoData({QStringLiteral("--out"), c.out, QStringLiteral("--scale"), QStringLiteral("small")});
         EXPECT_EQ(r.exitCode, 1) << c.reason;
         EXPECT_TRUE(r.err.contains(QString::fromLatin1(c.reason))) << r.err.toStdString();
         EXPECT_TRUE(r.err.contains(c.out)) << r.err.toStdString();
         EXPECT_FALSE(r.err.contains(QRegularExpression(QStringLiteral("：-?\\d+ ")))) << "an internal number: " << r.err.toStdString();
     }
-    const Run bad = runDemoData({QStringLiteral("--out"), dir.filePath(QStringLiteral("x.db")), QStringLiteral("--scale"),
+    const DemoRun bad = runDemoData({QStringLiteral("--out"), dir.filePath(QStringLiteral("x.db")), QStringLiteral("--scale"),
                                  QStringLiteral("huge")});
     EXPECT_EQ(bad.exitCode, 2);
     EXPECT_TRUE(bad.err.contains(QStringLiteral("--scale"))) << bad.err.toStdString();

@@ -140,7 +140,7 @@ TEST_F(PackageTest, HoldsTheProgramsAndTheirFilesAllUnderUsr)
 
 TEST_F(PackageTest, ProgramsInThePackageTellTheVersion)
 {
-    for (const QString name : {QStringLiteral("ops-client"), QStringLiteral("ops-report"), QStringLiteral("ops-demo-data")}) {
+    for (const QString &name : {QStringLiteral("ops-client"), QStringLiteral("ops-report"), QStringLiteral("ops-demo-data")}) {
         const Outcome r = run(root + QStringLiteral("/usr/bin/") + name, {QStringLiteral("--version")});
         EXPECT_EQ(r.exitCode, 0) << name.toStdString() << r.err.toStdString();
         EXPECT_EQ(r.out.trimmed(), name + QLatin1Char(' ') + version);
@@ -189,7 +189,7 @@ TEST_F(PackageTest, LintianFindsNoErrorOrWarning)
 
 TEST_F(PackageTest, ManualPagesHaveADateAndRenderWithoutWarnings)
 {
-    for (const QString name : {QStringLiteral("ops-client"), QStringLiteral("ops-report"), QStringLiteral("ops-demo-data")}) {
+    for (const QString &name : {QStringLiteral("ops-client"), QStringLiteral("ops-report"), QStringLiteral("ops-demo-data")}) {
         SCOPED_TRACE(name.toStdString());
         const QString page = root + QStringLiteral("/usr/share/man/man1/%1.1.gz").arg(name);
         const Outcome text = run(QStringLiteral("gzip"), {QStringLiteral("-dc"), page});

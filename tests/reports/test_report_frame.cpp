@@ -285,8 +285,9 @@ TEST_F(FrameFixture, ChartButtonSitsBesideExportAndFollowsTheGrid)
         EXPECT_GT(chart->x(), w.findChild<QWidget *>(QStringLiteral("Command7"))->geometry().right());
         // the progress bar of an export ends before 退出 and starts after 图表
         auto *progress = w.findChild<QWidget *>(QStringLiteral("ProgressBar1"));
-        if (progress->width() > 0)
+        if (progress->width() > 0) {
             EXPECT_GT(progress->x(), chart->geometry().right()) << width;
+        }
     }
 
     EXPECT_FALSE(chart->isEnabled()) << "header row only";

@@ -486,8 +486,9 @@ TEST_F(ToolFixture, NamesThatWouldBeFormulasAreGuardedInTheCsv)
     }
     // figures keep their signs and stay numbers
     for (const QString &f : fields)
-        if (f.startsWith(QStringLiteral("'")))
+        if (f.startsWith(QStringLiteral("'"))) {
             EXPECT_TRUE(hostile.contains(f.mid(1))) << f.toStdString();
+        }
 }
 
 TEST_F(ToolFixture, AFailedWriteLeavesTheEarlierFileAsItWas)
