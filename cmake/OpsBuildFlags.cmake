@@ -11,8 +11,9 @@ endif()
 option(OPS_DPKG_BUILDFLAGS "Compile and link with the flags of dpkg-buildflags" OFF)
 if(OPS_DPKG_BUILDFLAGS)
   foreach(kind CPPFLAGS CXXFLAGS LDFLAGS)
-    execute_process(COMMAND dpkg-buildflags --get ${kind} OUTPUT_VARIABLE _flags RESULT_VARIABLE _rc
-                    OUTPUT_STRIP_TRAILING_WHITESPACE)
+    # every hardening feature, immediate binding included
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get ${kind}
+                    OUTPUT_VARIABLE _flags RESULT_VARIABLE _rc OUTPUT_STRIP_TRAILING_WHITESPACE)
     if(NOT _rc EQUAL 0)
       message(FATAL_ERROR "OPS_DPKG_BUILDFLAGS: dpkg-buildflags --get ${kind} failed (install dpkg-dev)")
     endif()

@@ -1,5 +1,6 @@
 # What the programs read besides themselves (icon, desktop entry, manual pages, guide) and the Debian package.
-set(OPS_APPSTREAM_ID ops-client)
+# The AppStream component id, in reverse-DNS form as software centres expect.
+set(OPS_APPSTREAM_ID com.example.opsclient)
 # `cpack -G DEB` in the build folder (scripts/package.sh) writes ops-client_<version>_amd64.deb.
 
 # The desktop icon in the usual theme sizes, drawn by the program's own code.
@@ -18,7 +19,7 @@ install(FILES packaging/ops-client.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/
 
 # The release date, from the newest entry of the changelog kept in the repository (updated with each version):
 # the manual pages and the AppStream release carry it, so the package is the same whenever it is built.
-file(STRINGS packaging/changelog _trailers REGEX "^ -- ")
+file(STRINGS packaging/changelog _trailers REGEX "^ -- " ENCODING UTF-8)
 list(GET _trailers 0 _newest)
 string(REGEX MATCH "([0-9][0-9]?) ([A-Z][a-z][a-z]) ([0-9][0-9][0-9][0-9])" _ "${_newest}")
 set(_months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
@@ -32,7 +33,7 @@ if(_day LESS 10)
   set(_day "0${_day}")
 endif()
 set(OPS_RELEASE_DATE "${CMAKE_MATCH_3}-${_month}-${_day}")
-file(STRINGS packaging/changelog _first LIMIT_COUNT 1)
+file(STRINGS packaging/changelog _first LIMIT_COUNT 1 ENCODING UTF-8)
 string(REGEX MATCH "\\(([^)]+)\\)" _ "${_first}")
 if(NOT CMAKE_MATCH_1 STREQUAL PROJECT_VERSION)
   message(FATAL_ERROR "packaging/changelog starts with version ${CMAKE_MATCH_1}, the project is ${PROJECT_VERSION}: "
@@ -81,9 +82,9 @@ set(OPS_PACKAGE_MAINTAINER "运营管理部 IT <ops-it@example.com>" CACHE STRIN
 set(CPACK_PACKAGE_CONTACT "${OPS_PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${OPS_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "operations client for property management projects (项目运营管理)")
-# Debian's long description: lines of at most 80 columns, each starting with a blank (cpack adds it).
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "operations client for property management projects (项目运营管理)
-The operations department's desktop client: management projects, their
+# Debian's extended description (the synopsis is the summary above): lines of at most 80 columns; cpack starts each
+# with a blank.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "The operations department's desktop client: management projects, their
 operations data, and the projects-under-management list, the operations
 analysis ledger and the receivable-unreceived report, exported to .xlsx.
 .

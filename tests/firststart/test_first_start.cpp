@@ -107,6 +107,9 @@ TEST_F(FirstStart, NoSettingsLeadsThroughTheDialogToAWorkingLogin)
         QTest::mouseClick(embedded, Qt::LeftButton, {}, QPoint(8, embedded->height() / 2));   // on its circle
         EXPECT_FALSE(child<QLineEdit>(d, "txtServer")->isEnabled());
         typeText(child<QLineEdit>(d, "txtFile"), m_database);
+        // with OPS_SCREENSHOT_DIR set (run under Xvfb), a picture of the dialog as the user sees it
+        if (!qEnvironmentVariableIsEmpty("OPS_SCREENSHOT_DIR"))
+            d->grab().save(qEnvironmentVariable("OPS_SCREENSHOT_DIR") + QStringLiteral("/first-start-dialog.png"));
         m_dialogs.clear();
         click(child<QPushButton>(d, "cmdTest"));
         insideDialog = m_dialogs.messages();

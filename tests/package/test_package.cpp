@@ -124,7 +124,7 @@ TEST_F(PackageTest, HoldsTheProgramsAndTheirFilesAllUnderUsr)
         QStringLiteral("usr/share/man/man1/ops-client.1.gz"),
         QStringLiteral("usr/share/man/man1/ops-demo-data.1.gz"),
         QStringLiteral("usr/share/doc/ops-client/changelog.gz"),
-        QStringLiteral("usr/share/metainfo/ops-client.metainfo.xml"),
+        QStringLiteral("usr/share/metainfo/com.example.opsclient.metainfo.xml"),
         QStringLiteral("usr/share/doc/ops-client/guide.md"),
         QStringLiteral("usr/share/doc/ops-client/copyright"),
     };
@@ -194,7 +194,7 @@ TEST_F(PackageTest, ManualPagesHaveADateAndRenderWithoutWarnings)
         const QString page = root + QStringLiteral("/usr/share/man/man1/%1.1.gz").arg(name);
         const Outcome text = run(QStringLiteral("gzip"), {QStringLiteral("-dc"), page});
         const QRegularExpressionMatch th =
-            QRegularExpression(QStringLiteral(R"(^\.TH \S+ 1 "(\d{4}-\d{2}-\d{2})" "ops-client ([^"]+)")"),
+            QRegularExpression(QStringLiteral(R"re(^\.TH \S+ 1 "(\d{4}-\d{2}-\d{2})" "ops-client ([^"]+)")re"),
                                QRegularExpression::MultilineOption)
                 .match(text.out);
         ASSERT_TRUE(th.hasMatch()) << text.out.left(300).toStdString();
@@ -232,7 +232,7 @@ TEST_F(PackageTest, ChangelogDesktopEntryAndMetainfoValidate)
 
     const Outcome a = run(QStringLiteral("appstreamcli"), {QStringLiteral("validate"), QStringLiteral("--no-net"),
                                                             QStringLiteral("--pedantic"),
-                                                            root + QStringLiteral("/usr/share/metainfo/ops-client.metainfo.xml")});
+                                                            root + QStringLiteral("/usr/share/metainfo/com.example.opsclient.metainfo.xml")});
     EXPECT_EQ(a.exitCode, 0) << a.out.toStdString() << a.err.toStdString();
 }
 
