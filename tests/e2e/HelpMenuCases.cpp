@@ -48,8 +48,11 @@ bool runHelpMenuItem(QMainWindow *mainWindow, QAction *item)
         if (!about)
             return true;
         EXPECT_NE(about->findChild<QLabel *>(QStringLiteral("lblLogFile")), nullptr);
+        QPointer<QDialog> gone = about;
         click(about->findChild<QPushButton *>(QStringLiteral("cmdOK")));
-        EXPECT_FALSE(about->isVisible());
+        // it deletes itself on closing: let that happen now, before the walk opens it again
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(gone.isNull() || !gone->isVisible());
         return true;
     }
     return false;
