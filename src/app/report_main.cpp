@@ -456,17 +456,6 @@ QString helpText(const QList<ReportCommand> &commands)
                           "出错时在标准错误输出说明原因，并指出有误的选项。");
 }
 
-// The file written, told to a user at the terminal only: run by cron or a systemd timer the tool is silent on
-// success, so that only a failure gets mailed or logged.
-void reportWritten(const QString &file)
-{
-#ifdef Q_OS_UNIX
-    if (!::isatty(STDERR_FILENO))
-        return;
-#endif
-    printErr(QStringLiteral("已写入：") + file);
-}
-
 // The help in Chinese, the option column aligned by the width the terminal gives each character.
 QString usageText(const QString &description, const QList<QCommandLineOption> &options)
 {
@@ -574,10 +563,10 @@ int run(const QStringList &arguments)
     if (workbook) {
         const QString written = writeWorkbookExactly(
             [&](const QString &name) { return report->writeWorkbook(grid, name, ctx); }, out);
-        reportWritten(written);
+        printErr(QStringLiteral("已写入：") + written);
     } else if (pdf) {
         try {
-            reportWritten(reports::writeReportPdf(grid, report->printHeading(ctx), out));
+            printErr(QStringLiteral("已写入：") + reports::writeReportPdf(grid, report->printHeading(ctx), out));
         } catch (const reports::PrintError &e) {
             throw ToolError{OutputFailed, e.message()};   // it names the file and the reason
         }

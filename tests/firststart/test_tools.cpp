@@ -89,27 +89,6 @@ TEST(Tools, ReportMonthsTheWrongWayRoundNameBothOptions)
     EXPECT_TRUE(err.startsWith(QStringLiteral("ops-report: --from 11 --to 01："))) << err.toStdString();
 }
 
-TEST(Tools, ReportIsSilentOnSuccessWhenNotAtATerminal)
-{
-    testing_support::TestDb db;
-    testing_support::addToolLogin(db);
-    db.exec(QStringLiteral("Insert Into 设置管理处 (GYD_DH, GYD_Name, 对应部门代号, 运营状态) Values ('A1', '甲一', 'D1', '在管')"));
-    db.exec(QStringLiteral("Insert Into 运营_项目信息表 (管理处代号, 管理处名称, 管理处分类, 运营状态) "
-                           "Values ('A1', '甲一', '01 住宅', '在管')"));
-    QTemporaryDir out;
-    for (const char *name : {"list.xlsx", "list.pdf", "list.csv"}) {
-        const QString file = out.filePath(QString::fromLatin1(name));
-        const testing_support::ToolRun r = testing_support::runReportTool(
-            {QStringLiteral("--db"), db.path(), QStringLiteral("--user"), QStringLiteral("1001"), QStringLiteral("--report"),
-             QStringLiteral("list"), QStringLiteral("--out"), file});
-        EXPECT_EQ(r.exitCode, 0) << name << r.err.toStdString();
-        EXPECT_TRUE(QFile::exists(file)) << name;
-        // what cron would mail: nothing
-        EXPECT_TRUE(r.out.isEmpty()) << name << r.out.toStdString();
-        EXPECT_TRUE(r.err.isEmpty()) << name << r.err.toStdString();
-    }
-}
-
 TEST(Tools, DemoDataHelpIsChineseAndAligned)
 {
     const DemoRun r = runDemoData({QStringLiteral("--help")});
