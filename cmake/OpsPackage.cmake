@@ -1,4 +1,6 @@
-# What the programs read besides themselves (icon, desktop entry, manual page, guide) and the Debian package.
+# What the programs read besides themselves (icon, desktop entry, manual pages, guide) and the Debian package.
+# The AppStream component id, in reverse-DNS form as software centres expect.
+set(OPS_APPSTREAM_ID com.example.opsclient)
 # `cpack -G DEB` in the build folder (scripts/package.sh) writes ops-client_<version>_amd64.deb.
 
 # The desktop icon in the usual theme sizes, drawn by the program's own code.
@@ -15,15 +17,54 @@ add_custom_target(ops-client-icons ALL DEPENDS ${_icon_files})
 install(DIRECTORY ${_icons}/hicolor DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
 install(FILES packaging/ops-client.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 
-# The manual page of ops-report, compressed as Debian keeps them.
-configure_file(packaging/ops-report.1.in ${PROJECT_BINARY_DIR}/man/ops-report.1 @ONLY)
-add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/man/ops-report.1.gz
-                   COMMAND gzip -9n -c ${PROJECT_BINARY_DIR}/man/ops-report.1 > ${PROJECT_BINARY_DIR}/man/ops-report.1.gz
-                   DEPENDS ${PROJECT_BINARY_DIR}/man/ops-report.1)
-add_custom_target(ops-report-man ALL DEPENDS ${PROJECT_BINARY_DIR}/man/ops-report.1.gz)
-install(FILES ${PROJECT_BINARY_DIR}/man/ops-report.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# The release date, from the newest entry of the changelog kept in the repository (updated with each version):
+# the manual pages and the AppStream release carry it, so the package is the same whenever it is built.
+file(STRINGS packaging/changelog _trailers REGEX "^ -- " ENCODING UTF-8)
+list(GET _trailers 0 _newest)
+string(REGEX MATCH "([0-9][0-9]?) ([A-Z][a-z][a-z]) ([0-9][0-9][0-9][0-9])" _ "${_newest}")
+set(_months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+list(FIND _months "${CMAKE_MATCH_2}" _month)
+math(EXPR _month "${_month} + 1")
+if(_month LESS 10)
+  set(_month "0${_month}")
+endif()
+set(_day "${CMAKE_MATCH_1}")
+if(_day LESS 10)
+  set(_day "0${_day}")
+endif()
+set(OPS_RELEASE_DATE "${CMAKE_MATCH_3}-${_month}-${_day}")
+file(STRINGS packaging/changelog _first LIMIT_COUNT 1 ENCODING UTF-8)
+string(REGEX MATCH "\\(([^)]+)\\)" _ "${_first}")
+if(NOT CMAKE_MATCH_1 STREQUAL PROJECT_VERSION)
+  message(FATAL_ERROR "packaging/changelog starts with version ${CMAKE_MATCH_1}, the project is ${PROJECT_VERSION}: "
+                      "add an entry for the new version")
+endif()
 
-# The user guide and its pictures, for the staff who installed the client.
+# The manual pages, compressed as Debian keeps them.
+set(_man_targets)
+foreach(prog ops-client ops-report ops-demo-data)
+  configure_file(packaging/${prog}.1.in ${PROJECT_BINARY_DIR}/man/${prog}.1 @ONLY)
+  add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/man/${prog}.1.gz
+                     COMMAND gzip -9n -c ${PROJECT_BINARY_DIR}/man/${prog}.1 > ${PROJECT_BINARY_DIR}/man/${prog}.1.gz
+                     DEPENDS ${PROJECT_BINARY_DIR}/man/${prog}.1)
+  list(APPEND _man_targets ${PROJECT_BINARY_DIR}/man/${prog}.1.gz)
+  install(FILES ${PROJECT_BINARY_DIR}/man/${prog}.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endforeach()
+add_custom_target(ops-report-man ALL DEPENDS ${_man_targets})
+
+# The changelog, compressed under the name Debian gives a native package's changelog.
+add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/packaging/changelog.gz
+                   COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/packaging
+                   COMMAND gzip -9n -c ${PROJECT_SOURCE_DIR}/packaging/changelog > ${PROJECT_BINARY_DIR}/packaging/changelog.gz
+                   DEPENDS ${PROJECT_SOURCE_DIR}/packaging/changelog)
+add_custom_target(ops-client-changelog ALL DEPENDS ${PROJECT_BINARY_DIR}/packaging/changelog.gz)
+install(FILES ${PROJECT_BINARY_DIR}/packaging/changelog.gz DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/ops-client)
+
+# The AppStream description, so that software centres list the client.
+configure_file(packaging/ops-client.metainfo.xml ${PROJECT_BINARY_DIR}/packaging/${OPS_APPSTREAM_ID}.metainfo.xml @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/packaging/${OPS_APPSTREAM_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+
+# The user guide and its pictures, for the staff who installed the client; 帮助 → 使用说明 shows it too.
 install(FILES docs/guide.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/ops-client)
 install(DIRECTORY docs/images DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/ops-client FILES_MATCHING PATTERN "*.png")
 install(FILES packaging/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/ops-client)
@@ -36,20 +77,30 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ops-client)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "运营管理部")
-set(CPACK_PACKAGE_CONTACT "ops-dev <ops-dev@localhost>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "项目运营管理 — operations client for property management projects")
-set(CPACK_PACKAGE_DESCRIPTION "The operations department's desktop client: management projects, their \
-operations data, and the projects-under-management list, the operations analysis ledger and the \
-receivable-unreceived report, exported to .xlsx. Includes ops-report for scheduled reports and \
-ops-demo-data for a demo database.")
+# The maintainer of the package (a real address: Debian's tools refuse one on localhost).
+set(OPS_PACKAGE_MAINTAINER "运营管理部 IT <ops-it@example.com>" CACHE STRING "Maintainer field of the Debian package")
+set(CPACK_PACKAGE_CONTACT "${OPS_PACKAGE_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${OPS_PACKAGE_MAINTAINER}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "operations client for property management projects (项目运营管理)")
+# Debian's extended description (the synopsis is the summary above): lines of at most 80 columns; cpack starts each
+# with a blank.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "The operations department's desktop client: management projects, their
+operations data, and the projects-under-management list, the operations
+analysis ledger and the receivable-unreceived report, exported to .xlsx.
+.
+Includes ops-report for scheduled reports and ops-demo-data for a demo
+database.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Loaded at run time, so shlibdeps cannot see them: the database plugins, the SQL Server driver and its
 # manager, the CJK font and Qt's Chinese texts.
+# The programs link no ODBC library of their own: the Qt plugin brings the driver manager (libodbc2) and
+# tdsodbc registers its driver; unixODBC's command-line tools are not needed.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libqt6sql6-sqlite, libqt6sql6-odbc, tdsodbc, unixodbc, fonts-wqy-microhei, qt6-translations-l10n")
+    "libqt6sql6-sqlite, libqt6sql6-odbc, tdsodbc, fonts-wqy-microhei, qt6-translations-l10n")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
 include(CPack)

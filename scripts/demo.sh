@@ -1,5 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the client, creates the embedded demo database (once) and starts the client on it.
+# On a desktop the client opens as usual (log in as 1001/1001, see docs/guide.md); the script ends with the client.
+# Without a display (a server, a container, CI) there is nothing to show the client on: the script then starts it on
+# a virtual display (Xvfb), saves a picture of it as build/demo/demo-screenshot.png, stops it and exits.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${OPS_BUILD_DIR:-$here/build}"
@@ -14,7 +17,8 @@ if [ ! -f "$demo/demo.db" ]; then
   "$build/src/app/ops-demo-data" --out "$demo/demo.db"
 fi
 # The demo's own settings store, so the user's real database settings are left alone.
-cat > "$demo/config/物业管理Tessel2011/物业管理Tessel2011.ini" <<INI
+settings="$demo/config/物业管理Tessel2011/物业管理Tessel2011.ini"
+cat > "$settings" <<INI
 [DBConfig]
 Provider=SQLite
 Svr=$demo/demo.db
@@ -22,9 +26,24 @@ UID=
 PWD=
 DBname=
 INI
+chmod 600 "$settings"
 export XDG_CONFIG_HOME="$demo/config"
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-  echo "No display found: starting the client under Xvfb (xvfb-run)." >&2
-  exec xvfb-run -a -s "-screen 0 1600x1000x24" "$build/src/app/ops-client"
+  shot="$demo/demo-screenshot.png"
+  echo "demo: no display here, so the client cannot be used interactively. Starting it on a virtual display (Xvfb)" >&2
+  echo "demo: to take a picture of it, then stopping it. Run scripts/demo.sh on a desktop to work with the client." >&2
+  rm -f "$shot"
+  xvfb-run -a -s "-screen 0 1600x1000x24" bash -c '
+    "$1" & client=$!
+    sleep 4   # the login window is up well within this
+    for i in $(seq 1 20); do scrot -o "$2" 2>/dev/null && [ -s "$2" ] && break; sleep 0.5; done
+    kill "$client" 2>/dev/null || true
+    wait "$client" 2>/dev/null || true' _ "$build/src/app/ops-client" "$shot"
+  if [ ! -s "$shot" ]; then
+    echo "demo: no picture was taken" >&2
+    exit 1
+  fi
+  echo "demo: the client ran on the demo database; its picture is $shot"
+  exit 0
 fi
 exec "$build/src/app/ops-client"

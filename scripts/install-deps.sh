@@ -15,6 +15,7 @@ PACKAGES=(
   python3 python3-openpyxl
   poppler-utils
   dpkg-dev file
+  lintian desktop-file-utils appstream man-db scrot
 )
 
 missing=()

@@ -8,6 +8,7 @@
 #include <memory>
 
 namespace login { class LoginWindow; }
+namespace ui { class Dialogs; class LoggingDialogs; }
 namespace mainwin { class MainWindow; }
 
 namespace client {
@@ -19,7 +20,9 @@ QString handoffText(const QStringList &arguments);
 
 // A running client: fonts and Qt's own Chinese texts installed, every window registered, the login
 // window shown (or the hand-off taken and the main window open). The dialog service in use is the
-// caller's. Destroying it closes the client's windows.
+// caller's; while the client runs every message also goes to the support log. Without connection
+// settings the login window says so at once and offers the connection dialog. Destroying it closes
+// the client's windows.
 class Client {
 public:
     explicit Client(const QStringList &arguments);
@@ -33,6 +36,8 @@ public:
     login::LoginWindow *loginWindow() const;
 
 private:
+    std::unique_ptr<ui::LoggingDialogs> m_logging;
+    ui::Dialogs *m_previousDialogs = nullptr;
     std::unique_ptr<mainwin::MainWindow> m_mainWindow;
     QPointer<QWidget> m_loginWindow;
 };

@@ -3,6 +3,7 @@
 #include "editors/ChargeItemSetEditor.h"
 #include "editors/CodeTableEditor.h"
 #include "editors/ProjectEditor.h"
+#include "mainwin/GuideWindow.h"
 #include "mainwin/WindowRegistry.h"
 #include "operations/OperationsEntryWindow.h"
 #include "reports/ledger/LedgerWindow.h"
@@ -40,4 +41,5 @@ void registerClientWindows()
     mainwin::registerWindow(QStringLiteral("园区性质设置"), codeTable(CodeTableKind::ParkNature));
     mainwin::registerWindow(QStringLiteral("收费项目集合设置"), make<editors::ChargeItemSetEditor>());
     mainwin::registerWindow(QStringLiteral("管理项目设置"), make<editors::ProjectEditor>());
+    mainwin::registerWindow(QStringLiteral("使用说明"), make<mainwin::GuideWindow>());
 }

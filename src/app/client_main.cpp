@@ -1,20 +1,14 @@
 // The operations client: the login window first, then the main window.
+#include "ClientCommandLine.h"
 #include "ClientStart.h"
 #include "ui/Application.h"
 #include "ui/QtDialogs.h"
 
-#include "OpsVersion.h"
-
-#include <cstdio>
-#include <cstring>
-
 int main(int argc, char **argv)
 {
-    // answered before Qt starts, so it works without a display
-    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-        std::printf("ops-client %s\n", OPS_VERSION);
-        return 0;
-    }
+    // --help, --version and the super user's password are answered before a window system is needed
+    if (const std::optional<int> code = client::runTerminalCommand(argc, argv))
+        return *code;
     ui::Application app(argc, argv);
     ui::QtDialogs dialogs;
     ui::setDialogs(&dialogs);

@@ -1,14 +1,70 @@
 #include "demo/DemoData.h"
 
 #include "db/DbError.h"
+#include "ui/ConsoleText.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "OpsVersion.h"
+
+namespace {
+
+void print(FILE *to, const QString &text)
+{
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), to);
+}
+
+int refuse(const QString &message, int status)
+{
+    print(stderr, QStringLiteral("ops-demo-data：") + message + QLatin1Char('\n'));
+    return status;
+}
+
+QString usage(const QList<QCommandLineOption> &options)
+{
+    QList<QPair<QString, QString>> rows;
+    for (const QCommandLineOption &o : options) {
+        QStringList names;
+        for (const QString &n : o.names())
+            names << (n.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + n;
+        QString left = names.join(QStringLiteral(", "));
+        if (!o.valueName().isEmpty())
+            left += QStringLiteral(" <") + o.valueName() + QLatin1Char('>');
+        rows.append({left, o.description()});
+    }
+    return QStringLiteral("用法：ops-demo-data --out <文件> [选项]\n"
+                          "      ops-demo-data --db <连接字符串> [选项]\n"
+                          "生成项目运营管理客户端的嵌入式演示数据库（SQLite）。演示登录（工号/密码）为 1001/1001 至 1005/1005。\n\n"
+                          "选项：\n")
+        + ui::optionTable(rows)
+        + QStringLiteral("\n退出状态：0 成功；1 无法写入数据库（附系统给出的原因）；2 参数错误。\n");
+}
+
+// Why the database file cannot be written there, in the system's words; empty when it can be tried.
+QString placeProblem(const QString &path)
+{
+    const QFileInfo target(path);
+    if (target.isDir())
+        return QString::fromLocal8Bit(std::strerror(EISDIR));
+    const QFileInfo folder(target.absolutePath());
+    if (!folder.exists())
+        return QString::fromLocal8Bit(std::strerror(ENOENT));
+    if (!folder.isDir())
+        return QString::fromLocal8Bit(std::strerror(ENOTDIR));
+    if (!folder.isWritable() || !folder.isExecutable())
+        return QString::fromLocal8Bit(std::strerror(EACCES));
+    return QString();
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -16,54 +72,64 @@ int main(int argc, char **argv)
     QCoreApplication::setApplicationName(QStringLiteral("ops-demo-data"));
     QCoreApplication::setApplicationVersion(QStringLiteral(OPS_VERSION));
     QCommandLineParser p;
-    p.setApplicationDescription(QStringLiteral("Creates the embedded demo database of the operations client."));
-    p.addHelpOption();
-    p.addVersionOption();
-    p.addOption({QStringLiteral("out"), QStringLiteral("Database file to create (replaced if present)."), QStringLiteral("file")});
-    p.addOption({QStringLiteral("scale"),
-                 QStringLiteral("Size: demo (default), small (10 projects), medium (100 projects, ~2,000 customers) or "
-                                "large (300 projects, ~10,000 customers, ~2.5 million billing lines) or xlarge (2,500 projects, "
-                                "~50,000 customers, ~10 million billing lines)."),
-                 QStringLiteral("size"), QStringLiteral("demo")});
-    p.addOption({QStringLiteral("db"),
-                 QStringLiteral("Fill an empty database that has the tables (on SQL Server: packaging/sqlserver/schema.sql), "
-                                "named by a connection string, instead of creating a file."),
-                 QStringLiteral("connection string")});
-    p.addOption({QStringLiteral("seed"), QStringLiteral("Random seed (default: the fixed demo seed)."), QStringLiteral("n")});
-    p.process(app);
-    const QString out = p.value(QStringLiteral("out"));
-    const QString server = p.value(QStringLiteral("db"));
-    if (out.isEmpty() == server.isEmpty()) {
-        std::fprintf(stderr, "ops-demo-data: either --out FILE or --db CONNECTION-STRING is required\n");
-        return 2;
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("显示本说明。"));
+    const QCommandLineOption version(QStringLiteral("version"), QStringLiteral("显示版本。"));
+    const QCommandLineOption out(QStringLiteral("out"), QStringLiteral("要生成的数据库文件（已有的同名文件被替换）。"),
+                                 QStringLiteral("文件"));
+    const QCommandLineOption scale(QStringLiteral("scale"),
+                                   QStringLiteral("规模：demo（默认）、small（10 个管理处）、medium（100 个管理处，约 2,000 个客户）、\n"
+                                                  "large（300 个管理处，约 10,000 个客户、250 万条应收记录）或\n"
+                                                  "xlarge（2,500 个管理处，约 50,000 个客户、1,000 万条应收记录）。"),
+                                   QStringLiteral("规模"), QStringLiteral("demo"));
+    const QCommandLineOption seed(QStringLiteral("seed"), QStringLiteral("随机数种子（默认为固定的演示种子）。"),
+                                  QStringLiteral("n"));
+    const QCommandLineOption server(QStringLiteral("db"),
+                                    QStringLiteral("改为填充一个已建好表的空数据库（SQL Server 上用 packaging/sqlserver/schema.sql 建表），\n"
+                                                   "以连接字符串指定；与 --out 二选一。"),
+                                    QStringLiteral("连接字符串"));
+    const QList<QCommandLineOption> options{help, version, out, server, scale, seed};
+    p.addOptions(options);
+    if (!p.parse(QCoreApplication::arguments()))
+        return refuse(p.errorText(), 2);
+    if (p.isSet(help)) {
+        print(stdout, usage(options));
+        return 0;
     }
-    std::optional<demo::DemoSpec> spec = demo::DemoSpec::named(p.value(QStringLiteral("scale")));
-    if (!spec) {
-        std::fprintf(stderr, "ops-demo-data: --scale must be demo, small, medium, large or xlarge\n");
-        return 2;
+    if (p.isSet(version)) {
+        std::printf("ops-demo-data %s\n", OPS_VERSION);
+        return 0;
     }
-    if (p.isSet(QStringLiteral("seed"))) {
+    if (!p.positionalArguments().isEmpty())
+        return refuse(QStringLiteral("多余的参数：") + p.positionalArguments().join(QLatin1Char(' ')), 2);
+    const QString file = p.value(out);
+    const QString connection = p.value(server);
+    if (file.isEmpty() == connection.isEmpty())
+        return refuse(QStringLiteral("须给出 --out <文件> 或 --db <连接字符串> 之一"), 2);
+    std::optional<demo::DemoSpec> spec = demo::DemoSpec::named(p.value(scale));
+    if (!spec)
+        return refuse(QStringLiteral("--scale 应为 demo、small、medium、large 或 xlarge：") + p.value(scale), 2);
+    if (p.isSet(seed)) {
         bool ok = false;
-        spec->seed = p.value(QStringLiteral("seed")).toULongLong(&ok);
-        if (!ok) {
-            std::fprintf(stderr, "ops-demo-data: --seed must be a whole number\n");
-            return 2;
-        }
+        spec->seed = p.value(seed).toULongLong(&ok);
+        if (!ok)
+            return refuse(QStringLiteral("--seed 应为非负整数：") + p.value(seed), 2);
     }
+    if (const QString problem = connection.isEmpty() ? placeProblem(file) : QString(); !problem.isEmpty())
+        return refuse(QStringLiteral("无法写入“") + file + QStringLiteral("”：") + problem, 1);
     QElapsedTimer timer;
     timer.start();
     try {
         const demo::TableCounts counts =
-            server.isEmpty() ? demo::createDemoDatabase(out, *spec) : demo::fillServerDatabase(server, *spec);
+            connection.isEmpty() ? demo::createDemoDatabase(file, *spec) : demo::fillServerDatabase(connection, *spec);
         for (const auto &[table, rows] : counts)
-            std::printf("%10lld  %s\n", static_cast<long long>(rows), table.toLocal8Bit().constData());
+            print(stdout, QStringLiteral("%1  %2\n").arg(rows, 10).arg(table));
     } catch (const db::DbError &e) {
-        std::fprintf(stderr, "ops-demo-data: %d %s\n", e.number(), e.description().toLocal8Bit().constData());
-        return 1;
+        return refuse(QStringLiteral("无法写入“") + (connection.isEmpty() ? file : QStringLiteral("--db 指定的数据库")) +
+                          QStringLiteral("”：") + e.description(), 1);
     }
-    if (server.isEmpty())
-        std::printf("demo database written to %s in %.1f s\n", out.toLocal8Bit().constData(), timer.elapsed() / 1000.0);
+    if (connection.isEmpty())
+        print(stdout, QStringLiteral("演示数据库已写入 %1（%2 秒）\n").arg(file).arg(timer.elapsed() / 1000.0, 0, 'f', 1));
     else
-        std::printf("demo data written to the database in %.1f s\n", timer.elapsed() / 1000.0);
+        print(stdout, QStringLiteral("演示数据已写入 --db 指定的数据库（%1 秒）\n").arg(timer.elapsed() / 1000.0, 0, 'f', 1));
     return 0;
 }

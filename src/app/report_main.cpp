@@ -27,6 +27,7 @@
 #include "spreadsheet/OutputFile.h"
 #include "spreadsheet/Workbook.h"
 #include "ui/Application.h"
+#include "ui/ConsoleText.h"
 #include "ui/Dialogs.h"
 #include "ui/LocalPath.h"
 #include "ui/Platform.h"
@@ -120,8 +121,10 @@ reports::LedgerPeriod ledgerPeriod(const RunContext &ctx)
         if (!reports::parseLedgerPeriod(values[0], values[1], values[2], &error))
             refusePeriodValue(ctx, option, error);
     const std::optional<reports::LedgerPeriod> p = reports::parseLedgerPeriod(year, from, to, &error);
-    if (!p)
-        throw ToolError{Usage, error};
+    // each value is sound, the two months together may not be: name both options
+    if (!p || p->endBeforeStart())
+        throw ToolError{Usage, QStringLiteral("--from ") + from + QStringLiteral(" --to ") + to + QStringLiteral("：")
+                                   + (p ? reports::ledgerEndBeforeStartMessage() : error)};
     return *p;
 }
 
@@ -622,6 +625,22 @@ QString helpText(const QList<ReportCommand> &commands)
                           "出错时在标准错误输出说明原因，并指出有误的选项。");
 }
 
+// The help in Chinese, the option column aligned by the width the terminal gives each character.
+QString usageText(const QString &description, const QList<QCommandLineOption> &options)
+{
+    QList<QPair<QString, QString>> rows;
+    for (const QCommandLineOption &o : options) {
+        QStringList names;
+        for (const QString &n : o.names())
+            names << (n.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + n;
+        QString left = names.join(QStringLiteral(", "));
+        if (!o.valueName().isEmpty())
+            left += QStringLiteral(" <") + o.valueName() + QLatin1Char('>');
+        rows.append({left, o.description()});
+    }
+    return QStringLiteral("用法：ops-report [选项]\n") + description + QStringLiteral("\n\n选项：\n") + ui::optionTable(rows);
+}
+
 int run(const QStringList &arguments)
 {
     const QList<ReportCommand> commands = reportCommands();
@@ -650,18 +669,20 @@ int run(const QStringList &arguments)
     const QCommandLineOption verboseOpt(QStringLiteral("verbose"),
                                         QStringLiteral("成功时在标准错误输出写出的文件（默认成功时不输出任何信息）。"));
     p.addOptions({help, version, dbOpt, userOpt, postOpt, reportOpt, projectsOpt, todayOpt, outOpt, verboseOpt});
+    QList<QCommandLineOption> helpOptions{help, version, dbOpt, userOpt, postOpt, reportOpt, projectsOpt, todayOpt, outOpt, verboseOpt};
     QStringList reportOptionNames;   // reports may share an option (--year): offer it once
     for (const ReportCommand &r : commands)
         for (const QCommandLineOption &o : r.options)
             if (!reportOptionNames.contains(o.names().constFirst())) {
                 reportOptionNames << o.names().constFirst();
                 p.addOption(o);
+                helpOptions << o;
             }
 
     if (!p.parse(arguments))
         throw ToolError{Usage, p.errorText()};
     if (p.isSet(help)) {
-        writeStdout(p.helpText().toUtf8());
+        writeStdout(usageText(p.applicationDescription(), helpOptions).toUtf8());
         return Ok;
     }
     if (p.isSet(version)) {
@@ -779,6 +800,18 @@ int main(int argc, char **argv)
     // Text widths need a font engine, not a display: offscreen whatever the environment names, since a
     // platform that cannot start would abort the program.
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Run from cron or a systemd unit there is no XDG_RUNTIME_DIR: give Qt the folder it would fall back to,
+    // so that it does not print a warning on every scheduled run.
+#ifdef Q_OS_UNIX
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        const QByteArray runtime = QFile::encodeName(QDir::tempPath()) + "/runtime-" + QByteArray::number(::getuid());
+        struct stat st {};
+        ::mkdir(runtime.constData(), 0700);
+        if (::lstat(runtime.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid()
+            && (st.st_mode & 0777) == 0700)
+            qputenv("XDG_RUNTIME_DIR", runtime);
+    }
+#endif
     char platformOption[] = "-platform";
     char platformName[] = "offscreen";
     char *qtArgv[] = {argv[0], platformOption, platformName, nullptr};

@@ -13,10 +13,10 @@ namespace db {
 namespace {
 const char *kApp = "物业管理Tessel2011";
 
-QSettings settingsStore()
+QSettings settingsStore(QSettings::Scope scope = QSettings::UserScope)
 {
     // Per-user store named by the application; organisation = application keeps one file per product.
-    return QSettings(QSettings::IniFormat, QSettings::UserScope, QString::fromUtf8(kApp), QString::fromUtf8(kApp));
+    return QSettings(QSettings::IniFormat, scope, QString::fromUtf8(kApp), QString::fromUtf8(kApp));
 }
 
 QString odbcBraced(const QString &v)
@@ -73,26 +73,63 @@ QString settingsFilePath()
     return settingsStore().fileName();
 }
 
+QString systemSettingsFilePath()
+{
+    // the first of the desktop's system configuration folders when it names them, else Qt's (/etc/xdg)
+    const QString dirs = qEnvironmentVariable("XDG_CONFIG_DIRS");
+    const QString first = dirs.section(QLatin1Char(':'), 0, 0);
+    if (!first.isEmpty() && QDir::isAbsolutePath(first))
+        return first + QLatin1Char('/') + QString::fromUtf8(kApp) + QLatin1Char('/') + QString::fromUtf8(kApp)
+            + QStringLiteral(".ini");
+    return settingsStore(QSettings::SystemScope).fileName();
+}
+
 namespace {
 const char *const kKeys[] = {"Svr", "UID", "PWD", "DBname", "Provider", "Driver", "Encrypt", "TrustServerCertificate"};
 
-QString readWholeFile(const QString &path, bool *ok)
+// The file's text; empty for a file that does not exist. `error` is set when it exists but cannot
+// be read.
+QString readWholeFile(const QString &path, QString *error)
 {
     QFile f(path);
-    if (!f.exists()) {
-        *ok = true;
+    if (!f.exists())
+        return QString();
+    if (!f.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("无法读取设置文件“") + QDir::toNativeSeparators(path) + QStringLiteral("”：")
+            + f.errorString();
         return QString();
     }
-    *ok = f.open(QIODevice::ReadOnly);
-    return *ok ? QString::fromUtf8(f.readAll()) : QString();
+    const QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError) {
+        *error = QStringLiteral("无法读取设置文件“") + QDir::toNativeSeparators(path) + QStringLiteral("”：")
+            + f.errorString();
+        return QString();
+    }
+    return ini::decodeSettingsText(bytes);
 }
 } // namespace
 
-DbSettings readDbSettings()
+SettingsSection readSettingsSection(const QString &section)
 {
-    bool ok = false;
-    const QMap<QString, QString> v =
-        ini::readSection(readWholeFile(settingsFilePath(), &ok), QStringLiteral("DBConfig"));
+    SettingsSection r;
+    QString error;
+    const QString system = systemSettingsFilePath();
+    const QString user = settingsFilePath();
+    if (system != user)
+        r.values = ini::readSection(readWholeFile(system, &error), section);
+    const QMap<QString, QString> own = ini::readSection(readWholeFile(user, &error), section);
+    for (auto it = own.cbegin(); it != own.cend(); ++it)
+        r.values.insert(it.key(), it.value());
+    r.error = error;
+    return r;
+}
+
+DbSettings readDbSettings(QString *error)
+{
+    const SettingsSection section = readSettingsSection(QStringLiteral("DBConfig"));
+    if (error)
+        *error = section.error;
+    const QMap<QString, QString> &v = section.values;
     DbSettings r;
     r.svr = v.value(QStringLiteral("svr"));
     r.uid = v.value(QStringLiteral("uid"));
@@ -105,13 +142,61 @@ DbSettings readDbSettings()
     return r;
 }
 
+DbSettings readDbSettings()
+{
+    return readDbSettings(nullptr);
+}
+
+bool hasConnectionSettings(const DbSettings &s)
+{
+    return !s.svr.trimmed().isEmpty();
+}
+
+bool writeSettingsSection(const QString &path, const QString &section, const QList<QPair<QString, QString>> &values,
+                          const QStringList &dropKeys, QString *error, bool ownerOnly)
+{
+    QString readError;
+    const QString old = readWholeFile(path, &readError);
+    const auto fail = [error, &path](const QString &reason) {
+        if (error)
+            *error = QStringLiteral("无法写入设置文件“") + QDir::toNativeSeparators(path) + QStringLiteral("”：") + reason;
+        return false;
+    };
+    if (!readError.isEmpty()) {
+        if (error)
+            *error = readError;
+        return false;
+    }
+    const QString text = ini::replaceInSection(old, section, values, dropKeys);
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        return fail(QStringLiteral("不能创建文件夹"));
+    QFileDevice::Permissions mode = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    if (!ownerOnly) {
+        const QFileInfo existing(path);
+        mode = existing.exists() ? existing.permissions()
+                                 : mode | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    }
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return fail(f.errorString());
+    // a user's file may hold the database password: its owner alone reads it, before a byte is written
+    if (!f.setPermissions(mode)) {
+        f.cancelWriting();
+        return fail(f.errorString());
+    }
+    const QByteArray bytes = text.toUtf8();
+    if (f.write(bytes) != bytes.size()) {
+        const QString reason = f.errorString();
+        f.cancelWriting();
+        return fail(reason);
+    }
+    if (!f.commit())
+        return fail(f.errorString());
+    return true;
+}
+
 bool writeDbSettings(const DbSettings &d)
 {
-    const QString path = settingsFilePath();
-    bool ok = false;
-    const QString old = readWholeFile(path, &ok);
-    if (!ok)
-        return false;
     QList<QPair<QString, QString>> values{{QStringLiteral("Svr"), d.svr},
                                           {QStringLiteral("UID"), d.uid},
                                           {QStringLiteral("PWD"), d.pwd},
@@ -126,19 +211,7 @@ bool writeDbSettings(const DbSettings &d)
     QStringList keys;
     for (const char *k : kKeys)
         keys << QString::fromLatin1(k);
-    const QString text = ini::replaceInSection(old, QStringLiteral("DBConfig"), values, keys);
-
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
-        return false;
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray bytes = text.toUtf8();
-    if (f.write(bytes) != bytes.size()) {
-        f.cancelWriting();
-        return false;
-    }
-    return f.commit();
+    return writeSettingsSection(settingsFilePath(), QStringLiteral("DBConfig"), values, keys);
 }
 
 QString buildConnectionString(const DbSettings &s)

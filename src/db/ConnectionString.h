@@ -20,11 +20,35 @@ struct DbSettings {
 
 // Settings store: application "物业管理Tessel2011", section "DBConfig" of the per-user INI file
 // (see IniSection.h for how values are read and written; every character survives the round trip).
+// Below it lies a system-wide file of the same name under /etc/xdg, which IT may deploy once for
+// every desktop: a key the user's own file holds wins over the same key there. Its folder is the first
+// of $XDG_CONFIG_DIRS when that is set.
 QString settingsFilePath();
+QString systemSettingsFilePath();
+
+// One section of the settings, the user's file over the system-wide one. `error` names a file that
+// exists but cannot be read, with the system's reason; its values are then missing.
+struct SettingsSection {
+    QMap<QString, QString> values;   // keyed by lower-case key
+    QString error;
+};
+SettingsSection readSettingsSection(const QString &section);
+
 DbSettings readDbSettings();
+DbSettings readDbSettings(QString *error);
+// Settings a connection can be tried with: a server (or, for the embedded database, a file).
+bool hasConnectionSettings(const DbSettings &s);
+
 // Rewrites the DBConfig keys and keeps the rest of the file; the file is replaced whole or not at
-// all. False when it could not be written. Used by the demo set-up and tests only.
+// all. False when it could not be written.
 bool writeDbSettings(const DbSettings &s);
+// Writes `values` into the section of the settings file at `path` (other sections, comments and
+// keys kept; the keys of `dropKeys` removed first), whole or not at all. A user's file may hold a
+// password and is made readable by its owner only; the system-wide file (ownerOnly false) keeps the
+// permissions IT gave it, or is readable by all when new (every user's client must read it). False
+// with `error` set when it could not be written.
+bool writeSettingsSection(const QString &path, const QString &section, const QList<QPair<QString, QString>> &values,
+                          const QStringList &dropKeys, QString *error = nullptr, bool ownerOnly = true);
 
 // "Provider=SQLOLEDB.1;Password=" + PWD + ";Persist Security Info=False;User ID=" + UID
 //  + ";Initial Catalog='" + DBname + "';Data Source='" + Svr + "'"

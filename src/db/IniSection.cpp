@@ -1,5 +1,7 @@
 #include "db/IniSection.h"
 
+#include <QStringDecoder>
+
 namespace db::ini {
 
 namespace {
@@ -100,6 +102,37 @@ QString readQuoted(const QString &s, int i)
 }
 
 } // namespace
+
+QString decodeSettingsText(const QByteArray &bytes, QString *encoding)
+{
+    const auto found = [encoding](const char *name) {
+        if (encoding)
+            *encoding = QString::fromLatin1(name);
+    };
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        found("UTF-8");
+        return QString::fromUtf8(bytes.mid(3));
+    }
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        const bool little = bytes.at(0) == '\xFF';
+        found(little ? "UTF-16LE" : "UTF-16BE");
+        QStringDecoder d(little ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
+        return d.decode(bytes.mid(2));
+    }
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    const QString text = utf8.decode(bytes);
+    if (!utf8.hasError()) {
+        found("UTF-8");
+        return text;
+    }
+    QStringDecoder gbk("GB18030");
+    if (gbk.isValid()) {
+        found("GBK");
+        return gbk.decode(bytes);
+    }
+    found("UTF-8");
+    return text;
+}
 
 QString readValue(const QString &s)
 {

@@ -11,6 +11,7 @@
 //  - Any other value is raw: backslashes, commas and quotes are kept; a ';' at its start or after a
 //    blank begins a comment; blanks at both ends are dropped.
 // writeValue quotes only what the raw form cannot carry, so hand-written files keep their look.
+#include <QByteArray>
 #include <QList>
 #include <QMap>
 #include <QPair>
@@ -18,6 +19,11 @@
 #include <QStringList>
 
 namespace db::ini {
+
+// The text of a settings file as Notepad may have saved it: UTF-8 with or without its byte-order
+// mark, UTF-16 (either byte order) with its mark, or else, when the bytes are not valid UTF-8, GBK
+// (read as GB18030, which contains it). `encoding` receives the name of what was found.
+QString decodeSettingsText(const QByteArray &bytes, QString *encoding = nullptr);
 
 // Values of every line of the named section (and of later sections of the same name), keyed by
 // lower-case key; a key given twice keeps its last value.

@@ -1,14 +1,16 @@
 #include "login/Credentials.h"
 
+#include "db/ConnectionString.h"
+
 #include <QCryptographicHash>
 #include <QMessageAuthenticationCode>
-#include <QSettings>
+#include <QRandomGenerator>
 
 namespace login {
 
 namespace {
-const char *kApp = "物业管理Tessel2011";
 const char *kScheme = "pbkdf2-sha256";
+const int kIterations = 60000;   // as the shipped default: a login takes a moment, not seconds
 
 // The shipped default: the original name and a hash of the original password (never its clear text).
 const char *kDefaultName = "wq";
@@ -81,12 +83,24 @@ bool passwordMatchesHash(const QString &password, const QString &stored)
 
 SuperUserSettings readSuperUserSettings()
 {
-    QSettings s(QSettings::IniFormat, QSettings::UserScope, QString::fromUtf8(kApp), QString::fromUtf8(kApp));
-    s.beginGroup(QStringLiteral("Login"));
+    // the same reader as the connection settings: any case of [Login], Windows encodings, every
+    // character of the name kept
+    const db::SettingsSection section = db::readSettingsSection(QStringLiteral("Login"));
     SuperUserSettings r;
-    r.name = s.value(QStringLiteral("SuperUserName"), QString::fromLatin1(kDefaultName)).toString();
-    r.passwordHash = s.value(QStringLiteral("SuperUserPasswordHash"), QString::fromLatin1(kDefaultHash)).toString();
+    if (!section.error.isEmpty())
+        return r;   // a file that cannot be read may hold a changed password: no super user then
+    r.name = section.values.value(QStringLiteral("superusername"), QString::fromLatin1(kDefaultName));
+    r.passwordHash = section.values.value(QStringLiteral("superuserpasswordhash"), QString::fromLatin1(kDefaultHash));
     return r;
+}
+
+bool writeSuperUserPassword(const QString &path, const QString &password, bool systemFile, QString *error)
+{
+    QByteArray salt(16, '\0');
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(salt.data()), salt.size() / 4);
+    const QString hash = makePasswordHash(password, salt, kIterations);
+    return db::writeSettingsSection(path, QStringLiteral("Login"), {{QStringLiteral("SuperUserPasswordHash"), hash}},
+                                    {QStringLiteral("SuperUserPasswordHash")}, error, !systemFile);
 }
 
 bool isSuperUser(const QString &user, const QString &password)

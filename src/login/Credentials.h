@@ -22,6 +22,11 @@ struct SuperUserSettings {
 // Section "Login", keys "SuperUserName" and "SuperUserPasswordHash" of the application's settings.
 SuperUserSettings readSuperUserSettings();
 
+// A new salted hash of `password` (random salt) written as SuperUserPasswordHash into section "Login"
+// of the settings file at `path`; the rest of the file is kept. `systemFile`: the system-wide file,
+// which keeps its permissions. False with `error` set otherwise.
+bool writeSuperUserPassword(const QString &path, const QString &password, bool systemFile, QString *error);
+
 // True when the typed name and password are those of the built-in super user.
 bool isSuperUser(const QString &user, const QString &password);
 

@@ -1,6 +1,7 @@
 #include "login/LoginWindow.h"
 
 #include "db/Connection.h"
+#include "login/ConnectionDialog.h"
 #include "login/Credentials.h"
 #include "login/LaunchHandoff.h"
 #include "login/LoginArt.h"
@@ -198,6 +199,9 @@ void LoginWindow::login()
         hidePostList();
         m_list->clear();
         m_choices.clear();
+        // without settings there is nothing to connect with: say so and offer them, and stay
+        if (!ensureConnectionSettings(this))
+            return;
         if (!db::ConnectToDatabase(QString(), QString())) {
             endProgram();
             return;

@@ -4,9 +4,11 @@
 #include "mainwin/SharedProcedures.h"
 #include "ui/Application.h"
 #include "ui/Dialogs.h"
+#include "ui/SupportLog.h"
 
 #include "OpsVersion.h"
 
+#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -39,6 +41,12 @@ AboutDialog::AboutDialog(QWidget *parent) : QDialog(parent)
     notice->setWordWrap(true);
     notice->setStyleSheet(QStringLiteral("color: #555;"));
 
+    // what support asks for first: where the program wrote down what went wrong
+    auto *log = new QLabel(QStringLiteral("日志文件：") + QDir::toNativeSeparators(ui::supportLogPath()), this);
+    log->setObjectName(QStringLiteral("lblLogFile"));
+    log->setWordWrap(true);
+    log->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
     auto *ok = new QPushButton(QStringLiteral("确定"), this);
     ok->setObjectName(QStringLiteral("cmdOK"));
     ok->setDefault(true);
@@ -55,6 +63,7 @@ AboutDialog::AboutDialog(QWidget *parent) : QDialog(parent)
     texts->addSpacing(6);
     texts->addWidget(desc);
     texts->addStretch(1);
+    texts->addWidget(log);
     texts->addWidget(notice);
     auto *top = new QHBoxLayout;
     top->addWidget(icon);
@@ -66,7 +75,7 @@ AboutDialog::AboutDialog(QWidget *parent) : QDialog(parent)
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(top, 1);
     layout->addLayout(buttons);
-    resize(420, 220);
+    resize(460, 250);
 }
 
 QString AboutDialog::systemInformation()

@@ -43,7 +43,8 @@ const QStringList &alwaysOpenItems()
 {
     static const QStringList names = {QStringLiteral("注销"), QStringLiteral("关于"), QStringLiteral("关于软件"),
                                       QStringLiteral("联系我们"), QStringLiteral("退出"), QStringLiteral("退出系统"),
-                                      QStringLiteral("其它模块")};
+                                      QStringLiteral("其它模块"), QStringLiteral("帮助"), QStringLiteral("使用说明"),
+                                      QStringLiteral("关于本软件")};
     return names;
 }
 
@@ -123,6 +124,9 @@ void MainWindow::buildMenus()
         {"关于", 1, false, Action::None},
         {"关于软件", 2, true, Action::About},
         {"联系我们", 2, false, Action::Contact},
+        {"帮助", 1, true, Action::None},
+        {"使用说明", 2, true, Action::NotModal},
+        {"关于本软件", 2, true, Action::About},
     };
     QMenu *menu = nullptr;
     for (const Item &it : items) {

@@ -25,6 +25,14 @@ public:
     // A save dialog; an empty result means the user cancelled. It does not ask about replacing a file:
     // the caller knows which file it will write.
     virtual QString saveFileName(const QString &defaultName, const QString &filter, const QString &title = QString()) = 0;
+    // An open dialog for an existing file; an empty result means the user cancelled (the default).
+    virtual QString openFileName(const QString &directory, const QString &filter, const QString &title = QString())
+    {
+        (void)directory;
+        (void)filter;
+        (void)title;
+        return QString();
+    }
 };
 
 // Asks, through the service, whether an existing file may be replaced; true when the file does not

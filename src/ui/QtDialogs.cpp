@@ -123,4 +123,10 @@ QString QtDialogs::saveFileName(const QString &defaultName, const QString &filte
                                         QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
 }
 
+QString QtDialogs::openFileName(const QString &directory, const QString &filter, const QString &title)
+{
+    return QFileDialog::getOpenFileName(QApplication::activeWindow(), title.isEmpty() ? QStringLiteral("打开") : title,
+                                        directory, qtFilter(filter), nullptr, QFileDialog::DontUseNativeDialog);
+}
+
 } // namespace ui

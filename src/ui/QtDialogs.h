@@ -15,6 +15,7 @@ public:
     bool question(const QString &text, const QString &title, Icon icon) override;
     Answer questionYesNoCancel(const QString &text, const QString &title, Icon icon) override;
     QString saveFileName(const QString &defaultName, const QString &filter, const QString &title) override;
+    QString openFileName(const QString &directory, const QString &filter, const QString &title) override;
 
     // The window a box is given as parent, in this order: the window of the innermost AskingWindow
     // scope; an open modal dialog; the window the user last clicked or typed in; the active window;

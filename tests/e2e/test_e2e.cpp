@@ -1,6 +1,7 @@
 // The whole client as its users drive it: started as ops-client starts it, on a fresh demo database,
 // logged in through the login window, every menu item opened through the main window's menus.
 #include "ClientDriver.h"
+#include "HelpMenuCases.h"
 #include "ClientStart.h"
 #include "e2e_collections.h"
 #include "ScriptedDialogs.h"
@@ -681,6 +682,10 @@ TEST_P(ClientWalk, EveryMenuItemOpensRunsAndCloses)
             continue;
         }
         SCOPED_TRACE("menu item " + name.toStdString());
+        if (e2e::runHelpMenuItem(mw, item)) {
+            EXPECT_EQ(visibleWindowsBesides(mw), QStringList{});
+            continue;
+        }
         const WindowCase *wc = windowCase(name);
         ASSERT_NE(wc, nullptr) << "no case for the menu item " << name.toStdString();
         m_dialogs.clear();

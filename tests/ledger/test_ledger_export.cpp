@@ -166,8 +166,9 @@ TEST_F(LedgerExportTest, ThreeProjectsExportToSheetRowsOneToEight)
             EXPECT_TRUE(s.value(name).isNull()) << fig.cell;
         else
             EXPECT_EQ(s.cell(name).value(QStringLiteral("type")).toString(), QStringLiteral("n")) << fig.cell;
-        if (fig.value >= 0)
+        if (fig.value >= 0) {
             EXPECT_DOUBLE_EQ(s.value(name).toDouble(), fig.value) << fig.cell;
+        }
     }
     EXPECT_EQ(s.value("O5").toString(), QStringLiteral("大合同甲"));
     EXPECT_EQ(s.value("D6").toString(), QStringLiteral("乙苑(在管)"));

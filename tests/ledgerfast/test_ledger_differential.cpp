@@ -172,7 +172,9 @@ QStringList groupingTraps(LedgerDb &f)
     f.db.exec(QStringLiteral("Insert Into 报销单表 (部门代号, 报批日期, 审批通过, 审批日期, 作废日期, 报销类型, 报销单类型, 出纳退回) "
                              "Values ('DN', '2024-04-10', 1, '2024-04-12', Null, '日常报销', '普通', 0)"));
     f.db.exec(QStringLiteral("Insert Into 报销单明细 (报销单ID, 金额) Values ((Select Max(报销单ID) From 报销单表), Null)"));
-    f.claim({QStringLiteral("DT")}, {8.8});
+    Claim dt;
+    dt.dept = QStringLiteral("DT");
+    f.claim(dt, {8.8});
     projectWithContract(f, QStringLiteral("U1"), QStringLiteral("DT"));
     f.billing(QStringLiteral("CU1"), QStringLiteral("202404"), 700, QStringLiteral("物业费"), QStringLiteral("2024-04-02"));
     f.receipt(QStringLiteral("U1"), QStringLiteral("2024-04-03"), QStringLiteral("水费"), 700);

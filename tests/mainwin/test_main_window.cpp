@@ -105,10 +105,12 @@ TEST_F(MainWindowTest, MenusAsTheTableGivesThem)
          {true, true, true, true, true, true, true, true, true}},
         {"退出系统", true, {QStringLiteral("退出"), QStringLiteral("注销")}, {true, false}},
         {"关于", false, {QStringLiteral("关于软件"), QStringLiteral("联系我们")}, {true, false}},
+        // the help menu, visible: the user guide and the About box
+        {"帮助", true, {QStringLiteral("使用说明"), QStringLiteral("关于本软件")}, {true, true}},
     };
     const QList<QAction *> bar = w.menuBar()->actions();
-    ASSERT_EQ(bar.size(), 5);
-    for (int m = 0; m < 5; ++m) {
+    ASSERT_EQ(bar.size(), 6);
+    for (int m = 0; m < 6; ++m) {
         const auto &spec = menus[m];
         QMenu *menu = w.findChild<QMenu *>(QString::fromUtf8(spec.menu));
         ASSERT_NE(menu, nullptr) << spec.menu;

@@ -56,10 +56,12 @@ TEST(ProgramFiles, BackgroundPictureBesideTheProgramOrInTheSharedDataFolder)
         ASSERT_TRUE(QDir().mkpath(bin));
         const QString beside = bin + QStringLiteral("/MDI.BMP");
         const QString shared = root.filePath(QStringLiteral("usr/share/ops-client/MDI.BMP"));
-        if (c.beside)
+        if (c.beside) {
             ASSERT_TRUE(touch(beside));
-        if (c.shared)
+        }
+        if (c.shared) {
             ASSERT_TRUE(touch(shared));
+        }
         EXPECT_EQ(MainWindow::locateBackgroundFile(bin).toStdString(), (c.expectShared ? shared : beside).toStdString());
     }
 }

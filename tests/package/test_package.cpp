@@ -100,13 +100,16 @@ TEST_F(PackageTest, DependsOnTheLinkedLibrariesAndWhatIsLoadedAtRunTime)
     const char *needed[] = {
         // found by shlibdeps in the programs
         "libc6", "libqt6core6", "libqt6gui6", "libqt6widgets6", "libqt6sql6", "libsqlite3-0", "libxlsxwriter[0-9]+",
-        // loaded at run time: plugins, the ODBC driver and its manager, the font, Qt's Chinese texts
-        "libqt6sql6-sqlite", "libqt6sql6-odbc", "tdsodbc", "unixodbc", "fonts-wqy-microhei", "qt6-translations-l10n",
+        // loaded at run time: plugins (the ODBC one brings the driver manager), the ODBC driver, the font, Qt's
+        // Chinese texts
+        "libqt6sql6-sqlite", "libqt6sql6-odbc", "tdsodbc", "fonts-wqy-microhei", "qt6-translations-l10n",
     };
     for (const char *n : needed) {
         const QRegularExpression name(QRegularExpression::anchoredPattern(QLatin1String(n)));
         EXPECT_GE(depends.indexOf(name), 0) << n << " missing from " << depends.join(", ").toStdString();
     }
+    // nothing the programs do not load: unixODBC's command-line tools are not needed
+    EXPECT_FALSE(depends.contains(QStringLiteral("unixodbc"))) << depends.join(", ").toStdString();
 }
 
 TEST_F(PackageTest, HoldsTheProgramsAndTheirFilesAllUnderUsr)
@@ -118,6 +121,10 @@ TEST_F(PackageTest, HoldsTheProgramsAndTheirFilesAllUnderUsr)
         QStringLiteral("usr/share/ops-client/MDI.BMP"),
         QStringLiteral("usr/share/applications/ops-client.desktop"),
         QStringLiteral("usr/share/man/man1/ops-report.1.gz"),
+        QStringLiteral("usr/share/man/man1/ops-client.1.gz"),
+        QStringLiteral("usr/share/man/man1/ops-demo-data.1.gz"),
+        QStringLiteral("usr/share/doc/ops-client/changelog.gz"),
+        QStringLiteral("usr/share/metainfo/com.example.opsclient.metainfo.xml"),
         QStringLiteral("usr/share/doc/ops-client/guide.md"),
         QStringLiteral("usr/share/doc/ops-client/copyright"),
     };
@@ -133,7 +140,7 @@ TEST_F(PackageTest, HoldsTheProgramsAndTheirFilesAllUnderUsr)
 
 TEST_F(PackageTest, ProgramsInThePackageTellTheVersion)
 {
-    for (const QString name : {QStringLiteral("ops-client"), QStringLiteral("ops-report"), QStringLiteral("ops-demo-data")}) {
+    for (const QString &name : {QStringLiteral("ops-client"), QStringLiteral("ops-report"), QStringLiteral("ops-demo-data")}) {
         const Outcome r = run(root + QStringLiteral("/usr/bin/") + name, {QStringLiteral("--version")});
         EXPECT_EQ(r.exitCode, 0) << name.toStdString() << r.err.toStdString();
         EXPECT_EQ(r.out.trimmed(), name + QLatin1Char(' ') + version);
@@ -153,12 +160,90 @@ TEST_F(PackageTest, DesktopEntryIconsAndManualPage)
         const QImage icon(root + QStringLiteral("/usr/share/icons/hicolor/%1x%1/apps/ops-client.png").arg(s));
         EXPECT_EQ(icon.size(), QSize(s, s)) << s;
     }
-    EXPECT_FALSE(QImage(root + QStringLiteral("/usr/share/ops-client/MDI.BMP")).isNull());
+    // the background keeps its name, PNG-compressed: the program reads a picture by its content
+    const QString background = root + QStringLiteral("/usr/share/ops-client/MDI.BMP");
+    EXPECT_FALSE(QImage(background).isNull());
+    QFile picture(background);
+    ASSERT_TRUE(picture.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(picture.read(8).startsWith("\x89PNG")) << "MDI.BMP is not PNG-compressed";
+    EXPECT_LT(picture.size(), 300 * 1024);
 
     const Outcome man = run(QStringLiteral("gzip"), {QStringLiteral("-dc"), root + QStringLiteral("/usr/share/man/man1/ops-report.1.gz")});
     EXPECT_TRUE(man.out.contains(QLatin1String(".TH OPS-REPORT 1")));
     EXPECT_TRUE(man.out.contains(QStringLiteral("\"ops-client %1\"").arg(version)));
     EXPECT_TRUE(man.out.contains(QLatin1String("OPS_PASSWORD")));
+}
+
+// What a packager checks: lintian, pedantic and with the informational tags, reports no error and no warning.
+TEST_F(PackageTest, LintianFindsNoErrorOrWarning)
+{
+    const Outcome l = run(QStringLiteral("lintian"), {QStringLiteral("-I"), QStringLiteral("--pedantic"), deb});
+    ASSERT_GE(l.exitCode, 0) << "lintian did not run (scripts/install-deps.sh installs it)";
+    QStringList faults;
+    for (const QString &line : l.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        if (line.startsWith(QLatin1String("E: ")) || line.startsWith(QLatin1String("W: ")))
+            faults << line;
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(l.err.contains(QLatin1String("E: "))) << l.err.toStdString();
+}
+
+TEST_F(PackageTest, ManualPagesHaveADateAndRenderWithoutWarnings)
+{
+    for (const QString &name : {QStringLiteral("ops-client"), QStringLiteral("ops-report"), QStringLiteral("ops-demo-data")}) {
+        SCOPED_TRACE(name.toStdString());
+        const QString page = root + QStringLiteral("/usr/share/man/man1/%1.1.gz").arg(name);
+        const Outcome text = run(QStringLiteral("gzip"), {QStringLiteral("-dc"), page});
+        const QRegularExpressionMatch th =
+            QRegularExpression(QStringLiteral(R"re(^\.TH \S+ 1 "(\d{4}-\d{2}-\d{2})" "ops-client ([^"]+)")re"),
+                               QRegularExpression::MultilineOption)
+                .match(text.out);
+        ASSERT_TRUE(th.hasMatch()) << text.out.left(300).toStdString();
+        EXPECT_EQ(th.captured(2), version);
+        // as lintian renders it, and as a user's terminal does
+        QProcess man;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+        env.insert(QStringLiteral("MANWIDTH"), QStringLiteral("80"));
+        env.remove(QStringLiteral("LC_ALL"));
+        man.setProcessEnvironment(env);
+        man.start(QStringLiteral("man"), {QStringLiteral("--warnings"), QStringLiteral("-E"), QStringLiteral("UTF-8"),
+                                          QStringLiteral("-l"), page});
+        ASSERT_TRUE(man.waitForFinished(60000));
+        EXPECT_EQ(man.exitCode(), 0);
+        const QString err = QString::fromUtf8(man.readAllStandardError());
+        EXPECT_TRUE(err.isEmpty()) << err.toStdString();
+        EXPECT_TRUE(QString::fromUtf8(man.readAllStandardOutput()).contains(name));
+    }
+}
+
+TEST_F(PackageTest, ChangelogDesktopEntryAndMetainfoValidate)
+{
+    const Outcome changelog = run(QStringLiteral("gzip"), {QStringLiteral("-dc"), root + QStringLiteral("/usr/share/doc/ops-client/changelog.gz")});
+    EXPECT_TRUE(changelog.out.startsWith(QStringLiteral("ops-client (%1) ").arg(version))) << changelog.out.left(80).toStdString();
+
+    const QString desktop = root + QStringLiteral("/usr/share/applications/ops-client.desktop");
+    const Outcome d = run(QStringLiteral("desktop-file-validate"), {desktop});
+    EXPECT_EQ(d.exitCode, 0) << d.out.toStdString() << d.err.toStdString();
+    EXPECT_TRUE(d.out.trimmed().isEmpty()) << d.out.toStdString();
+    QFile entry(desktop);
+    ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(entry.readAll()).contains(QRegularExpression(QStringLiteral("^Keywords=\\S+"),
+                                                                                QRegularExpression::MultilineOption)));
+
+    const Outcome a = run(QStringLiteral("appstreamcli"), {QStringLiteral("validate"), QStringLiteral("--no-net"),
+                                                            QStringLiteral("--pedantic"),
+                                                            root + QStringLiteral("/usr/share/metainfo/com.example.opsclient.metainfo.xml")});
+    EXPECT_EQ(a.exitCode, 0) << a.out.toStdString() << a.err.toStdString();
+}
+
+TEST_F(PackageTest, CopyrightIsMachineReadable)
+{
+    QFile f(root + QStringLiteral("/usr/share/doc/ops-client/copyright"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(f.readAll());
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n")));
+    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("^Copyright: \\d{4} \\S"), QRegularExpression::MultilineOption)));
+    EXPECT_TRUE(text.contains(QStringLiteral("\nFiles: *\n")));
 }
 
 } // namespace

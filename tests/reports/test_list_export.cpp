@@ -89,8 +89,9 @@ TEST_F(ExportFixture, SheetHoldsTheGridWithItsLayout)
     EXPECT_EQ(s.value(QStringLiteral("max_column")).toInt(), 22);
     // three heading rows, the header, two rows, the totals; nothing written below
     for (auto it = cells.begin(); it != cells.end(); ++it)
-        if (it.key().mid(1).toInt() > 7)
+        if (it.key().mid(1).toInt() > 7) {
             EXPECT_TRUE(it.value().toObject().value(QStringLiteral("value")).isNull()) << it.key();
+        }
     EXPECT_EQ(s.value(QStringLiteral("merges")).toArray(),
               (QJsonArray{QStringLiteral("A1:V1"), QStringLiteral("A2:C2"), QStringLiteral("A3:C3")}));
     EXPECT_EQ(value("A1").toString(), QStringLiteral("项 目 运 营 信 息 统 计 表"));

@@ -71,6 +71,8 @@ void TestDb::exec(const QString &sql, const QVariantList &params) const
 TempSettings::TempSettings()
 {
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_dir.path());
+    // the machine's system-wide settings (/etc/xdg) must not reach a test either
+    QSettings::setPath(QSettings::IniFormat, QSettings::SystemScope, m_dir.filePath(QStringLiteral("system")));
 }
 
 } // namespace testing_support

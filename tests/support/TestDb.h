@@ -32,7 +32,8 @@ private:
     QString m_path;
 };
 
-// Points the per-user settings store at a temporary folder for the life of the object.
+// Points the per-user settings store (and the system-wide one, in its "system" subfolder) at a temporary
+// folder for the life of the object.
 class TempSettings {
 public:
     TempSettings();

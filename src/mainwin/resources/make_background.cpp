@@ -1,4 +1,5 @@
-// Draws the main window's background picture and writes it as a BMP file (run at build time).
+// Draws the main window's background picture and writes it as a BMP file, or PNG-compressed under the
+// same name for the package (the program reads either by its content), at build time.
 // Shapes only, no text: no font or window system is needed.
 #include <QImage>
 #include <QLinearGradient>
@@ -10,10 +11,11 @@
 
 int main(int argc, char **argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s OUTPUT.BMP\n", argv[0]);
+    if (argc != 2 && !(argc == 3 && QByteArray(argv[2]) == "PNG")) {
+        std::fprintf(stderr, "usage: %s OUTPUT.BMP [PNG]\n", argv[0]);
         return 2;
     }
+    const char *format = argc == 3 ? "PNG" : "BMP";
     const int w = 1024, h = 640;
     QImage img(w, h, QImage::Format_RGB32);
     {
@@ -56,7 +58,7 @@ int main(int argc, char **argv)
         p.fillRect(QRect(0, h - 40, w, 40), QColor(126, 148, 180));
         p.fillRect(QRect(0, h - 40, w, 3), QColor(240, 170, 60));
     }
-    if (!img.convertToFormat(QImage::Format_RGB888).save(QString::fromLocal8Bit(argv[1]), "BMP")) {
+    if (!img.convertToFormat(QImage::Format_RGB888).save(QString::fromLocal8Bit(argv[1]), format, format[0] == 'P' ? 0 : -1)) {
         std::fprintf(stderr, "could not write %s\n", argv[1]);
         return 1;
     }
