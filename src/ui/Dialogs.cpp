@@ -60,11 +60,6 @@ bool ConsoleDialogs::question(const QString &text, const QString &title, Icon ic
     return false;
 }
 
-Answer Dialogs::questionYesNoCancel(const QString &, const QString &, Icon)
-{
-    return Answer::Cancel;
-}
-
 Answer ConsoleDialogs::questionYesNoCancel(const QString &text, const QString &title, Icon icon)
 {
     message(text, title, icon);

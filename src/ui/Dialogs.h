@@ -19,9 +19,10 @@ public:
     // A Yes/No question; true for Yes.
     virtual bool question(const QString &text, const QString &title = QString(), Icon icon = Icon::Question) = 0;
     // A 是/否/取消 question, as asked before unsaved changes would be dropped. A service that cannot
-    // ask answers Cancel: nothing is written and nothing is dropped.
+    // ask answers Cancel: nothing is written and nothing is dropped. Pure, so that a service wrapping
+    // another cannot leave it out and answer for the user.
     virtual Answer questionYesNoCancel(const QString &text, const QString &title = QString(),
-                                       Icon icon = Icon::Question);
+                                       Icon icon = Icon::Question) = 0;
     // A save dialog; an empty result means the user cancelled. It does not ask about replacing a file:
     // the caller knows which file it will write.
     virtual QString saveFileName(const QString &defaultName, const QString &filter, const QString &title = QString()) = 0;

@@ -99,6 +99,11 @@ bool LoggingDialogs::question(const QString &text, const QString &title, Icon ic
     return m_inner->question(text, title, icon);
 }
 
+Answer LoggingDialogs::questionYesNoCancel(const QString &text, const QString &title, Icon icon)
+{
+    return m_inner->questionYesNoCancel(text, title, icon);
+}
+
 QString LoggingDialogs::saveFileName(const QString &defaultName, const QString &filter, const QString &title)
 {
     return m_inner->saveFileName(defaultName, filter, title);
