@@ -52,6 +52,10 @@
 #include <cerrno>
 #include <cstring>
 #include <optional>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>   // the snapshot watches the database file
+#endif
 #include <functional>
 #include <iostream>
 
@@ -800,18 +804,6 @@ int main(int argc, char **argv)
     // Text widths need a font engine, not a display: offscreen whatever the environment names, since a
     // platform that cannot start would abort the program.
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Run from cron or a systemd unit there is no XDG_RUNTIME_DIR: give Qt the folder it would fall back to,
-    // so that it does not print a warning on every scheduled run.
-#ifdef Q_OS_UNIX
-    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
-        const QByteArray runtime = QFile::encodeName(QDir::tempPath()) + "/runtime-" + QByteArray::number(::getuid());
-        struct stat st {};
-        ::mkdir(runtime.constData(), 0700);
-        if (::lstat(runtime.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid()
-            && (st.st_mode & 0777) == 0700)
-            qputenv("XDG_RUNTIME_DIR", runtime);
-    }
-#endif
     char platformOption[] = "-platform";
     char platformName[] = "offscreen";
     char *qtArgv[] = {argv[0], platformOption, platformName, nullptr};

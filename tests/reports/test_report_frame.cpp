@@ -287,17 +287,19 @@ TEST_F(FrameFixture, ChartButtonSitsBesideExportAndFollowsTheGrid)
         const QRect command7 = w.findChild<QWidget *>(QStringLiteral("Command7"))->geometry();
         const bool oneRow = chart->y() == command7.y();
         EXPECT_EQ(oneRow, width >= 15000) << width;
-        if (oneRow)
+        if (oneRow) {
             EXPECT_GT(chart->x(), command7.right());
-        else
+        } else {
             EXPECT_GT(chart->y(), command7.top());
+        }
         // the progress bar of an export ends before 退出 and starts after 图表 (below the buttons
         // when they wrap)
         auto *progress = w.findChild<QWidget *>(QStringLiteral("ProgressBar1"));
-        if (progress->width() > 0 && oneRow)
+        if (progress->width() > 0 && oneRow) {
             EXPECT_GT(progress->x(), chart->geometry().right()) << width;
-        else if (progress->width() > 0)
+        } else if (progress->width() > 0) {
             EXPECT_GT(progress->y(), chart->geometry().bottom()) << width;
+        }
     }
 
     EXPECT_FALSE(chart->isEnabled()) << "header row only";

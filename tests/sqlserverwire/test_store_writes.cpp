@@ -339,11 +339,16 @@ TEST_F(StoreWire, ProjectEditorLockAndInterfaceFlag)
     for (const wire::NamedText &t : wire::texts()) {
         ep.clearRequests();
         EXPECT_EQ(ps::lockState(t.text).state, 2);
-        ps::insertLock(t.text, true, now, t.text, QStringLiteral("E001"));
-        ps::updateLock(12, 0, t.text, now);
-        EXPECT_EQ(ps::setInterfaceFlag(t.text, 1), 1);
+        // no lock row yet: one is added, in the transaction that looked for it
+        EXPECT_EQ(ps::writeLock(t.text, true, now, t.text, QStringLiteral("E001")), kNewId);
+        // a lock row now: it is updated
+        script(QStringLiteral("From 房产信息编辑设定"), tds::Answer::rowset({{QStringLiteral("ID"), tds::Int}}, {{12}}));
+        EXPECT_EQ(ps::writeLock(t.text, false, now, t.text, QStringLiteral("E001")), 12);
+        script(QStringLiteral("From 设置管理处"), tds::Answer::rowset({{QStringLiteral("GYD_ID"), tds::Int}}, {{31}}));
+        EXPECT_TRUE(ps::writeInterfaceFlag(t.text, 1));
         expectSound(t.name);
         expectArrived(t.text, t.name);
+        m_script.clear();
     }
 }
 
