@@ -106,9 +106,10 @@ TEST_F(ToolFixture, RemindersRegisterAsCsvAndWorkbook)
     EXPECT_EQ(lines.at(0), QStringLiteral("管理处代号,项目名称,客户名称,欠费月数,欠费金额,最早欠费年月,最近欠费年月"));
     EXPECT_EQ(lines.at(1), QStringLiteral("P1,东园,,2,15.00,2024-02,2024-03"));
     EXPECT_EQ(lines.at(2), QStringLiteral("P1,东园,乙公司,6,120.00,2024-01,2024-06"));
-    EXPECT_EQ(lines.at(3), QStringLiteral("P2,西园,乙公司,2,100.00,2024-04,2024-06"));
-    EXPECT_TRUE(lines.at(4).startsWith(QStringLiteral("P2,西园,"))) << lines.at(4).toStdString();
-    EXPECT_TRUE(lines.at(4).endsWith(QStringLiteral(",2,33.00,2024-05,2024-06")));
+    // acme before 乙公司: Latin before Chinese, as the server orders
+    EXPECT_TRUE(lines.at(3).startsWith(QStringLiteral("P2,西园,"))) << lines.at(3).toStdString();
+    EXPECT_TRUE(lines.at(3).endsWith(QStringLiteral(",2,33.00,2024-05,2024-06")));
+    EXPECT_EQ(lines.at(4), QStringLiteral("P2,西园,乙公司,2,100.00,2024-04,2024-06"));
     // the default: three months or more
     EXPECT_EQ(csvLines(run({QStringLiteral("--report"), QStringLiteral("reminders")}).out).size(), 2);
     // an amount limit

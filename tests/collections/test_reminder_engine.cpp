@@ -76,12 +76,12 @@ struct ReminderTrap : ::testing::Test {
 
 TEST_F(ReminderTrap, SelectionAsWorkedOutByHand)
 {
-    // nameless (NULL and '') is one customer; the credit month is not owed; ACME and "acme " are one;
-    // 乙公司 is listed under both projects; the lease, the ended contract, water and July count nowhere
+    // nameless (NULL and '') is one customer; the credit month is not owed; ACME and "acme " are one
+    // (and sort before Chinese names, as on the server); 乙公司 is listed under both projects; the lease, the ended contract, water and July count nowhere
     EXPECT_EQ(describeAll(select(1, 0.01)),
               QStringList({QStringLiteral("P1||2|15.00|202402|202403"), QStringLiteral("P1|甲公司|1|70.00|202401|202401"),
-                           QStringLiteral("P1|乙公司|6|120.00|202401|202406"), QStringLiteral("P2|乙公司|2|100.00|202404|202406"),
-                           QStringLiteral("P2|acme|2|33.00|202405|202406")}));
+                           QStringLiteral("P1|乙公司|6|120.00|202401|202406"), QStringLiteral("P2|acme|2|33.00|202405|202406"),
+                           QStringLiteral("P2|乙公司|2|100.00|202404|202406")}));
     // the default filter: three months or more
     EXPECT_EQ(describeAll(select(ReminderFilter::kDefaultMinMonths, ReminderFilter::kDefaultMinAmount)),
               QStringList{QStringLiteral("P1|乙公司|6|120.00|202401|202406")});
@@ -117,7 +117,7 @@ TEST_F(ReminderTrap, NoticesListTheUnpaidLinesInMonthOrder)
     EXPECT_EQ(jia.lines.at(1).cents, -3000);
     const reports::ReminderNotice &nameless = notices.at(0);
     EXPECT_EQ(nameless.contracts, QStringList({QStringLiteral("HT-A2"), QStringLiteral("HT-A3")}));
-    const reports::ReminderNotice &acme = notices.at(4);
+    const reports::ReminderNotice &acme = notices.at(3);   // Latin before Chinese, as the server orders
     EXPECT_EQ(db::serverTextKey(acme.entry.customer), QStringLiteral("acme"));
     EXPECT_EQ(acme.contracts, QStringList({QStringLiteral("HT-B2"), QStringLiteral("HT-B3")}));
     ASSERT_EQ(acme.lines.size(), 2);   // July is after the cut-off

@@ -67,8 +67,9 @@ TEST(Tools, ReportHelpIsChineseAndAlignedWithoutWarnings)
     EXPECT_FALSE(help.contains(QLatin1String("Usage:")));
     EXPECT_FALSE(help.contains(QLatin1String("Options:")));
     EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
-    // help, version, db, user, post, report, projects, today, out and the reports' year, month, engine, from, to
-    expectAlignedOptions(help, 14);
+    // help, version, db, user, post, report, projects, today, out, verbose and the reports' year, month,
+    // engine, from, to, months, min-months, min-amount
+    expectAlignedOptions(help, 18);
     EXPECT_TRUE(help.contains(QStringLiteral("--year <年>")));
 }
 
@@ -95,7 +96,8 @@ TEST(Tools, DemoDataHelpIsChineseAndAligned)
     ASSERT_EQ(r.exitCode, 0);
     EXPECT_TRUE(r.out.startsWith(QStringLiteral("用法：ops-demo-data"))) << r.out.toStdString();
     EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
-    expectAlignedOptions(r.out, 5);
+    // help, version, out, db, scale, seed
+    expectAlignedOptions(r.out, 6);
 }
 
 TEST(Tools, DemoDataGivesTheSystemsReason)
