@@ -37,46 +37,33 @@ ReportFrameSpec arrearsSpec()
     return s;
 }
 
-QLabel *label(QWidget *parent, const char *name, const char *text, const QRect &rect)
-{
-    auto *l = new QLabel(QString::fromUtf8(text), parent);
-    l->setObjectName(QString::fromUtf8(name));
-    l->setGeometry(rect);
-    return l;
-}
-
-void info(const QString &text)
-{
-    ui::dialogs().message(text, QStringLiteral("系统提示"), ui::Icon::Information);
-}
-
 } // namespace
 
 ArrearsWindow::ArrearsWindow(QWidget *parent) : ReportFrame(arrearsSpec(), parent)
 {
     QWidget *p = leftPanel();
     const QDate today = QDate::currentDate();
-    label(p, "Label2_0", "截止年月", ui::twipsRect(60, 180, 1260, 255));
+    panelLabel(p, "Label2_0", "截止年月", ui::twipsRect(60, 180, 1260, 255));
     m_dtPicker1 = new QDateEdit(today, p);
     m_dtPicker1->setObjectName(QStringLiteral("DTPicker1"));
     m_dtPicker1->setDisplayFormat(QStringLiteral("yyyy"));
     m_dtPicker1->setGeometry(ui::twipsRect(1320, 120, 1080, 330));
-    label(p, "Label2_2", "年", ui::twipsRect(2460, 180, 240, 255));
+    panelLabel(p, "Label2_2", "年", ui::twipsRect(2460, 180, 240, 255));
     m_combo1 = new QComboBox(p);
     m_combo1->setObjectName(QStringLiteral("Combo1"));
     for (int m = 1; m <= 12; ++m)
         m_combo1->addItem(QStringLiteral("%1").arg(m, 2, 10, QLatin1Char('0')));
     m_combo1->setCurrentIndex(today.month() - 1);
     m_combo1->setGeometry(ui::twipsRect(2760, 120, 840, 330));
-    label(p, "Label2_3", "月", ui::twipsRect(3660, 180, 240, 255));
-    label(p, "Label2_4", "统计月数", ui::twipsRect(60, 600, 1260, 255));
+    panelLabel(p, "Label2_3", "月", ui::twipsRect(3660, 180, 240, 255));
+    panelLabel(p, "Label2_4", "统计月数", ui::twipsRect(60, 600, 1260, 255));
     m_months = new QSpinBox(p);
     m_months->setObjectName(QStringLiteral("spnMonths"));
     m_months->setRange(1, kArrearsMaxMonths);
     m_months->setValue(kArrearsDefaultMonths);
     m_months->setGeometry(ui::twipsRect(1320, 540, 1080, 330));
-    label(p, "Label2_5", "个月", ui::twipsRect(2460, 600, 600, 255));
-    m_note = label(p, "lblNote", "", ui::twipsRect(60, 960, 4650, 1500));
+    panelLabel(p, "Label2_5", "个月", ui::twipsRect(2460, 600, 600, 255));
+    m_note = panelLabel(p, "lblNote", "", ui::twipsRect(60, 960, 4650, 1500));
     m_note->setText(arrearsNote());
     m_note->setWordWrap(true);
     m_note->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -112,7 +99,7 @@ void ArrearsWindow::exportCsv()
                               QStringLiteral("系统提示"), ui::Icon::Warning);
         return;
     }
-    info(exportedMessage(arrearsExportedMessage(), path));
+    systemInfo(exportedMessage(arrearsExportedMessage(), path));
 }
 
 ArrearsPeriod ArrearsWindow::period() const
@@ -136,7 +123,7 @@ void ArrearsWindow::runReport(const QStringList &projectCodes)
 {
     db::Connection &c = db::MainConnection();
     if (!anyOperationsData(c, projectCodes)) {
-        info(QStringLiteral("无项目运营信息，无法统计欠费趋势！") + QStringLiteral("\r\n\r\n") +
+        systemInfo(QStringLiteral("无项目运营信息，无法统计欠费趋势！") + QStringLiteral("\r\n\r\n") +
              QStringLiteral("请先去录入项目运营信息数据！"));
         return;
     }
@@ -153,7 +140,7 @@ void ArrearsWindow::runReport(const QStringList &projectCodes)
         throw;
     }
     hideWaitPanel();
-    info(QStringLiteral("项目欠费趋势统计完成！"));
+    systemInfo(QStringLiteral("项目欠费趋势统计完成！"));
 }
 
 QString ArrearsWindow::defaultExportName() const
@@ -164,7 +151,7 @@ QString ArrearsWindow::defaultExportName() const
 void ArrearsWindow::exportReport(const QString &fileName)
 {
     const QString written = ExportArrearsSheet(m_runGrid, fileName, m_runPeriod, m_today(), &exportProgress());
-    info(exportedMessage(arrearsExportedMessage(), written));
+    systemInfo(exportedMessage(arrearsExportedMessage(), written));
 }
 
 PrintHeading ArrearsWindow::printHeading() const

@@ -28,6 +28,19 @@
 
 namespace reports {
 
+QLabel *panelLabel(QWidget *parent, const char *name, const char *text, const QRect &rect)
+{
+    auto *l = new QLabel(QString::fromUtf8(text), parent);
+    l->setObjectName(QString::fromUtf8(name));
+    l->setGeometry(rect);
+    return l;
+}
+
+void systemInfo(const QString &text)
+{
+    ui::dialogs().message(text, QStringLiteral("系统提示"), ui::Icon::Information);
+}
+
 namespace {
 // Design measures in twips.
 constexpr int kBannerHeight = 630;      // Picture5

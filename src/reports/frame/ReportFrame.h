@@ -73,6 +73,11 @@ namespace ui { class FlexGrid; class OperatorStatusBar; }
 
 namespace reports {
 
+// A label of a report window's left panel, named and placed as the window's design gives it.
+QLabel *panelLabel(QWidget *parent, const char *name, const char *text, const QRect &rect);
+// An information box titled "系统提示".
+void systemInfo(const QString &text);
+
 struct ReportFrameSpec {
     QString objectName;        // the window's name, e.g. "frm运营信息统计"
     QString caption;           // window caption

@@ -35,19 +35,6 @@ ReportFrameSpec unreceivedSpec()
     return s;
 }
 
-QLabel *label(QWidget *parent, const char *name, const char *text, const QRect &rect)
-{
-    auto *l = new QLabel(QString::fromUtf8(text), parent);
-    l->setObjectName(QString::fromUtf8(name));
-    l->setGeometry(rect);
-    return l;
-}
-
-void info(const QString &text)
-{
-    ui::dialogs().message(text, QStringLiteral("系统提示"), ui::Icon::Information);
-}
-
 } // namespace
 
 UnreceivedWindow::UnreceivedWindow(QWidget *parent) : ReportFrame(unreceivedSpec(), parent)
@@ -83,19 +70,19 @@ void UnreceivedWindow::remindersClicked()
 void UnreceivedWindow::buildPeriodControls()
 {
     QWidget *p = leftPanel();
-    label(p, "Label2_0", "应收截止年月", ui::twipsRect(60, 180, 1260, 255));
+    panelLabel(p, "Label2_0", "应收截止年月", ui::twipsRect(60, 180, 1260, 255));
     m_dtPicker1 = new QDateEdit(QDate::currentDate(), p);
     m_dtPicker1->setObjectName(QStringLiteral("DTPicker1"));
     m_dtPicker1->setDisplayFormat(QStringLiteral("yyyy"));
     m_dtPicker1->setGeometry(ui::twipsRect(1320, 120, 1080, 330));
-    label(p, "Label2_2", "年", ui::twipsRect(2460, 180, 240, 255));
+    panelLabel(p, "Label2_2", "年", ui::twipsRect(2460, 180, 240, 255));
     m_combo1 = new QComboBox(p);
     m_combo1->setObjectName(QStringLiteral("Combo1"));
     for (int m = 1; m <= 12; ++m)
         m_combo1->addItem(QStringLiteral("%1").arg(m, 2, 10, QLatin1Char('0')));
     m_combo1->setCurrentIndex(QDate::currentDate().month() - 1);
     m_combo1->setGeometry(ui::twipsRect(2760, 120, 840, 330));
-    label(p, "Label2_3", "月", ui::twipsRect(3660, 180, 240, 255));
+    panelLabel(p, "Label2_3", "月", ui::twipsRect(3660, 180, 240, 255));
 }
 
 UnreceivedEngine UnreceivedWindow::engine() const
@@ -128,7 +115,7 @@ void UnreceivedWindow::FillUnreceivedGrid(const QStringList &projectCodes)
     hideDrillButton();
     db::Connection &c = db::MainConnection();
     if (!anyOperationsData(c, projectCodes)) {
-        info(unreceivedNoOperationsDataMessage());
+        systemInfo(unreceivedNoOperationsDataMessage());
         return;
     }
     showWaitPanel();
@@ -144,7 +131,7 @@ void UnreceivedWindow::FillUnreceivedGrid(const QStringList &projectCodes)
     }
     hideWaitPanel();
     m_reminders->setEnabled(true);
-    info(unreceivedCompletedMessage());
+    systemInfo(unreceivedCompletedMessage());
 }
 
 void UnreceivedWindow::ExportUnreceivedSheet(const QString &fileName)
@@ -152,7 +139,7 @@ void UnreceivedWindow::ExportUnreceivedSheet(const QString &fileName)
     const QString written =
         // the cut-off of the run the grid holds, not what the pickers show now
         reports::ExportUnreceivedSheet(grid()->gridData(), fileName, m_runCutOff, m_today(), &exportProgress());
-    info(exportedMessage(unreceivedExportedMessage(), written));
+    systemInfo(exportedMessage(unreceivedExportedMessage(), written));
 }
 
 PrintHeading UnreceivedWindow::printHeading() const

@@ -43,19 +43,6 @@ ReportFrameSpec remindersSpec()
     return s;
 }
 
-QLabel *label(QWidget *parent, const char *name, const char *text, const QRect &rect)
-{
-    auto *l = new QLabel(QString::fromUtf8(text), parent);
-    l->setObjectName(QString::fromUtf8(name));
-    l->setGeometry(rect);
-    return l;
-}
-
-void info(const QString &text)
-{
-    ui::dialogs().message(text, QStringLiteral("系统提示"), ui::Icon::Information);
-}
-
 // The name the save dialog returned, with the extension added when the user left it out.
 QString withSuffix(const QString &name, const QString &suffix)
 {
@@ -68,31 +55,31 @@ RemindersWindow::RemindersWindow(QWidget *parent) : ReportFrame(remindersSpec(),
 {
     QWidget *p = leftPanel();
     const QDate today = QDate::currentDate();
-    label(p, "Label2_0", "截止年月", ui::twipsRect(60, 180, 1260, 255));
+    panelLabel(p, "Label2_0", "截止年月", ui::twipsRect(60, 180, 1260, 255));
     m_dtPicker1 = new QDateEdit(today, p);
     m_dtPicker1->setObjectName(QStringLiteral("DTPicker1"));
     m_dtPicker1->setDisplayFormat(QStringLiteral("yyyy"));
     m_dtPicker1->setGeometry(ui::twipsRect(1320, 120, 1080, 330));
-    label(p, "Label2_2", "年", ui::twipsRect(2460, 180, 240, 255));
+    panelLabel(p, "Label2_2", "年", ui::twipsRect(2460, 180, 240, 255));
     m_combo1 = new QComboBox(p);
     m_combo1->setObjectName(QStringLiteral("Combo1"));
     for (int m = 1; m <= 12; ++m)
         m_combo1->addItem(QStringLiteral("%1").arg(m, 2, 10, QLatin1Char('0')));
     m_combo1->setCurrentIndex(today.month() - 1);
     m_combo1->setGeometry(ui::twipsRect(2760, 120, 840, 330));
-    label(p, "Label2_3", "月", ui::twipsRect(3660, 180, 240, 255));
-    label(p, "Label2_4", "欠费月数不少于", ui::twipsRect(60, 600, 1500, 255));
+    panelLabel(p, "Label2_3", "月", ui::twipsRect(3660, 180, 240, 255));
+    panelLabel(p, "Label2_4", "欠费月数不少于", ui::twipsRect(60, 600, 1500, 255));
     m_minMonths = new QSpinBox(p);
     m_minMonths->setObjectName(QStringLiteral("txtMinMonths"));
     m_minMonths->setRange(1, 999);
     m_minMonths->setValue(ReminderFilter::kDefaultMinMonths);
     m_minMonths->setGeometry(ui::twipsRect(1620, 540, 900, 330));
-    label(p, "Label2_5", "个月", ui::twipsRect(2580, 600, 600, 255));
-    label(p, "Label2_6", "欠费金额不少于", ui::twipsRect(60, 1000, 1500, 255));
+    panelLabel(p, "Label2_5", "个月", ui::twipsRect(2580, 600, 600, 255));
+    panelLabel(p, "Label2_6", "欠费金额不少于", ui::twipsRect(60, 1000, 1500, 255));
     m_minAmount = new QLineEdit(QStringLiteral("0.01"), p);
     m_minAmount->setObjectName(QStringLiteral("txtMinAmount"));
     m_minAmount->setGeometry(ui::twipsRect(1620, 940, 1200, 330));
-    label(p, "Label2_7", "元", ui::twipsRect(2880, 1000, 300, 255));
+    panelLabel(p, "Label2_7", "元", ui::twipsRect(2880, 1000, 300, 255));
 
     m_preview = addRowButton(QStringLiteral("cmdNoticePreview"), QStringLiteral("通知单预览"));
     m_pdf = addRowButton(QStringLiteral("cmdNoticePdf"), QStringLiteral("导出PDF"));
@@ -139,7 +126,7 @@ bool RemindersWindow::runInputsAccepted()
     const std::optional<ReminderFilter> f =
         parseReminderFilter(QString::number(m_minMonths->value()), m_minAmount->text(), &error);
     if (!f) {
-        info(error);
+        systemInfo(error);
         m_minAmount->setFocus();
         return false;
     }
@@ -151,7 +138,7 @@ void RemindersWindow::runReport(const QStringList &projectCodes)
 {
     db::Connection &c = db::MainConnection();
     if (!anyOperationsData(c, projectCodes)) {
-        info(QStringLiteral("无项目运营信息，无法查找欠费客户！") + QStringLiteral("\r\n\r\n") +
+        systemInfo(QStringLiteral("无项目运营信息，无法查找欠费客户！") + QStringLiteral("\r\n\r\n") +
              QStringLiteral("请先去录入项目运营信息数据！"));
         return;
     }
@@ -169,13 +156,13 @@ void RemindersWindow::runReport(const QStringList &projectCodes)
     }
     hideWaitPanel();
     if (entries.isEmpty()) {
-        info(QStringLiteral("没有符合条件的欠费客户。"));
+        systemInfo(QStringLiteral("没有符合条件的欠费客户。"));
         return;
     }
     qint64 cents = 0;
     for (const ReminderEntry &e : entries)
         cents += e.cents;
-    info(QStringLiteral("催缴通知单统计完成！共 %1 份，欠费合计 %2 元。").arg(entries.size()).arg(db::format2(double(cents) / 100.0)));
+    systemInfo(QStringLiteral("催缴通知单统计完成！共 %1 份，欠费合计 %2 元。").arg(entries.size()).arg(db::format2(double(cents) / 100.0)));
 }
 
 void RemindersWindow::takeRun(const QStringList &projectCodes, const CutOff &cut)
@@ -234,7 +221,7 @@ void RemindersWindow::exportNoticesPdf()
             },
             issue, path, &pages);
         hideWaitPanel();
-        info(QStringLiteral("催缴通知单导出成功！共 %1 份，%2 页。").arg(entries.size()).arg(pages) +
+        systemInfo(QStringLiteral("催缴通知单导出成功！共 %1 份，%2 页。").arg(entries.size()).arg(pages) +
              QStringLiteral("\n文件：") + QDir::toNativeSeparators(written));
     } catch (const PrintError &e) {
         hideWaitPanel();
@@ -266,7 +253,7 @@ void RemindersWindow::exportRegisterCsv()
                               QStringLiteral("系统提示"), ui::Icon::Warning);
         return;
     }
-    info(exportedMessage(reminderRegisterExportedMessage(), path));
+    systemInfo(exportedMessage(reminderRegisterExportedMessage(), path));
 }
 
 void RemindersWindow::editSettings()
@@ -283,7 +270,7 @@ QString RemindersWindow::defaultExportName() const
 void RemindersWindow::exportReport(const QString &fileName)
 {
     const QString written = ExportReminderRegister(grid()->gridData(), fileName, &exportProgress());
-    info(exportedMessage(reminderRegisterExportedMessage(), written));
+    systemInfo(exportedMessage(reminderRegisterExportedMessage(), written));
 }
 
 PrintHeading RemindersWindow::printHeading() const
