@@ -42,20 +42,7 @@ ReportFrameSpec arrearsSpec()
 ArrearsWindow::ArrearsWindow(QWidget *parent) : ReportFrame(arrearsSpec(), parent)
 {
     QWidget *p = leftPanel();
-    const QDate today = QDate::currentDate();
-    panelLabel(p, "Label2_0", "截止年月", ui::twipsRect(60, 180, 1260, 255));
-    m_dtPicker1 = new QDateEdit(today, p);
-    m_dtPicker1->setObjectName(QStringLiteral("DTPicker1"));
-    m_dtPicker1->setDisplayFormat(QStringLiteral("yyyy"));
-    m_dtPicker1->setGeometry(ui::twipsRect(1320, 120, 1080, 330));
-    panelLabel(p, "Label2_2", "年", ui::twipsRect(2460, 180, 240, 255));
-    m_combo1 = new QComboBox(p);
-    m_combo1->setObjectName(QStringLiteral("Combo1"));
-    for (int m = 1; m <= 12; ++m)
-        m_combo1->addItem(QStringLiteral("%1").arg(m, 2, 10, QLatin1Char('0')));
-    m_combo1->setCurrentIndex(today.month() - 1);
-    m_combo1->setGeometry(ui::twipsRect(2760, 120, 840, 330));
-    panelLabel(p, "Label2_3", "月", ui::twipsRect(3660, 180, 240, 255));
+    m_cutOff = addCutOffPickers(p, "截止年月");
     panelLabel(p, "Label2_4", "统计月数", ui::twipsRect(60, 600, 1260, 255));
     m_months = new QSpinBox(p);
     m_months->setObjectName(QStringLiteral("spnMonths"));
@@ -104,7 +91,7 @@ void ArrearsWindow::exportCsv()
 
 ArrearsPeriod ArrearsWindow::period() const
 {
-    return ArrearsPeriod{CutOff{m_dtPicker1->date().year(), m_combo1->currentText()}, m_months->value()};
+    return ArrearsPeriod{m_cutOff.value(), m_months->value()};
 }
 
 void ArrearsWindow::setUpGrid()

@@ -3,6 +3,7 @@
 // for the company, on the report frame; the chart draws it as lines, the export adds a line chart.
 #include "reports/arrears/ArrearsEngine.h"
 #include "reports/frame/ReportFrame.h"
+#include "reports/receivables/CutOffPickers.h"
 
 #include <QDate>
 #include <functional>
@@ -39,8 +40,7 @@ protected:
 private:
     void showGrid(const ui::GridData &g);
 
-    QDateEdit *m_dtPicker1 = nullptr;
-    QComboBox *m_combo1 = nullptr;
+    CutOffPickers m_cutOff;
     QSpinBox *m_months = nullptr;
     QLabel *m_note = nullptr;
     QPushButton *m_csv = nullptr;

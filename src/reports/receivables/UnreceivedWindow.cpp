@@ -69,20 +69,7 @@ void UnreceivedWindow::remindersClicked()
 
 void UnreceivedWindow::buildPeriodControls()
 {
-    QWidget *p = leftPanel();
-    panelLabel(p, "Label2_0", "应收截止年月", ui::twipsRect(60, 180, 1260, 255));
-    m_dtPicker1 = new QDateEdit(QDate::currentDate(), p);
-    m_dtPicker1->setObjectName(QStringLiteral("DTPicker1"));
-    m_dtPicker1->setDisplayFormat(QStringLiteral("yyyy"));
-    m_dtPicker1->setGeometry(ui::twipsRect(1320, 120, 1080, 330));
-    panelLabel(p, "Label2_2", "年", ui::twipsRect(2460, 180, 240, 255));
-    m_combo1 = new QComboBox(p);
-    m_combo1->setObjectName(QStringLiteral("Combo1"));
-    for (int m = 1; m <= 12; ++m)
-        m_combo1->addItem(QStringLiteral("%1").arg(m, 2, 10, QLatin1Char('0')));
-    m_combo1->setCurrentIndex(QDate::currentDate().month() - 1);
-    m_combo1->setGeometry(ui::twipsRect(2760, 120, 840, 330));
-    panelLabel(p, "Label2_3", "月", ui::twipsRect(3660, 180, 240, 255));
+    m_cutOff = addCutOffPickers(leftPanel(), "应收截止年月");
 }
 
 UnreceivedEngine UnreceivedWindow::engine() const
@@ -97,7 +84,7 @@ UnreceivedDetail UnreceivedWindow::detail() const
 
 CutOff UnreceivedWindow::cutOff() const
 {
-    return {m_dtPicker1->date().year(), m_combo1->currentText()};
+    return m_cutOff.value();
 }
 
 QString UnreceivedWindow::defaultExportName() const

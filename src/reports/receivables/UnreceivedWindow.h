@@ -2,6 +2,7 @@
 // 项目应收未收款明细表: unpaid receivables per customer of the ticked projects up to a cut-off month,
 // with their ageing; a figure drills down to the billing lines behind it in a floating panel.
 #include "reports/frame/ReportFrame.h"
+#include "reports/receivables/CutOffPickers.h"
 #include "reports/receivables/UnreceivedDetail.h"
 #include "reports/receivables/UnreceivedEngine.h"
 
@@ -70,8 +71,7 @@ private:
     UnreceivedEngine engine() const;
     UnreceivedDetail detail() const;
 
-    QDateEdit *m_dtPicker1 = nullptr;
-    QComboBox *m_combo1 = nullptr;
+    CutOffPickers m_cutOff;
     QPushButton *m_command10 = nullptr;
     QPushButton *m_reminders = nullptr;
     QFrame *m_picture6 = nullptr;

@@ -54,20 +54,7 @@ QString withSuffix(const QString &name, const QString &suffix)
 RemindersWindow::RemindersWindow(QWidget *parent) : ReportFrame(remindersSpec(), parent)
 {
     QWidget *p = leftPanel();
-    const QDate today = QDate::currentDate();
-    panelLabel(p, "Label2_0", "截止年月", ui::twipsRect(60, 180, 1260, 255));
-    m_dtPicker1 = new QDateEdit(today, p);
-    m_dtPicker1->setObjectName(QStringLiteral("DTPicker1"));
-    m_dtPicker1->setDisplayFormat(QStringLiteral("yyyy"));
-    m_dtPicker1->setGeometry(ui::twipsRect(1320, 120, 1080, 330));
-    panelLabel(p, "Label2_2", "年", ui::twipsRect(2460, 180, 240, 255));
-    m_combo1 = new QComboBox(p);
-    m_combo1->setObjectName(QStringLiteral("Combo1"));
-    for (int m = 1; m <= 12; ++m)
-        m_combo1->addItem(QStringLiteral("%1").arg(m, 2, 10, QLatin1Char('0')));
-    m_combo1->setCurrentIndex(today.month() - 1);
-    m_combo1->setGeometry(ui::twipsRect(2760, 120, 840, 330));
-    panelLabel(p, "Label2_3", "月", ui::twipsRect(3660, 180, 240, 255));
+    m_cutOff = addCutOffPickers(p, "截止年月");
     panelLabel(p, "Label2_4", "欠费月数不少于", ui::twipsRect(60, 600, 1500, 255));
     m_minMonths = new QSpinBox(p);
     m_minMonths->setObjectName(QStringLiteral("txtMinMonths"));
@@ -99,7 +86,7 @@ RemindersWindow::RemindersWindow(QWidget *parent) : ReportFrame(remindersSpec(),
 
 CutOff RemindersWindow::cutOff() const
 {
-    return {m_dtPicker1->date().year(), m_combo1->currentText()};
+    return m_cutOff.value();
 }
 
 bool RemindersWindow::hasNotices() const
@@ -176,8 +163,7 @@ void RemindersWindow::takeRun(const QStringList &projectCodes, const CutOff &cut
         if (key.startsWith(QLatin1Char('G')))
             n->setCheckState(0, wanted.contains(key) ? Qt::Checked : Qt::Unchecked);
     }
-    m_dtPicker1->setDate(QDate(cut.year, 1, 1));
-    m_combo1->setCurrentIndex(m_combo1->findText(cut.month));
+    m_cutOff.show(cut);
     runClicked();
 }
 

@@ -4,6 +4,7 @@
 // print preview (and printed from it), written as one PDF, and the register exported as .xlsx or CSV.
 // The receivable window hands its run over (takeRun).
 #include "reports/frame/ReportFrame.h"
+#include "reports/receivables/CutOffPickers.h"
 #include "reports/reminders/ReminderEngine.h"
 #include "reports/reminders/ReminderPrint.h"
 
@@ -49,8 +50,7 @@ private:
     void updateButtons();
     bool hasNotices() const;
 
-    QDateEdit *m_dtPicker1 = nullptr;
-    QComboBox *m_combo1 = nullptr;
+    CutOffPickers m_cutOff;
     QSpinBox *m_minMonths = nullptr;
     QLineEdit *m_minAmount = nullptr;
     QPushButton *m_preview = nullptr, *m_pdf = nullptr, *m_csv = nullptr, *m_settings = nullptr;
