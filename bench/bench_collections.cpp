@@ -20,26 +20,11 @@
 
 namespace {
 
+using bench::allProjects;
+using bench::latestCutOff;
+using bench::msSince;
+
 using Clock = std::chrono::steady_clock;
-
-double msSince(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-QStringList allProjects()
-{
-    QStringList codes;
-    for (const reports::ProjectEntry &p : reports::visibleProjects(db::MainConnection(), true, QString()))
-        codes << p.code;
-    return codes;
-}
-
-reports::CutOff latestCutOff()
-{
-    const QString key = db::scalar(db::MainConnection(), QStringLiteral("Select Max(ZJ_CNY) From WYZJ")).toString();
-    return {key.left(4).toInt(), key.mid(4, 2)};
-}
 
 const reports::ArrearsPeriod trendPeriod()
 {

@@ -20,13 +20,7 @@
 
 namespace {
 
-QStringList allProjects()
-{
-    QStringList codes;
-    for (const reports::ProjectEntry &p : reports::visibleProjects(db::MainConnection(), true, QString()))
-        codes << p.code;
-    return codes;
-}
+using bench::allProjects;
 
 // The physical limit: the list's rows fetched by one set-based statement, nothing else done.
 std::map<std::string, double> &referenceSeconds()

@@ -4,6 +4,8 @@
 #include "db/Schema.h"
 #include "db/Sql.h"
 #include "demo/DemoData.h"
+#include "reports/frame/ProjectTree.h"
+#include "reports/receivables/UnreceivedEngine.h"
 #include "ui/FlexGrid.h"
 
 #include <QDir>
@@ -20,6 +22,25 @@
 #include <string>
 
 namespace bench {
+
+QStringList allProjects()
+{
+    QStringList codes;
+    for (const reports::ProjectEntry &p : reports::visibleProjects(db::MainConnection(), true, QString()))
+        codes << p.code;
+    return codes;
+}
+
+reports::CutOff latestCutOff()
+{
+    const QString key = db::scalar(db::MainConnection(), QStringLiteral("Select Max(ZJ_CNY) From WYZJ")).toString();
+    return {key.left(4).toInt(), key.mid(4, 2)};
+}
+
+double msSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
 
 QString databaseFor(const QString &size)
 {

@@ -5,8 +5,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
+
 namespace benchmark { class State; }
 namespace ui { class GridData; }
+namespace reports { struct CutOff; }
 
 namespace bench {
 
@@ -15,6 +18,13 @@ namespace bench {
 QString databaseFor(const QString &size);
 // Makes it MainConnection.
 void openDatabase(const QString &size);
+
+// Every project code, as a user holding the special-audit right sees them in a report's tree.
+QStringList allProjects();
+// The last billing month of the data: the cut-off a user would pick on the day it was generated.
+reports::CutOff latestCutOff();
+// Wall-clock milliseconds since a point of the steady clock.
+double msSince(std::chrono::steady_clock::time_point start);
 
 // Sizes to run: $OPS_BENCH_SIZES (comma-separated), default "small,medium,large".
 QStringList sizes();
