@@ -3,6 +3,8 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
+#include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QDeadlineTimer>
@@ -110,6 +112,21 @@ bool waitFor(const std::function<bool()> &done)
     while (!done() && !deadline.hasExpired())
         QTest::qWait(10);
     return done();
+}
+
+QPushButton *button(QWidget *w, const char *name)
+{
+    return child<QPushButton>(w, name);
+}
+
+void screenshot(QWidget *w, const QString &name)
+{
+    const QString dir = qEnvironmentVariable("OPS_SCREENSHOT_DIR");
+    if (dir.isEmpty() || !w)
+        return;
+    QDir().mkpath(dir);
+    QApplication::processEvents();
+    w->window()->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
 
 } // namespace e2e

@@ -2,6 +2,9 @@
 // Driving the client as its users do: typing into controls, clicking with the mouse, answering the
 // modal windows that the main window opens with exec().
 #include <QString>
+#include <QWidget>
+
+#include <gtest/gtest.h>
 
 #include <functional>
 
@@ -9,7 +12,7 @@ class QAbstractItemView;
 class QCheckBox;
 class QLineEdit;
 class QModelIndex;
-class QWidget;
+class QPushButton;
 
 namespace e2e {
 
@@ -31,6 +34,24 @@ void doubleClickIndex(QAbstractItemView *view, const QModelIndex &index);
 // that does not come within the time limit is a test failure. The returned flag tells whether the
 // body ran; it stays valid until the next call.
 const bool &whenModal(const QString &objectName, std::function<void(QWidget *)> body);
+
+// The named control of a window; a missing one fails the test (and gives null).
+template <class T>
+T *child(QWidget *w, const QString &name)
+{
+    T *c = w ? w->findChild<T *>(name) : nullptr;
+    EXPECT_NE(c, nullptr) << "no " << name.toStdString() << " in " << (w ? w->objectName().toStdString() : "null");
+    return c;
+}
+template <class T>
+T *child(QWidget *w, const char *name)
+{
+    return child<T>(w, QString::fromUtf8(name));
+}
+QPushButton *button(QWidget *w, const char *name);
+
+// With OPS_SCREENSHOT_DIR set (scripts/screenshots.sh), saves the window as a picture of that name.
+void screenshot(QWidget *w, const QString &name);
 
 // Waits (running events) until `done` holds or about ten seconds passed; returns `done()`.
 bool waitFor(const std::function<bool()> &done);

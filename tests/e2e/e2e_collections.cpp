@@ -38,24 +38,6 @@ namespace e2e_collections {
 
 namespace {
 
-template <class T>
-T *child(QWidget *w, const char *name)
-{
-    T *c = w ? w->findChild<T *>(QString::fromUtf8(name)) : nullptr;
-    EXPECT_NE(c, nullptr) << "no " << name;
-    return c;
-}
-
-void screenshot(QWidget *w, const QString &name)
-{
-    const QString dir = qEnvironmentVariable("OPS_SCREENSHOT_DIR");
-    if (dir.isEmpty() || !w)
-        return;
-    QDir().mkpath(dir);
-    QApplication::processEvents();
-    w->window()->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
-}
-
 void closeSub(QWidget *w)
 {
     click(child<QPushButton>(w, "Command1"));

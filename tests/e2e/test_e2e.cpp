@@ -61,30 +61,6 @@ namespace {
 
 const QString kQuoted = QStringLiteral("O'Brien贸易");
 
-template <class T>
-T *child(QWidget *w, const QString &name)
-{
-    T *c = w ? w->findChild<T *>(name) : nullptr;
-    EXPECT_NE(c, nullptr) << "no " << name.toStdString() << " in " << (w ? w->objectName().toStdString() : "null");
-    return c;
-}
-
-QPushButton *button(QWidget *w, const char *name)
-{
-    return child<QPushButton>(w, QString::fromLatin1(name));
-}
-
-// With OPS_SCREENSHOT_DIR set (scripts/screenshots.sh), the windows are saved as pictures on the way.
-void screenshot(QWidget *w, const QString &name)
-{
-    const QString dir = qEnvironmentVariable("OPS_SCREENSHOT_DIR");
-    if (dir.isEmpty() || !w)
-        return;
-    QDir().mkpath(dir);
-    QApplication::processEvents();
-    w->window()->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
-}
-
 // What one login's walk through the menus shares with the main paths.
 struct Walk {
     testing_support::ScriptedDialogs &dialogs;

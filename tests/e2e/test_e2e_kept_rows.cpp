@@ -40,29 +40,6 @@ using testing_support::Shown;
 
 namespace {
 
-template <class T>
-T *child(QWidget *w, const QString &name)
-{
-    T *c = w ? w->findChild<T *>(name) : nullptr;
-    EXPECT_NE(c, nullptr) << "no " << name.toStdString();
-    return c;
-}
-
-QPushButton *button(QWidget *w, const char *name)
-{
-    return child<QPushButton>(w, QString::fromLatin1(name));
-}
-
-void screenshot(QWidget *w, const QString &name)
-{
-    const QString dir = qEnvironmentVariable("OPS_SCREENSHOT_DIR");
-    if (dir.isEmpty() || !w)
-        return;
-    QDir().mkpath(dir);
-    QApplication::processEvents();
-    w->window()->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
-}
-
 QVariant scalar(const QString &sql, const QVariantList &params = {})
 {
     return db::scalar(db::MainConnection(), sql, params);
