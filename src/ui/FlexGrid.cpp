@@ -9,7 +9,10 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPalette>
+#include <QHelpEvent>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <QToolTip>
 #include <QWheelEvent>
 
 #include <set>
@@ -97,10 +100,51 @@ void GridModel::cellChanged(int r, int c)
 
 namespace {
 
+// A cell too narrow (or too low, wrapped) for its text shows it cut with "…", and the whole text
+// when the pointer rests on it.
+class CellDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override
+    {
+        if (event->type() != QEvent::ToolTip)
+            return QStyledItemDelegate::helpEvent(event, view, option, index);
+        const QString text = index.data(Qt::DisplayRole).toString();
+        if (!text.isEmpty() && isCut(option, index)) {
+            QToolTip::showText(event->globalPos(), text, view->viewport(), option.rect);
+        } else {
+            QToolTip::hideText();
+            event->ignore();
+        }
+        return true;
+    }
+
+private:
+    bool isCut(const QStyleOptionViewItem &option, const QModelIndex &index) const
+    {
+        QStyleOptionViewItem o = option;
+        initStyleOption(&o, index);
+        const bool wrapped = o.features & QStyleOptionViewItem::WrapText;
+        o.features &= ~QStyleOptionViewItem::WrapText;
+        const QSize oneLine = sizeHint(o, index);
+        if (!wrapped)
+            return oneLine.width() > option.rect.width();
+        // wrapped: cut when its lines need more height than the row has (one line always shows)
+        o.features |= QStyleOptionViewItem::WrapText;
+        return sizeHint(o, index).height() > qMax(option.rect.height(), oneLine.height());
+    }
+};
+
 // A view of the fixed rows or columns lying over the grid's viewport. It shares the grid's model and
 // selection, so a current cell far down the grid must not scroll it: along the fixed direction it
 // always shows the first rows (columns); along the other it goes where the grid goes. The corner
 // view (fixed rows and columns) follows neither.
+//
+// Its rows and columns are the grid's own: it takes the grid's headers whole (sizes, hidden
+// sections, default and minimum sizes) and the grid's offsets, never a size of its own, so a fixed
+// cell lies level with its row whatever the heights (wrapped rows included) and the scroll position.
 class FixedView final : public QTableView {
 public:
     FixedView(QTableView *grid, bool followHorizontal, bool followVertical)
@@ -109,8 +153,6 @@ public:
         setAutoScroll(false);
         horizontalHeader()->hide();
         verticalHeader()->hide();
-        horizontalHeader()->setMinimumSectionSize(0);
-        verticalHeader()->setMinimumSectionSize(1);
         setFocusPolicy(Qt::NoFocus);
         setFrameShape(QFrame::NoFrame);
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -119,7 +161,8 @@ public:
         setVerticalScrollMode(grid->verticalScrollMode());
         setSelectionMode(QAbstractItemView::SingleSelection);
         setEditTriggers(QAbstractItemView::NoEditTriggers);
-        setTextElideMode(Qt::ElideNone);
+        setTextElideMode(Qt::ElideRight);
+        setItemDelegate(grid->itemDelegate());
         setWordWrap(false);
         for (QScrollBar *own : {horizontalScrollBar(), verticalScrollBar()})
             connect(own, &QScrollBar::valueChanged, this, [this] { followGrid(); });
@@ -127,9 +170,31 @@ public:
             connect(bar, &QScrollBar::valueChanged, this, [this] { followGrid(); });
             connect(bar, &QScrollBar::rangeChanged, this, [this] { followGrid(); });
         }
+        // a section the grid resizes or hides is resized or hidden here at once
+        const auto mirror = [](QHeaderView *own, QHeaderView *from) {
+            connect(from, &QHeaderView::sectionResized, own, [own, from](int i, int, int size) {
+                if (i >= own->count())
+                    return;
+                // hiding resizes to 0 before the section reads as hidden
+                own->setSectionHidden(i, size == 0 || from->isSectionHidden(i));
+                if (size > 0)
+                    own->resizeSection(i, size);
+            });
+        };
+        mirror(horizontalHeader(), m_grid->horizontalHeader());
+        mirror(verticalHeader(), m_grid->verticalHeader());
     }
 
     void scrollTo(const QModelIndex &, ScrollHint) override {}
+
+    // Takes the grid's rows and columns whole.
+    void takeGridGeometry()
+    {
+        horizontalHeader()->restoreState(m_grid->horizontalHeader()->saveState());
+        verticalHeader()->restoreState(m_grid->verticalHeader()->saveState());
+        updateGeometries();
+        viewport()->update();
+    }
 
     void followGrid()
     {
@@ -146,6 +211,14 @@ public:
         };
         follow(horizontalScrollBar(), m_grid->horizontalScrollBar(), m_followH);
         follow(verticalScrollBar(), m_grid->verticalScrollBar(), m_followV);
+        // the grid's own offsets, not ones worked out again from this view's scroll bars
+        const int x = m_followH ? m_grid->horizontalHeader()->offset() : 0;
+        const int y = m_followV ? m_grid->verticalHeader()->offset() : 0;
+        if (horizontalHeader()->offset() != x || verticalHeader()->offset() != y) {
+            horizontalHeader()->setOffset(x);
+            verticalHeader()->setOffset(y);
+            viewport()->update();
+        }
         m_following = false;
     }
 
@@ -169,6 +242,7 @@ private:
 FlexGrid::FlexGrid(QWidget *parent) : QTableView(parent), m_model(new GridModel(this))
 {
     setModel(m_model);
+    setItemDelegate(new CellDelegate(this));   // before the fixed views, which share it
     // by pixels across, so that a column that scrolls under the fixed column can still be shown whole
     setHorizontalScrollMode(ScrollPerPixel);
     m_frozenCols = new FixedView(this, false, true);
@@ -191,44 +265,28 @@ FlexGrid::FlexGrid(QWidget *parent) : QTableView(parent), m_model(new GridModel(
     viewport()->stackUnder(m_frozenCols);
     m_frozen->raise();
     m_corner->raise();
-    // widths and heights set on the view directly follow into the fixed parts
-    connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int c, int, int w) {
-        m_frozen->setColumnHidden(c, isColumnHidden(c));
-        if (w > 0)
-            m_frozen->setColumnWidth(c, w);
-        if (c < fixedCols()) {
-            for (QTableView *v : {m_frozenCols, m_corner}) {
-                v->setColumnHidden(c, isColumnHidden(c));
-                if (w > 0)
-                    v->setColumnWidth(c, w);
-            }
+    // a fixed column's width or a fixed row's height changes how much the fixed parts cover
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int c) {
+        if (c < fixedCols())
             placeFrozenRows();
-        }
     });
-    connect(verticalHeader(), &QHeaderView::sectionResized, this, [this](int r, int, int h) {
-        m_frozenCols->setRowHeight(r, h);
-        if (r < fixedRows()) {
-            m_frozen->setRowHeight(r, h);
-            m_corner->setRowHeight(r, h);
+    connect(verticalHeader(), &QHeaderView::sectionResized, this, [this](int r) {
+        if (r < fixedRows())
             placeFrozenRows();
-        }
     });
     horizontalHeader()->hide();
     verticalHeader()->hide();
-    verticalHeader()->setDefaultSectionSize(twips(255));
+    // the minimum first: a default below the style's minimum would be raised to it
     verticalHeader()->setMinimumSectionSize(1);
+    verticalHeader()->setDefaultSectionSize(twips(255));
     horizontalHeader()->setMinimumSectionSize(0);
     horizontalHeader()->setDefaultSectionSize(twips(960));
-    for (QTableView *v : fixedViews()) {
-        v->verticalHeader()->setDefaultSectionSize(twips(255));
-        v->horizontalHeader()->setDefaultSectionSize(twips(960));
-    }
     // one range of cells, dragged or extended with Shift, to copy from
     setSelectionMode(QAbstractItemView::ContiguousSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setWordWrap(false);
-    setTextElideMode(Qt::ElideNone);   // a narrow cell clips its text, as the grids always did
+    setTextElideMode(Qt::ElideRight);   // a cut text says so; its cell's tip shows it whole
     connect(this, &QTableView::clicked, this, [this](const QModelIndex &i) { emit cellClicked(i.row(), i.column()); });
     connect(this, &QTableView::doubleClicked, this,
             [this](const QModelIndex &i) { emit cellDoubleClicked(i.row(), i.column()); });
@@ -258,7 +316,36 @@ void FlexGrid::applyLayout()
         if (s.rowSpan > 1 || s.colSpan > 1)
             setSpan(s.row, s.col, s.rowSpan, s.colSpan);
     setWordWrap(g.wordWrap());
+    fitNumberColumns();
     syncFrozenRows();
+}
+
+void FlexGrid::fitNumberColumns()
+{
+    // A fixed column of numbers (序, 序号) is at least as wide as its longest number: a number cut
+    // short reads as another one.
+    const GridData &g = m_model->grid();
+    for (int c = 0; c < qMin(g.fixedCols(), g.cols()); ++c) {
+        if (isColumnHidden(c))
+            continue;
+        int longest = -1;
+        bool numbers = true;
+        for (int r = g.fixedRows(); r < g.rows() && numbers; ++r) {
+            const QString &t = g.text(r, c);
+            for (const QChar ch : t)
+                numbers = numbers && ch >= QLatin1Char('0') && ch <= QLatin1Char('9');
+            if (numbers && !t.isEmpty() && (longest < 0 || t.size() > g.text(longest, c).size()))
+                longest = r;
+        }
+        if (!numbers || longest < 0)
+            continue;
+        QStyleOptionViewItem option;
+        initViewItemOption(&option);
+        const QModelIndex i = m_model->index(longest, c);
+        const int needed = itemDelegate()->sizeHint(option, i).width() + (showGrid() ? 1 : 0);
+        if (columnWidth(c) < needed)
+            setColumnWidth(c, needed);
+    }
 }
 
 void FlexGrid::syncFrozenRows()
@@ -269,31 +356,9 @@ void FlexGrid::syncFrozenRows()
     m_frozen->setVisible(fixed > 0);
     m_frozenCols->setVisible(fixedC > 0 && g.rows() > 0);
     m_corner->setVisible(fixed > 0 && fixedC > 0);
-    for (int c = 0; c < g.cols(); ++c) {
-        const bool hidden = isColumnHidden(c);
-        const int w = columnWidth(c);
-        m_frozen->setColumnHidden(c, hidden);
-        // the fixed columns' views show only those
-        m_frozenCols->setColumnHidden(c, hidden || c >= fixedC);
-        m_corner->setColumnHidden(c, hidden || c >= fixedC);
-        if (w > 0) {
-            m_frozen->setColumnWidth(c, w);
-            if (c < fixedC) {
-                m_frozenCols->setColumnWidth(c, w);
-                m_corner->setColumnWidth(c, w);
-            }
-        }
-    }
-    for (int r = 0; r < fixed; ++r) {
-        m_frozen->setRowHeight(r, QTableView::rowHeight(r));
-        m_corner->setRowHeight(r, QTableView::rowHeight(r));
-    }
-    if (fixedC > 0) {
-        // rows of their own height only: the others have the default, as in the grid
-        for (int r = 0; r < g.rows(); ++r)
-            if (r < fixed || g.rowHeight(r) >= 0)
-                m_frozenCols->setRowHeight(r, QTableView::rowHeight(r));
-    }
+    // each view shows the grid's rows and columns; its size (placeFrozenRows) keeps it to the fixed ones
+    for (QTableView *v : fixedViews())
+        static_cast<FixedView *>(v)->takeGridGeometry();
     for (QTableView *v : fixedViews())
         v->clearSpans();
     for (const CellSpan &sp : g.spans()) {
@@ -490,11 +555,6 @@ void FlexGrid::setColWidth(int c, int tw)
     setColumnHidden(c, tw == 0);
     if (tw > 0)
         setColumnWidth(c, twips(tw));
-    m_frozen->setColumnHidden(c, tw == 0);
-    if (tw > 0)
-        m_frozen->setColumnWidth(c, twips(tw));
-    if (c < fixedCols())
-        syncFrozenRows();
 }
 
 int FlexGrid::rowHeight(int r) const
@@ -507,12 +567,6 @@ void FlexGrid::setRowHeight(int r, int tw)
 {
     m_model->grid().setRowHeight(r, tw);
     QTableView::setRowHeight(r, twips(tw));
-    m_frozenCols->setRowHeight(r, twips(tw));
-    if (r < fixedRows()) {
-        m_frozen->setRowHeight(r, twips(tw));
-        m_corner->setRowHeight(r, twips(tw));
-        placeFrozenRows();
-    }
 }
 
 void FlexGrid::setColAlignment(int c, GridData::Align a)
@@ -575,23 +629,10 @@ QRect FlexGrid::cellRect(int r, int c) const
 
 namespace {
 
-// A pasted text that begins like a formula would become one in the spreadsheet it is pasted into:
-// it gets the apostrophe the CSV gives it; numbers (a negative amount) stay as they are.
-bool startsLikeFormula(const QString &text)
-{
-    if (text.isEmpty())
-        return false;
-    switch (text.at(0).unicode()) {
-    case u'=': case u'+': case u'-': case u'@': case u'\t': case u'\r':
-        return sheet::readCellText(text).kind != sheet::CellContent::Number;
-    default:
-        return false;
-    }
-}
-
 QString clipboardCell(QString text)
 {
-    if (startsLikeFormula(text))
+    // a pasted text that begins like a formula would become one: it gets the apostrophe the CSV gives it
+    if (sheet::startsLikeFormula(text))
         text.prepend(QLatin1Char('\''));
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     if (text.contains(QLatin1Char('\t')) || text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r')) ||

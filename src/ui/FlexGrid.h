@@ -109,6 +109,7 @@ protected:
 
 private:
     void applyLayout();
+    void fitNumberColumns();
     // The fixed rows and columns stay in view while the data scroll: views of the same model lie
     // over the viewport, one showing the fixed rows (following the horizontal scroll bar), one the
     // fixed columns (following the vertical one) and one their corner (never scrolled).

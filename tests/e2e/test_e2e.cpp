@@ -4,6 +4,7 @@
 #include "HelpMenuCases.h"
 #include "ClientStart.h"
 #include "e2e_collections.h"
+#include "FrozenGeometry.h"
 #include "ScriptedDialogs.h"
 #include "XlsxReadBack.h"
 
@@ -171,10 +172,46 @@ QVariant projectColumn(const QString &code, const QString &column)
                       QStringLiteral("Select ") + column + QStringLiteral(" From 设置管理处 Where GYD_DH = ?"), {code});
 }
 
+// The grid's fixed rows and columns lie level with the rows and columns they belong to, with the
+// main window at the two sizes operators use and the grid scrolled through (down and across).
+void checkFixedPartsLevel(QWidget *w, ui::FlexGrid *grid, const QString &name)
+{
+    QWidget *main = w->window();
+    const QRect was = main->geometry();
+    for (const QSize size : {QSize(1024, 768), QSize(1600, 1000)}) {
+        main->setGeometry(QRect(was.topLeft(), size));
+        QApplication::processEvents();
+        QScrollBar *v = grid->verticalScrollBar(), *h = grid->horizontalScrollBar();
+        int checked = 0;
+        for (double down : {0.0, 0.25, 0.5, 0.77, 1.0}) {
+            for (double across : {0.0, 1.0}) {
+                v->setValue(int(v->maximum() * down));
+                h->setValue(int(h->maximum() * across));
+                QApplication::processEvents();
+                SCOPED_TRACE(testing::Message() << name.toStdString() << " at " << size.width() << "x" << size.height()
+                                                << ", scrolled to " << v->value() << "/" << v->maximum() << ", "
+                                                << h->value());
+                checked += frozen_geometry::expectLevel(*grid);
+                if (testing::Test::HasFailure())
+                    break;
+            }
+        }
+        if (grid->fixedCols() > 0 || grid->fixedRows() > 0) {
+            EXPECT_GT(checked, 0) << name.toStdString();
+        }
+        screenshot(w, name + QStringLiteral("-scrolled-%1x%2").arg(size.width()).arg(size.height()));
+    }
+    grid->verticalScrollBar()->setValue(0);
+    grid->horizontalScrollBar()->setValue(0);
+    main->setGeometry(was);
+    QApplication::processEvents();
+}
+
 void projectEditorPath(Walk &walk, QWidget *w)
 {
     auto *grid = child<ui::FlexGrid>(w, QStringLiteral("Grid6"));
     ASSERT_NE(grid, nullptr);
+    checkFixedPartsLevel(w, grid, walk.user + QStringLiteral("-") + w->objectName());
     const QString code = QStringLiteral("E2E") + walk.user;
     const auto field = [w](int i) { return child<QLineEdit>(w, QStringLiteral("Text9_%1").arg(i)); };
 
@@ -342,6 +379,7 @@ void reportPath(Walk &walk, QWidget *w)
     walk.dialogs.clear();
     screenshot(w, walk.user + QStringLiteral("-") + w->objectName() + QStringLiteral("-run"));
     ASSERT_GT(grid->rows(), grid->fixedRows()) << "the run listed nothing";
+    checkFixedPartsLevel(w, grid, walk.user + QStringLiteral("-") + w->objectName());
 
     // the chart of the run, in a window of its own
     QPushButton *chartButton = button(w, "cmdChart");
