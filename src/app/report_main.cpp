@@ -558,16 +558,13 @@ ToolError outputFailed(const QString &file, const QString &why)
 // Returns the file written (absolute), or an empty text for standard output.
 QString writeCsv(const ui::GridData &grid, const QString &out)
 {
-    const QByteArray csv = reports::gridToCsv(grid);
     if (out.isEmpty()) {
-        writeStdout(csv);
+        writeStdout(reports::gridToCsv(grid));
         return QString();
     }
     const QString target = output::absolutePath(out);
     try {
-        output::PendingFile file(target, QStringLiteral(".~csv-"), QStringLiteral(".tmp"));
-        file.write(csv);
-        file.commit();
+        reports::writeGridCsv(grid, target);
     } catch (const output::FileError &e) {
         throw outputFailed(target, e.reason);
     }

@@ -54,4 +54,20 @@ CellContent readCellText(const QString &value)
     return c;
 }
 
+bool startsLikeFormula(const QString &text)
+{
+    for (const QChar ch : text) {
+        switch (ch.unicode()) {
+        case u' ': case 0x3000: case 0x00A0:
+            continue;   // blanks before the mark do not stop a spreadsheet from reading it
+        case u'=': case u'+': case u'-': case u'@': case u'\t': case u'\r':
+        case 0xFF1D: case 0xFF0B: case 0xFF0D: case 0xFF20:   // ＝ ＋ － ＠
+            return readCellText(text).kind != CellContent::Number;
+        default:
+            return false;
+        }
+    }
+    return false;
+}
+
 } // namespace sheet

@@ -24,4 +24,11 @@ struct CellContent {
 
 CellContent readCellText(const QString &value);
 
+// A text that a spreadsheet program opening a CSV or taking a paste would turn into a formula: it
+// begins, after any blanks (U+0020, U+3000, no-break space), with "=", "+", "-", "@" or their
+// full-width forms (a Chinese input method types those), or with a tab or a carriage return. A text
+// that reads as a number (a negative amount) is not one. Such a text is written with a leading
+// apostrophe.
+bool startsLikeFormula(const QString &text);
+
 } // namespace sheet

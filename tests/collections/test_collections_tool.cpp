@@ -1,5 +1,6 @@
 // ops-report --report arrears|reminders on the trap fixture: every format, the figures worked out by hand.
 #include "CollectionsFixture.h"
+#include "CsvBytes.h"
 
 #include "ReportTool.h"
 #include "XlsxReadBack.h"
@@ -163,4 +164,33 @@ TEST_F(ToolFixture, RemindersPdfHoldsTheNotices)
                   .exitCode,
               0);
     EXPECT_FALSE(QFile::exists(none));
+}
+
+TEST_F(ToolFixture, EachReportsCsvFileIsOneByteOrderMarkThenCrLfLines)
+{
+    const QStringList cutOff{QStringLiteral("--year"), QStringLiteral("2024"), QStringLiteral("--month"), QStringLiteral("6")};
+    struct Case {
+        const char *report, *header;
+        QStringList period;
+    };
+    const Case cases[] = {
+        {"list", "序,", {}},
+        {"unreceived", "序号,", cutOff},
+        {"ledger", "序,", {QStringLiteral("--year"), QStringLiteral("2024"), QStringLiteral("--from"), QStringLiteral("01"),
+                          QStringLiteral("--to"), QStringLiteral("06")}},
+        {"arrears", "管理处代号,项目名称,", cutOff},
+        {"reminders", "管理处代号,项目名称,客户名称,", cutOff},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.report);
+        const QString target = file(QString::fromUtf8(c.report) + QStringLiteral(".csv"));
+        const ToolRun r = runReportTool(QStringList{QStringLiteral("--db"), db.path(), QStringLiteral("--user"), QStringLiteral("1001"),
+                                                    QStringLiteral("--report"), QString::fromUtf8(c.report), QStringLiteral("--out"),
+                                                    target} +
+                                        c.period);
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        QFile f(target);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        testing_support::expectCsvBytes(f.readAll(), QString::fromUtf8(c.header));
+    }
 }

@@ -42,9 +42,20 @@ TEST(GridCsv, TextThatASpreadsheetWouldTakeForAFormulaIsGuarded)
         {QStringLiteral("-1234.50"), QStringLiteral("-1234.50\r\n")},
         {QStringLiteral("+12"), QStringLiteral("+12\r\n")},
         {QStringLiteral("-12.5%"), QStringLiteral("-12.5%\r\n")},
+        // blanks before the mark do not keep a spreadsheet from reading a formula
+        {QStringLiteral(" =1+1"), QStringLiteral("' =1+1\r\n")},
+        {QStringLiteral("  @SUM(A1)"), QStringLiteral("'  @SUM(A1)\r\n")},
+        {QStringLiteral("\u3000+1+1"), QStringLiteral("'\u3000+1+1\r\n")},
+        // nor do the full-width marks a Chinese input method types
+        {QStringLiteral("＝1+1"), QStringLiteral("'＝1+1\r\n")},
+        {QStringLiteral("＋cmd"), QStringLiteral("'＋cmd\r\n")},
+        {QStringLiteral("－2+3"), QStringLiteral("'－2+3\r\n")},
+        {QStringLiteral("＠SUM(A1)"), QStringLiteral("'＠SUM(A1)\r\n")},
+        {QStringLiteral(" ＝A1,B1"), QStringLiteral("\"' ＝A1,B1\"\r\n")},
+        {QStringLiteral(" -12.50"), QStringLiteral(" -12.50\r\n")},
         // the marks count only at the start
         {QStringLiteral("青岚湾=花园"), QStringLiteral("青岚湾=花园\r\n")},
-        {QStringLiteral(" =1+1"), QStringLiteral(" =1+1\r\n")},
+        {QStringLiteral("青岚湾 ＝花园"), QStringLiteral("青岚湾 ＝花园\r\n")},
         {QString(), QStringLiteral("\r\n")},
     };
     for (const Case &c : cases)

@@ -15,9 +15,10 @@ using ui::GridData;
 TEST(FlexGridCopy, TextThatWouldBeAFormulaIsGuardedFiguresAreNot)
 {
     const char *texts[] = {"=测试新合同", "+cmd|' /C calc'!A0", "@SUM(A1:A2)", "-2+3", "-1234.50", "+12", "-12.5%",
-                           "青岚湾=花园", "\t=1"};
+                           "青岚湾=花园", "\t=1", " =1+1", "＝1+1", "＋1", "－2+3", "＠SUM(A1)", "\u3000=1", " -5.00"};
     const char *expected[] = {"'=测试新合同", "'+cmd|' /C calc'!A0", "'@SUM(A1:A2)", "'-2+3", "-1234.50", "+12", "-12.5%",
-                              "青岚湾=花园", "\"'\t=1\""};
+                              "青岚湾=花园", "\"'\t=1\"", "' =1+1", "'＝1+1", "'＋1", "'－2+3", "'＠SUM(A1)", "'\u3000=1",
+                              " -5.00"};
     const int n = int(sizeof texts / sizeof *texts);
     GridData g(1 + n, 2);
     g.setFixedRows(1);

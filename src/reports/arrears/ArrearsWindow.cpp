@@ -4,6 +4,7 @@
 #include "reports/arrears/ArrearsExport.h"
 #include "reports/frame/ProjectTree.h"
 #include "reports/output/GridCsv.h"
+#include "spreadsheet/OutputFile.h"
 #include "reports/output/ReportSheet.h"
 
 #include "db/Connection.h"
@@ -16,7 +17,6 @@
 #include <QDateEdit>
 #include <QFileInfo>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QLabel>
 #include <QSpinBox>
 
@@ -76,13 +76,10 @@ void ArrearsWindow::exportCsv()
         path += QStringLiteral(".csv");
     if (!ui::replaceAccepted(path))
         return;
-    // with the byte-order mark, so that a spreadsheet program opened by a double click reads UTF-8
-    const QByteArray bytes = QByteArrayLiteral("\xEF\xBB\xBF") + gridToCsv(m_runGrid);
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
-        const QString why = f.errorString();
-        f.cancelWriting();
-        ui::dialogs().message(QStringLiteral("无法写入文件：") + path + QStringLiteral("（") + why + QStringLiteral("）"),
+    try {
+        writeGridCsv(m_runGrid, path);
+    } catch (const output::FileError &e) {
+        ui::dialogs().message(QStringLiteral("无法写入文件：") + path + QStringLiteral("（") + e.reason + QStringLiteral("）"),
                               QStringLiteral("系统提示"), ui::Icon::Warning);
         return;
     }

@@ -1,29 +1,16 @@
 #include "reports/output/GridCsv.h"
 
 #include "spreadsheet/CellText.h"
+#include "spreadsheet/OutputFile.h"
 
 #include <QStringList>
 
 namespace reports {
 
-bool startsLikeSpreadsheetFormula(const QString &text)
-{
-    if (text.isEmpty())
-        return false;
-    // A spreadsheet program opening the file takes a text beginning with one of these as a formula;
-    // numbers (a negative amount) stay as they are.
-    switch (text.at(0).unicode()) {
-    case u'=': case u'+': case u'-': case u'@': case u'\t': case u'\r':
-        return sheet::readCellText(text).kind != sheet::CellContent::Number;
-    default:
-        return false;
-    }
-}
-
 namespace {
 QString field(QString text)
 {
-    if (startsLikeSpreadsheetFormula(text))
+    if (sheet::startsLikeFormula(text))
         text.prepend(QLatin1Char('\''));
     if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n')) &&
         !text.contains(QLatin1Char('\r')))
@@ -46,6 +33,13 @@ QByteArray gridToCsv(const ui::GridData &grid)
         out += fields.join(QLatin1Char(',')) + QLatin1String("\r\n");
     }
     return out.toUtf8();
+}
+
+void writeGridCsv(const ui::GridData &grid, const QString &path)
+{
+    output::PendingFile file(path, QStringLiteral(".~csv-"), QStringLiteral(".tmp"));
+    file.write(gridToCsv(grid));
+    file.commit();
 }
 
 } // namespace reports

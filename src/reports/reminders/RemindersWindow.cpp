@@ -2,6 +2,7 @@
 
 #include "reports/frame/ProjectTree.h"
 #include "reports/output/GridCsv.h"
+#include "spreadsheet/OutputFile.h"
 #include "reports/output/ReportSheet.h"
 #include "reports/reminders/NoticePrintPreview.h"
 #include "reports/reminders/ReminderExport.h"
@@ -21,7 +22,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QSpinBox>
 #include <QSet>
 #include <QTreeWidgetItem>
@@ -229,13 +229,10 @@ void RemindersWindow::exportRegisterCsv()
     const QString path = withSuffix(chosen, QStringLiteral("csv"));
     if (!ui::replaceAccepted(path))
         return;
-    // with the byte-order mark, so that a spreadsheet program opened by a double click reads UTF-8
-    const QByteArray bytes = QByteArrayLiteral("\xEF\xBB\xBF") + gridToCsv(grid()->gridData());
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
-        const QString why = f.errorString();
-        f.cancelWriting();
-        ui::dialogs().message(QStringLiteral("无法写入文件：") + path + QStringLiteral("（") + why + QStringLiteral("）"),
+    try {
+        writeGridCsv(grid()->gridData(), path);
+    } catch (const output::FileError &e) {
+        ui::dialogs().message(QStringLiteral("无法写入文件：") + path + QStringLiteral("（") + e.reason + QStringLiteral("）"),
                               QStringLiteral("系统提示"), ui::Icon::Warning);
         return;
     }
