@@ -381,7 +381,7 @@ TEST_F(ChartReports, ChartWindowShowsTheGridsFiguresAndSavesItsPicture)
             }
             emit bars->barSets().first()->hovered(true, 0);
             EXPECT_EQ(view->toolTip(), reports::chartValueText(panel, 0, 0));
-            EXPECT_TRUE(view->toolTip().startsWith(panel.categories.first()));
+            EXPECT_TRUE(view->toolTip().startsWith(reports::chartCategoryLabels(panel).first()));   // as the axis names it
         }
 
         // a picture for the eye, then the save button: written whole, or an error and no file

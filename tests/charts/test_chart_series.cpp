@@ -106,7 +106,9 @@ TEST(ChartSeries, LedgerRatesPerProjectAndTheCompanyRateFromTheTotalsRow)
     ASSERT_EQ(company.values.size(), 3);
     for (double v : company.values)
         EXPECT_DOUBLE_EQ(v, 850.5 / 4000 * 100);
-    EXPECT_EQ(reports::chartValueText(panel, 0, 0), QStringLiteral("甲园(在管)\n物业费收缴率：85.05%"));
+    // the tip names the project as the axis does
+    EXPECT_EQ(reports::chartValueText(panel, 0, 0),
+              reports::chartCategoryLabels(panel).at(0) + QStringLiteral("\n物业费收缴率：85.05%"));
 
     // nothing billed in the whole period: the company rate is 0, not a division by zero
     ui::GridData none = g;
@@ -170,4 +172,24 @@ TEST(ChartSeries, RowsAreToldApartAsTheReportsWriteThem)
     EXPECT_EQ(p.categories, (QStringList{QStringLiteral("甲园(在管)"), QStringLiteral("乙苑(在管)")}));
     ASSERT_EQ(p.series.size(), 2);
     EXPECT_EQ(p.series.at(1).numerator, (GridCell{3, 6}));
+}
+
+TEST(ChartSeries, AProjectIsNamedOneWayOnTheAxisAndInTheTip)
+{
+    reports::ChartPanel panel;
+    panel.categories = {QStringLiteral("翠湖天地(撤管)"), QStringLiteral("翠湖天地(在管)"), QStringLiteral("青岚湾花园(在管)"),
+                        QStringLiteral("青岚湾花园(在管)")};
+    reports::ChartSeries s;
+    s.name = QStringLiteral("物业费收缴率");
+    s.values = {1, 2, 3, 4};
+    panel.series << s;
+    const QStringList upright{QStringLiteral("翠湖天地(撤管)"), QStringLiteral("翠湖天地(在管)"), QStringLiteral("青岚湾花园(在管)"),
+                              QStringLiteral("青岚湾花园(在管) (2)")};
+    EXPECT_EQ(reports::chartCategoryLabels(panel), upright);
+    panel.categories = {QStringLiteral("翠湖天地(在管)"), QStringLiteral("青岚湾花园(在管)")};
+    panel.series[0].values = {1, 2};
+    EXPECT_EQ(reports::chartCategoryLabels(panel), (QStringList{QStringLiteral("翠湖天地"), QStringLiteral("青岚湾花园")}));
+    for (int i = 0; i < 2; ++i)
+        EXPECT_TRUE(reports::chartValueText(panel, 0, i).startsWith(reports::chartCategoryLabels(panel).at(i) + QLatin1Char('\n')))
+            << reports::chartValueText(panel, 0, i).toStdString();
 }

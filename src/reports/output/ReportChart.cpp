@@ -3,6 +3,9 @@
 #include "db/Values.h"
 #include "reports/list/ProjectListEngine.h"
 
+#include <QHash>
+#include <QSet>
+
 namespace reports {
 
 namespace {
@@ -103,7 +106,9 @@ QString chartValueText(const ChartPanel &panel, int series, int category)
     if (s.isMissing(category))
         return QString();   // no figure: nothing to show
     const double v = category < s.values.size() ? s.values.at(category) : 0.0;
-    return panel.categories.at(category) + QLatin1Char('\n') + s.name + QStringLiteral("：") + figure(v, panel.percent);
+    // the project named as its axis names it
+    return chartCategoryLabels(panel).at(category) + QLatin1Char('\n') + s.name + QStringLiteral("：") +
+           figure(v, panel.percent);
 }
 
 ChartRange chartValueRange(const ChartPanel &panel)
@@ -133,12 +138,20 @@ ChartRange chartValueRange(const ChartPanel &panel)
 
 QStringList chartCategoryLabels(const ChartPanel &panel)
 {
+    // One form for every project of a chart: the name alone, or its name with its state when bars lie
+    // across or when another category has the same name (then each of them shows its state).
+    QHash<QString, int> sameName;
+    for (const QString &c : panel.categories)
+        ++sameName[withoutState(c)];
     QStringList labels;
+    QSet<QString> used;
     for (const QString &c : panel.categories) {
-        const QString shortName = panel.horizontal ? c : withoutState(c);
-        QString label = labels.contains(shortName) ? c : shortName;
-        for (int n = 2; labels.contains(label); ++n)
-            label = c + QStringLiteral(" (%1)").arg(n);
+        const QString shortName = withoutState(c);
+        const QString base = panel.horizontal || sameName.value(shortName) > 1 ? c : shortName;
+        QString label = base;
+        for (int n = 2; used.contains(label); ++n)
+            label = base + QStringLiteral(" (%1)").arg(n);
+        used.insert(label);
         labels << label;
     }
     return labels;
