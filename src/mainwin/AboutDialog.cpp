@@ -34,6 +34,7 @@ AboutDialog::AboutDialog(QWidget *parent) : QDialog(parent)
     auto *ver = new QLabel(QStringLiteral("版本 ") + QStringLiteral(OPS_VERSION), this);
     ver->setObjectName(QStringLiteral("lblVersion"));
     auto *desc = new QLabel(QStringLiteral("物业管理处的项目资料、经营台账与应收未收款报表。"), this);
+    desc->setObjectName(QStringLiteral("lblDescription"));
     desc->setWordWrap(true);
     auto *notice = new QLabel(QStringLiteral("本软件供公司运营部内部使用。未经许可，不得复制、转让或对外提供本软件及其数据。"),
                               this);
@@ -62,7 +63,7 @@ AboutDialog::AboutDialog(QWidget *parent) : QDialog(parent)
     texts->addWidget(ver);
     texts->addSpacing(6);
     texts->addWidget(desc);
-    texts->addStretch(1);
+    texts->addSpacing(6);
     texts->addWidget(log);
     texts->addWidget(notice);
     auto *top = new QHBoxLayout;
@@ -73,9 +74,10 @@ AboutDialog::AboutDialog(QWidget *parent) : QDialog(parent)
     buttons->addWidget(ok);
     buttons->addWidget(sys);
     auto *layout = new QVBoxLayout(this);
-    layout->addLayout(top, 1);
+    layout->addLayout(top);
     layout->addLayout(buttons);
-    resize(460, 250);
+    // as tall as its texts need at this width: no blank band between them
+    resize(460, layout->totalHeightForWidth(460));
 }
 
 QString AboutDialog::systemInformation()

@@ -1,5 +1,6 @@
 // The trend and reminders windows on the trap fixture, driven through their controls.
 #include "CollectionsFixture.h"
+#include "CsvBytes.h"
 
 #include "ScriptedDialogs.h"
 #include "XlsxReadBack.h"
@@ -25,6 +26,8 @@
 #include <QTreeWidgetItem>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace collections_tests;
 
@@ -226,5 +229,57 @@ TEST_F(Windows, SettingsDialogKeepsItsValuesAndRefusesAnEmptyName)
         reports::ReminderSettingsDialog d;
         QTest::mouseClick(child<QPushButton>(d, "cmdDefaults"), Qt::LeftButton);
         EXPECT_EQ(d.values().paymentDays, reports::ReminderSettings::kDefaultPaymentDays);
+    }
+}
+
+TEST_F(Windows, EachCsvExportIsOneByteOrderMarkThenCrLfLines)
+{
+    reports::ArrearsWindow trend;
+    trend.setTodayProvider([] { return QDate(2024, 7, 2); });
+    setCutOff(trend, 2024, "06");
+    child<QCheckBox>(trend, "Check1")->setChecked(true);
+    click(trend, "Command5");
+    reports::RemindersWindow reminders;
+    setCutOff(reminders, 2024, "06");
+    child<QCheckBox>(reminders, "Check1")->setChecked(true);
+    child<QSpinBox>(reminders, "txtMinMonths")->setValue(1);
+    click(reminders, "Command5");
+    struct Case {
+        QWidget *window;
+        const char *button, *file, *header;
+    };
+    const Case cases[] = {
+        {&trend, "cmdCsv", "trend.csv", "管理处代号,项目名称,"},
+        {&reminders, "cmdRegisterCsv", "register.csv", "管理处代号,项目名称,客户名称,欠费月数,"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.button);
+        dialogs.clear();
+        dialogs.saveNames << out.filePath(QString::fromUtf8(c.file));
+        click(*c.window, c.button);
+        QFile csv(out.filePath(QString::fromUtf8(c.file)));
+        ASSERT_TRUE(csv.open(QIODevice::ReadOnly)) << dialogs.messages().join(QLatin1Char('|')).toStdString();
+        testing_support::expectCsvBytes(csv.readAll(), QString::fromUtf8(c.header));
+        EXPECT_TRUE(dialogs.lastText().contains(QStringLiteral("导出成功！"))) << dialogs.lastText().toStdString();
+    }
+}
+
+TEST_F(Windows, TheRegistersButtonRowKeepsNoPlaceForItsHiddenChartButton)
+{
+    reports::RemindersWindow w;
+    w.resize(1600, 1000);
+    w.show();
+    QApplication::processEvents();
+    ASSERT_TRUE(child<QPushButton>(w, "cmdChart")->isHidden());
+    QList<QPushButton *> row;
+    for (QPushButton *b : child<QWidget>(w, "Picture3")->findChildren<QPushButton *>())
+        if (b->isVisible() && b->objectName() != QStringLiteral("Command1"))   // 退出 keeps to the right
+            row << b;
+    std::sort(row.begin(), row.end(), [](const QPushButton *a, const QPushButton *b) { return a->x() < b->x(); });
+    ASSERT_GE(row.size(), 3);
+    const int gap = row.at(1)->x() - row.at(0)->geometry().right();
+    for (int i = 1; i < row.size(); ++i) {
+        EXPECT_EQ(row.at(i)->y(), row.at(0)->y()) << row.at(i)->objectName().toStdString();
+        EXPECT_EQ(row.at(i)->x() - row.at(i - 1)->geometry().right(), gap) << row.at(i)->objectName().toStdString();
     }
 }

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QApplication>
 #include <QLabel>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -74,6 +75,25 @@ TEST(ProgramFiles, AboutBoxShowsTheVersionSetInCMake)
     const auto *label = about.findChild<QLabel *>(QStringLiteral("lblVersion"));
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->text(), QStringLiteral("版本 ") + version);
+}
+
+TEST(ProgramFiles, AboutBoxTextsFollowOneAnotherWithoutABlankBand)
+{
+    AboutDialog about;
+    about.show();
+    QApplication::processEvents();
+    QList<QWidget *> column;
+    for (const char *name : {"lblTitle", "lblVersion", "lblDescription", "lblLogFile", "lblDisclaimer", "cmdOK"}) {
+        auto *w = about.findChild<QWidget *>(QString::fromUtf8(name));
+        ASSERT_NE(w, nullptr) << name;
+        column << w;
+    }
+    const int line = column.at(1)->fontMetrics().height();
+    for (int i = 1; i < column.size(); ++i) {
+        const int blank = column.at(i)->geometry().top() - column.at(i - 1)->geometry().bottom() - 1;
+        EXPECT_LE(blank, line) << column.at(i)->objectName().toStdString();
+    }
+    EXPECT_LE(about.height() - column.last()->geometry().bottom() - 1, line);
 }
 
 TEST(ProgramFiles, IconIsARoundedSquareInEverySize)

@@ -15,7 +15,7 @@ QString arrearsExportName(const QDate &today)
 
 QString arrearsExportedMessage()
 {
-    return QStringLiteral("项目欠费趋势表导出成功!");
+    return QStringLiteral("项目欠费趋势表导出成功！");
 }
 
 QString arrearsPeriodText(const ArrearsPeriod &period)

@@ -458,7 +458,10 @@ int ReportFrame::buttonMinWidth() const
 QList<QPushButton *> ReportFrame::buttonRow() const
 {
     QList<QPushButton *> row{m_command5, m_command7};
-    row += m_rowButtons.toList();
+    // a button a window hides (the register has no chart) leaves no empty place in the row
+    for (QPushButton *b : m_rowButtons)
+        if (!b->isHidden())
+            row << b;
     row << m_command1;
     return row;
 }

@@ -12,7 +12,7 @@ QString reminderRegisterExportName(const QDate &today)
 
 QString reminderRegisterExportedMessage()
 {
-    return QStringLiteral("催缴通知登记表导出成功!");
+    return QStringLiteral("催缴通知登记表导出成功！");
 }
 
 QString reminderRunText(const CutOff &cut, const ReminderFilter &filter)
