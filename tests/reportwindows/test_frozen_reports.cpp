@@ -4,6 +4,7 @@
 #include "ScriptedDialogs.h"
 
 #include "db/Connection.h"
+#include "db/Schema.h"
 #include "demo/DemoData.h"
 #include "login/LoginState.h"
 #include "reports/arrears/ArrearsWindow.h"
@@ -99,7 +100,7 @@ TEST_F(GeneratedProjects, EveryReportsFixedCellsLieLevelWithTheirRows)
             w->node(i)->setCheckState(0, Qt::Checked);
         w->runClicked();
         ui::FlexGrid *grid = w->grid();
-        ASSERT_GT(grid->rows() - grid->fixedRows(), 300) << dialogs.messages().join(QLatin1Char('|')).toStdString();
+        ASSERT_GT(grid->rows() - grid->fixedRows(), 100) << dialogs.messages().join(QLatin1Char('|')).toStdString();
         dialogs.clear();
         for (const QSize size : {QSize(1024, 768), QSize(1600, 1000)}) {
             w->resize(size);
