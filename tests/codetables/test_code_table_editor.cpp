@@ -699,3 +699,32 @@ TEST_F(CodeTableTest, PaddedCodeStaysSelectedAndSavesAgain)
         expectBrowsing(QStringLiteral("7  "), newName);
     }
 }
+
+TEST_F(CodeTableTest, ATextItsColumnCannotHoldIsNamedAndNothingWritten)
+{
+    seed(QStringLiteral("001"), QStringLiteral("一"));
+    open();
+    addCancel()->click();
+    autoNumber()->setChecked(false);
+    EXPECT_EQ(code()->maxLength(), 10);
+    EXPECT_EQ(name()->maxLength(), 50);
+    // six Chinese characters are twelve bytes in a char(10) code
+    code()->setText(QStringLiteral("甲乙丙丁戊己"));
+    name()->setText(QStringLiteral("名称"));
+    saveButton()->click();
+    EXPECT_EQ(dialogs.messages(),
+              QStringList{def().codeLabel + QStringLiteral("太长（最多 10 个字节，一个汉字占 2 个），请重新输入！")});
+    EXPECT_EQ(rows().size(), 1);
+    dialogs.clear();
+    code()->setText(QStringLiteral("甲乙丙丁戊"));
+    name()->setMaxLength(32767);
+    name()->setText(QString(51, QChar(0x540D)));
+    saveButton()->click();
+    EXPECT_EQ(dialogs.messages(), QStringList{def().nameLabel + QStringLiteral("太长（最多 50 个字），请重新输入！")});
+    EXPECT_EQ(rows().size(), 1);
+    dialogs.clear();
+    name()->setText(QString(50, QChar(0x540D)));
+    saveButton()->click();
+    EXPECT_EQ(rows().size(), 2);
+    EXPECT_EQ(row(QStringLiteral("甲乙丙丁戊")).name.toString(), QString(50, QChar(0x540D)));
+}
