@@ -332,17 +332,14 @@ TEST_F(KeptRowsWalk, TwoClientsDeletingAndLockingOneProject)
     const auto first = logIn(QStringLiteral("1001"));
     QWidget *a = openProjectEditor(*first);
     ASSERT_NE(a, nullptr);
-    const auto second = logIn(QStringLiteral("1003"));
-    QWidget *b = openProjectEditor(*second);
-    ASSERT_NE(b, nullptr);
     // two projects of their own, listed in both windows
     for (const QString &code : {QStringLiteral("KR-D1"), QStringLiteral("KR-D2")}) {
         typeNewProject(a, code, QStringLiteral("待删项目"));
         saveAnsweringYes(a);
         ASSERT_EQ(m_dialogs.lastText(), QStringLiteral("管理项目保存成功！"));
     }
-    click(button(b, "Command2"));
-    b = openProjectEditor(*second);
+    const auto second = logIn(QStringLiteral("1003"));
+    QWidget *b = openProjectEditor(*second);
     ASSERT_NE(b, nullptr);
     auto *gridA = child<ui::FlexGrid>(a, QStringLiteral("Grid6"));
     auto *gridB = child<ui::FlexGrid>(b, QStringLiteral("Grid6"));

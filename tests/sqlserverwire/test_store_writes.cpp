@@ -485,14 +485,15 @@ TEST_F(StoreWire, NewProjectCodeIsLookedUpUnderLockInTheTransactionThatAddsIt)
     for (const tds::Request &r : ep.requests()) {
         if (r.kind == tds::Request::Transaction)
             steps << r.transaction;
-        else if (r.statement.contains(QLatin1String("From 设置管理处")) && r.statement.contains(QLatin1String("Where GYD_DH")))
+        else if (r.statement.contains(QStringLiteral("From 设置管理处")) && r.statement.contains(QLatin1String("Where GYD_DH")))
             steps << (r.statement.contains(QLatin1String("With (UpdLock, HoldLock)")) ? QStringLiteral("locked look-up")
                                                                                       : QStringLiteral("unlocked look-up"));
         else if (r.statement.contains(QLatin1String("Insert"), Qt::CaseInsensitive))
             steps << QStringLiteral("insert");
     }
-    EXPECT_EQ(steps, (QStringList{QStringLiteral("begin"), QStringLiteral("locked look-up"), QStringLiteral("insert"),
-                                  QStringLiteral("commit")}));
+    // (the driver may end the finished transaction once more; what counts is the order up to the commit)
+    EXPECT_EQ(steps.mid(0, 4), (QStringList{QStringLiteral("begin"), QStringLiteral("locked look-up"), QStringLiteral("insert"),
+                                            QStringLiteral("commit")}));
 
     // the code taken meanwhile: nothing is inserted, and the transaction ends
     ep.clearRequests();
@@ -503,5 +504,7 @@ TEST_F(StoreWire, NewProjectCodeIsLookedUpUnderLockInTheTransactionThatAddsIt)
     for (const tds::Request &r : ep.requests())
         if (r.kind == tds::Request::Transaction)
             tx << r.transaction;
-    EXPECT_EQ(tx, (QStringList{QStringLiteral("begin"), QStringLiteral("rollback")}));
+    ASSERT_GE(tx.size(), 2);
+    EXPECT_EQ(tx.mid(0, 2), (QStringList{QStringLiteral("begin"), QStringLiteral("rollback")}));
+    EXPECT_FALSE(tx.contains(QStringLiteral("commit")));
 }
