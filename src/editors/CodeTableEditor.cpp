@@ -308,6 +308,13 @@ void CodeTableEditor::save()
             if (e.number() != db::DbError::RowChanged)
                 throw;
             const QString code = m_shownRow->code;
+            // changed, not deleted: the typing stays unless the operator asks for the stored entry;
+            // until then every save is compared with the entry as it was shown
+            if (m_store.find(code)) {
+                if (ui::dialogs().question(ui::changedBySomeoneElseQuestion(), kTitle, ui::Icon::Question))
+                    showAfterRefusedSave(code);
+                return;
+            }
             showAfterRefusedSave(code);
             ui::dialogs().message(ui::changedBySomeoneElseMessage(), kTitle, ui::Icon::Information);
             return;

@@ -577,10 +577,22 @@ TEST_F(TwoOperators, SaveFromAStaleWindowIsRefusedAndShowsTheEntryAsItNowStands)
     open();
     otherExec(QStringLiteral("Update %1 Set %3 = '别人改的' Where %2 = '001'"));
     name()->setText(QStringLiteral("我改的"));
+    remark()->setPlainText(QStringLiteral("我的备注"));
+    // 否: the typing stays, nothing is written
+    dialogs.answers << false;
     saveButton()->click();
-
-    ASSERT_EQ(dialogs.messages(), QStringList{ui::changedBySomeoneElseMessage()});
+    ASSERT_EQ(dialogs.messages(), QStringList{ui::changedBySomeoneElseQuestion()});
+    EXPECT_EQ(dialogs.shown.first().kind, testing_support::Shown::Question);
     EXPECT_EQ(dialogs.shown.first().title, QStringLiteral("系统提示"));
+    EXPECT_EQ(name()->text(), QStringLiteral("我改的"));
+    EXPECT_EQ(remark()->toPlainText(), QStringLiteral("我的备注"));
+    EXPECT_EQ(row(QStringLiteral("001")).name.toString(), QStringLiteral("别人改的"));
+    EXPECT_EQ(row(QStringLiteral("001")).remark.toString(), QStringLiteral("原备注"));
+    // saved again: still refused; 是 shows the entry as it now stands
+    dialogs.clear();
+    dialogs.answers << true;
+    saveButton()->click();
+    ASSERT_EQ(dialogs.messages(), QStringList{ui::changedBySomeoneElseQuestion()});
     EXPECT_EQ(row(QStringLiteral("001")).name.toString(), QStringLiteral("别人改的"));
     expectBrowsing(QStringLiteral("001"), QStringLiteral("别人改的"));
     EXPECT_EQ(remark()->toPlainText(), QStringLiteral("原备注"));
