@@ -249,10 +249,10 @@ CREATE TABLE 运营_项目信息表 (
     updatedate datetime NULL
 );
 
--- G. Contracts, billing lines, receipts and expense claims (written by the other programs)
+-- G. Contracts, billing lines, receipts and expense claims (written by the other programs), with
+-- only the columns the client reads: no statement may rely on a key these tables do not have
 CREATE TABLE 合同类型 (
-    合同类型编号 char(2) NOT NULL PRIMARY KEY,
-    合同类型名称 nvarchar(50) NULL
+    合同类型编号 char(2) NOT NULL PRIMARY KEY
 );
 CREATE TABLE 合同信息 (
     合同编号 varchar(30) NOT NULL PRIMARY KEY,
@@ -267,7 +267,6 @@ CREATE TABLE 合同信息 (
     终止日期 datetime NULL
 );
 CREATE TABLE WYZJ (
-    ID int IDENTITY(1, 1) NOT NULL PRIMARY KEY,
     合同编号 varchar(30) NULL,
     ZJ_CNY char(6) NULL,
     ZJ_JE money NULL,
@@ -282,7 +281,6 @@ CREATE TABLE 票据 (
     合同编号 varchar(30) NULL
 );
 CREATE TABLE 票据开票数据 (
-    ID int IDENTITY(1, 1) NOT NULL PRIMARY KEY,
     票据id int NULL,
     收费项目代号 char(10) NULL,
     金额 money NULL,
@@ -300,7 +298,6 @@ CREATE TABLE 报销单表 (
     出纳退回 bit NULL
 );
 CREATE TABLE 报销单明细 (
-    ID int IDENTITY(1, 1) NOT NULL PRIMARY KEY,
     报销单ID int NULL,
     金额 money NULL
 );
@@ -313,7 +310,7 @@ CREATE INDEX ix_receiptline_receipt ON 票据开票数据 (票据id);
 CREATE INDEX ix_claim_department ON 报销单表 (部门代号);
 CREATE INDEX ix_claimline_claim ON 报销单明细 (报销单ID);
 CREATE INDEX ix_ops_project ON 运营_项目信息表 (管理处代号);
-CREATE INDEX ix_project_code ON 设置管理处 (GYD_DH);
+CREATE UNIQUE INDEX ix_project_code ON 设置管理处 (GYD_DH);
 CREATE INDEX ix_assignment_employee ON 岗位员工new (员工代号);
 GO
 

@@ -99,19 +99,20 @@ QStringList embeddedSchemaStatements()
         "服务性质 TEXT, 园区性质 TEXT, 所属区域 TEXT, 建筑面积 REAL, 已租面积 REAL, 可租面积 REAL, 空置面积 REAL, "
         "合同开始日期 TEXT, 合同截止日期 TEXT, 合同有效期 TEXT, 物业费单价字符 TEXT, 合同金额 REAL, 客户数量 REAL, "
         "利润结余 REAL, CzyDH TEXT, updatedate TEXT) STRICT");
-    // G. Contracts, billing, receipts and claims
-    s << QStringLiteral("CREATE TABLE 合同类型 (合同类型编号 TEXT PRIMARY KEY, 合同类型名称 TEXT) STRICT");
+    // G. Contracts, billing, receipts and claims: the company's tables carry only the columns the
+    // program reads, so that no statement comes to rely on a column the company's table lacks
+    s << QStringLiteral("CREATE TABLE 合同类型 (合同类型编号 TEXT PRIMARY KEY) STRICT");
     s << QStringLiteral("CREATE TABLE 合同信息 (合同编号 TEXT PRIMARY KEY, 合同类型 TEXT, 合同状态 TEXT, 区域代号 TEXT, "
                         "对方单位 TEXT, 合同名称 TEXT, 座落 TEXT, 面积 REAL, 起租日期 TEXT, 终止日期 TEXT) STRICT");
-    s << QStringLiteral("CREATE TABLE WYZJ (ID INTEGER PRIMARY KEY, 合同编号 TEXT, ZJ_CNY TEXT, ZJ_JE REAL, ZJ_LX TEXT, "
+    s << QStringLiteral("CREATE TABLE WYZJ (合同编号 TEXT, ZJ_CNY TEXT, ZJ_JE REAL, ZJ_LX TEXT, "
                         "ZJ_SKRQ TEXT) STRICT");
     s << QStringLiteral("CREATE TABLE 票据 (ID INTEGER PRIMARY KEY AUTOINCREMENT, 管理处 TEXT, 收款日期 TEXT, 作废日期 TEXT, "
                         "合同编号 TEXT) STRICT");
-    s << QStringLiteral("CREATE TABLE 票据开票数据 (ID INTEGER PRIMARY KEY AUTOINCREMENT, 票据id INTEGER, 收费项目代号 TEXT, "
+    s << QStringLiteral("CREATE TABLE 票据开票数据 (票据id INTEGER, 收费项目代号 TEXT, "
                         "金额 REAL, 非日常 INTEGER) STRICT");
     s << QStringLiteral("CREATE TABLE 报销单表 (报销单ID INTEGER PRIMARY KEY AUTOINCREMENT, 部门代号 TEXT, 报批日期 TEXT, "
                         "审批通过 INTEGER, 审批日期 TEXT, 作废日期 TEXT, 报销类型 TEXT, 报销单类型 TEXT, 出纳退回 INTEGER) STRICT");
-    s << QStringLiteral("CREATE TABLE 报销单明细 (ID INTEGER PRIMARY KEY AUTOINCREMENT, 报销单ID INTEGER, 金额 REAL) STRICT");
+    s << QStringLiteral("CREATE TABLE 报销单明细 (报销单ID INTEGER, 金额 REAL) STRICT");
     // Indexes the reports and editors rely on
     s << QStringLiteral("CREATE INDEX ix_wyzj_contract_month ON WYZJ (合同编号, ZJ_CNY)");
     s << QStringLiteral("CREATE INDEX ix_contract_project ON 合同信息 (区域代号)");
@@ -120,7 +121,8 @@ QStringList embeddedSchemaStatements()
     s << QStringLiteral("CREATE INDEX ix_claim_department ON 报销单表 (部门代号)");
     s << QStringLiteral("CREATE INDEX ix_claimline_claim ON 报销单明细 (报销单ID)");
     s << QStringLiteral("CREATE INDEX ix_ops_project ON 运营_项目信息表 (管理处代号)");
-    s << QStringLiteral("CREATE INDEX ix_project_code ON 设置管理处 (GYD_DH)");
+    // a project code is unique over all rows, ended ones included (compared as the server compares texts)
+    s << QStringLiteral("CREATE UNIQUE INDEX ix_project_code ON 设置管理处 (GYD_DH)");
     s << QStringLiteral("CREATE INDEX ix_assignment_employee ON 岗位员工new (员工代号)");
     for (QString &stmt : s)
         if (stmt.startsWith(QLatin1String("CREATE TABLE")))

@@ -1,5 +1,6 @@
 #include "editors/CodeTableEditor.h"
 
+#include "db/ColumnTypes.h"
 #include "db/ServerCollation.h"
 #include "db/DbError.h"
 #include "db/Sql.h"
@@ -80,6 +81,7 @@ void CodeTableEditor::buildControls()
     m_code = new QLineEdit(this);
     m_code->setObjectName(QStringLiteral("Text1"));
     m_code->setGeometry(ui::twipsRect(4245, 870, 2925, 375));
+    m_code->setMaxLength(db::inputMaxLength(m_def.table, m_def.codeColumn));
     m_code->setText(kAutoCode);
     m_auto = new QCheckBox(QStringLiteral("自动编号"), this);
     m_auto->setObjectName(QStringLiteral("Check1"));
@@ -88,6 +90,7 @@ void CodeTableEditor::buildControls()
     makeLabel(this, 2, m_def.nameLabel, ui::twipsRect(4290, 1335, 720, 255), false);
     m_name = new QLineEdit(this);
     m_name->setObjectName(QStringLiteral("Text2"));
+    m_name->setMaxLength(db::inputMaxLength(m_def.table, m_def.nameColumn));
     m_name->setGeometry(ui::twipsRect(4245, 1590, 4215, 375));
     makeLabel(this, 3, QStringLiteral("备注"), ui::twipsRect(4335, 2100, 360, 255), false);
     m_remark = new QPlainTextEdit(this);
@@ -263,6 +266,19 @@ void CodeTableEditor::save()
         m_name->setFocus();
         return;
     }
+    // a text its column cannot hold is named here, before anything is sent
+    const auto tooLong = [this](QLineEdit *field, const QString &column, const QString &label) {
+        const db::TextCapacity capacity = db::textCapacity(m_def.table, column);
+        if (capacity.size <= 0 || db::lengthIn(capacity, field->text().trimmed()) <= capacity.size)
+            return false;
+        ui::dialogs().message(label + QStringLiteral("太长（") + db::capacityText(capacity) + QStringLiteral("），请重新输入！"),
+                              kTitle, ui::Icon::Information);
+        field->setFocus();
+        return true;
+    };
+    if (tooLong(m_name, m_def.nameColumn, m_def.nameLabel)
+        || (inAddMode() && !m_auto->isChecked() && tooLong(m_code, m_def.codeColumn, m_def.codeLabel)))
+        return;
     const QString remark = m_remark->toPlainText().trimmed();
     const QVariant remarkValue = remark.isEmpty() ? db::null(db::Type::Text) : QVariant(remark);
     if (inAddMode()) {
@@ -292,6 +308,13 @@ void CodeTableEditor::save()
             if (e.number() != db::DbError::RowChanged)
                 throw;
             const QString code = m_shownRow->code;
+            // changed, not deleted: the typing stays unless the operator asks for the stored entry;
+            // until then every save is compared with the entry as it was shown
+            if (m_store.find(code)) {
+                if (ui::dialogs().question(ui::changedBySomeoneElseQuestion(), kTitle, ui::Icon::Question))
+                    showAfterRefusedSave(code);
+                return;
+            }
             showAfterRefusedSave(code);
             ui::dialogs().message(ui::changedBySomeoneElseMessage(), kTitle, ui::Icon::Information);
             return;

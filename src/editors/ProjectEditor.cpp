@@ -1,5 +1,7 @@
 #include "editors/ProjectEditor.h"
 
+#include "db/ColumnTypes.h"
+
 #include "db/Dialect.h"
 #include "editors/ProjectEditorTree.h"
 #include "login/LoginState.h"
@@ -92,6 +94,11 @@ void ProjectEditor::buildControls()
         }
         m_field[i]->setObjectName(QStringLiteral("Text9_%1").arg(i));
     }
+    // no more than the column holds can be typed (the department field shows its name as well)
+    for (const projectvalues::TextField &t : projectvalues::textFields())
+        if (t.field != 6 && t.field != 10)
+            static_cast<QLineEdit *>(m_field[t.field])->setMaxLength(
+                db::inputMaxLength(QStringLiteral("设置管理处"), QString::fromUtf8(t.column)));
     auto label = [this](const QString &name, const QString &text, int left, int top) {
         auto *l = new QLabel(text, this);
         l->setObjectName(name);
@@ -475,6 +482,7 @@ void ProjectEditor::ShowProject()
         return;
     }
     Check1->setEnabled(true);
+    Check2->setEnabled(true);
     try {
         showLockState(锁定设置(fieldText(0)));
     } catch (const std::exception &e) {
@@ -498,6 +506,7 @@ void ProjectEditor::clearProjectFlags()
     showLockState(2);
     Check1->setEnabled(false);
     Check2->setChecked(false);
+    Check2->setEnabled(false);
 }
 
 void ProjectEditor::ClearProjectFields()
@@ -576,6 +585,8 @@ void ProjectEditor::ToggleNewProject()
             return;
         Command1->setText(QStringLiteral("取消"));
         ClearProjectFields();
+        // both boxes write rows for a saved project: none for a code still being typed
+        clearProjectFlags();
         Combo1->setCurrentIndex(-1);
         code->setReadOnly(false);
         code->setFocus();

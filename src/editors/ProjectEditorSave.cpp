@@ -76,12 +76,14 @@ bool ProjectEditor::SaveProject(bool confirm)
         const QDateTime now = nowToTheSecond();
         int row = Grid6->row();
         if (newMode) {
-            if (projectstore::codeExists(projectvalues::trimSpaces(form.field[0]))) {
+            // the code is checked in the transaction that adds the row, so that two operators
+            // adding the same code meanwhile cannot both succeed
+            const QVariant id = projectstore::insertNewProject(projectvalues::saveValues(form, true, now, employeeNo));
+            if (id.isNull()) {
                 ui::dialogs().message(QStringLiteral("项目代号重复，请重新填写！"), kTitle, ui::Icon::Information);
                 m_field[0]->setFocus();
                 return false;
             }
-            const QVariant id = projectstore::insertProject(projectvalues::saveValues(form, true, now, employeeNo));
             const ProjectRow written = projectstore::project(id);
             if (written.isEmpty())
                 throw rowGone();
@@ -130,12 +132,13 @@ bool ProjectEditor::SaveProject(bool confirm)
                     projectGoneFromList(row);
                     return false;
                 }
-                // show the row as it now stands; the next save starts from it, so it writes over
-                // nothing the operator has not seen
-                ShowProject();
-                if (!m_shown.isEmpty())
-                    fillListRow(row, m_shown);
-                ui::dialogs().message(ui::changedBySomeoneElseMessage(), kTitle, ui::Icon::Information);
+                // the typing stays unless the operator asks for the row as it now stands; until then
+                // every save is compared with the row as it was shown, so nothing unseen is written over
+                if (ui::dialogs().question(ui::changedBySomeoneElseQuestion(), kTitle, ui::Icon::Question)) {
+                    ShowProject();
+                    if (!m_shown.isEmpty())
+                        fillListRow(row, m_shown);
+                }
                 return false;
             }
             const ProjectRow written = projectstore::project(id);
@@ -213,7 +216,11 @@ void ProjectEditor::DeleteProject()
                                 kTitle, ui::Icon::Question))
         return;
     try {
-        projectstore::deleteProject(id);
+        if (projectstore::deleteProject(id) == 0) {
+            // deleted by someone else first
+            projectGoneFromList(row);
+            return;
+        }
         removeListRow(row);
         ui::dialogs().message(QStringLiteral("管理项目删除成功！"), kTitle, ui::Icon::Information);
     } catch (const db::DbError &e) {
@@ -244,7 +251,17 @@ void ProjectEditor::lockClicked()
     try {
         // the box acts on the project in the code field; its lock row is looked up as it is written,
         // so that a row another operator added since is updated rather than doubled
-        m_lockRowId = projectstore::writeLock(code, locked, nowToTheSecond(), ls.EmployeeName, ls.EmployeeNo);
+        const qint64 written = projectstore::writeLock(code, locked, nowToTheSecond(), ls.EmployeeName, ls.EmployeeNo);
+        if (written == 0) {
+            // the project has gone since it was shown: no lock row for it
+            m_lockRowId = 0;
+            m_lockCode.clear();
+            showLockState(2);
+            if (!isNewMode() && m_showsCurrentRow && m_shown.text(QStringLiteral("GYD_DH")) == code)
+                projectGoneFromList(Grid6->row());
+            return;
+        }
+        m_lockRowId = written;
         m_lockCode = code;
     } catch (const std::exception &) {
         // show what is stored, if it can still be read, and let the central handler report

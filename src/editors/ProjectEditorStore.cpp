@@ -1,5 +1,6 @@
 #include "editors/ProjectEditorStore.h"
 
+#include "db/ColumnTypes.h"
 #include "db/Sql.h"
 #include "db/Values.h"
 
@@ -101,6 +102,18 @@ QPair<QString, QString> bankFields(const QVariant &bankColumn, const QVariant &a
     return {bank, accountColumn.isNull() ? QString() : accountColumn.toString()};
 }
 
+const QVector<TextField> &textFields()
+{
+    static const QVector<TextField> fields{
+        {0, "GYD_DH", "项目代号"},        {1, "GYD_Name", "名称"},          {2, "办公地址", "项目地址"},
+        {3, "GYD_fzrName", "负责人"},     {4, "GYD_tel", "业务电话"},       {5, "GYD_wxtel", "维修电话"},
+        {6, "对应部门代号", "对应部门"},  {7, "传真", "传真"},              {8, "联系电话1", "联系电话(一)"},
+        {9, "联系电话2", "联系电话(二)"}, {11, "GYD_Name_eng", "英文名称"}, {12, "办公地址_eng", "英文地址"},
+        {14, "单位名称", "银行户名"},     {15, "开户银行", "开户银行"},     {16, "银行账号", "银行账号"},
+        {18, "不动产地址", "不动产地址"}, {19, "不动产详细地址", "不动产详细地址"}};
+    return fields;
+}
+
 std::optional<SaveCheckFailure> checkForSave(const ProjectForm &f)
 {
     static const struct {
@@ -113,10 +126,26 @@ std::optional<SaveCheckFailure> checkForSave(const ProjectForm &f)
             return SaveCheckFailure{QString::fromUtf8(r.message), r.field};
     if (f.projectType < 0)
         return SaveCheckFailure{QStringLiteral("请选择项目类别！"), kFocusCombo1};
+    // a money column: what it cannot hold is refused here, never stored as something else
+    if (!f.field[13].isEmpty() && !db::vbValInRange(f.field[13], 922337203685477.5807))
+        return SaveCheckFailure{QStringLiteral("结帐差额基数超出允许范围，请重新输入！"), 13};
     if (!isBlank(f.field[15]) && isBlank(f.field[16]))
         return SaveCheckFailure{QStringLiteral("请输入银行账号！"), 16};
     if (!isBlank(f.field[16]) && isBlank(f.field[15]))
         return SaveCheckFailure{QStringLiteral("请输入开户银行名称！"), 15};
+    // every text as it would be written, within its column: named here, not by the server's number
+    const db::FieldValues values = saveValues(f, true, QDateTime(), QString());
+    for (const TextField &t : textFields()) {
+        for (const auto &v : values) {
+            if (v.first != QString::fromUtf8(t.column) || v.second.isNull())
+                continue;
+            const db::TextCapacity capacity = db::textCapacity(QStringLiteral("设置管理处"), v.first);
+            if (capacity.size > 0 && db::lengthIn(capacity, v.second.toString()) > capacity.size)
+                return SaveCheckFailure{QString::fromUtf8(t.label) + QStringLiteral("太长（") + db::capacityText(capacity)
+                                            + QStringLiteral("），请重新输入！"),
+                                        t.field};
+        }
+    }
     return std::nullopt;
 }
 
@@ -124,7 +153,11 @@ db::FieldValues saveValues(const ProjectForm &f, bool newProject, const QDateTim
                            const QVariant &keptStatus)
 {
     const auto bank = bankColumns(f.field[15], f.field[16]);
-    const QVariant balanceBase = f.field[13].isEmpty() ? db::null(db::Type::Number) : QVariant(db::vbVal(f.field[13]));
+    // rounded half up to the money column's four places from the digits read, not from a double
+    const QString balanceDigits = db::roundedDecimalText(db::vbValText(f.field[13]), 4);
+    const QVariant balanceBase = f.field[13].isEmpty()  ? db::null(db::Type::Number)
+                                 : balanceDigits.isEmpty() ? QVariant(0.0)
+                                                           : QVariant(balanceDigits.toDouble());
     // a status read from the database keeps its own (typed) NULL; none at all is a text NULL
     QVariant status = keptStatus.isValid() ? keptStatus : db::null(db::Type::Text);
     if (f.statusSelected)
@@ -198,6 +231,23 @@ QVariant insertProject(const db::FieldValues &values)
     return db::insertRow(db::MainConnection(), kTable, QStringLiteral("GYD_ID"), values);
 }
 
+QVariant insertNewProject(const db::FieldValues &values)
+{
+    QString code;
+    for (const auto &v : values)
+        if (v.first == QLatin1String("GYD_DH"))
+            code = v.second.toString();
+    db::Connection &c = db::MainConnection();
+    db::Transaction t(c);
+    // on the server the range lock keeps a second operator from adding the same code meanwhile
+    if (!db::scalar(c, QStringLiteral("Select GYD_ID From 设置管理处") + lockHint(c) + QStringLiteral(" Where GYD_DH = ?"), {code})
+             .isNull())
+        return QVariant();
+    const QVariant id = db::insertRow(c, kTable, QStringLiteral("GYD_ID"), values);
+    t.commit();
+    return id;
+}
+
 void updateProject(const QVariant &id, const db::FieldValues &values, const ProjectRow &original)
 {
     QList<db::FieldChange> changes;
@@ -248,6 +298,11 @@ qint64 writeLock(const QString &projectCode, bool locked, const QDateTime &now, 
 {
     db::Connection &c = db::MainConnection();
     db::Transaction t(c);
+    // no lock row for a project that is gone (or not saved yet): other programs would read it
+    if (db::scalar(c, QStringLiteral("Select GYD_ID From 设置管理处") + lockHint(c) + QStringLiteral(" Where GYD_DH = ?"),
+                   {projectCode})
+            .isNull())
+        return 0;
     // on the server the range lock keeps a second writer from adding its own row meanwhile
     const QVariant id = db::scalar(c,
                                    QStringLiteral("Select ID From 房产信息编辑设定") + lockHint(c)

@@ -80,6 +80,13 @@ QVariant departmentCode(const QString &field);
 QPair<QVariant, QVariant> bankColumns(const QString &bankField, const QString &accountField);
 // The two bank fields shown for a stored project.
 QPair<QString, QString> bankFields(const QVariant &bankColumn, const QVariant &accountColumn);
+// A field saved as a text column of 设置管理处 (a Text9 index), with the label its messages use.
+struct TextField {
+    int field;
+    const char *column;
+    const char *label;
+};
+const QVector<TextField> &textFields();
 // The first failing check of a save, if any.
 std::optional<SaveCheckFailure> checkForSave(const ProjectForm &form);
 // Every column a save writes, in both modes (GYD_DH trimmed only for a new project).
@@ -95,8 +102,13 @@ ProjectRow project(const QVariant &id);
 // Whether a project (ended ones included) has this code; exceptId leaves one row out.
 bool codeExists(const QString &code, const QVariant &exceptId = QVariant());
 QVariant insertProject(const db::FieldValues &values);
+// Adds a project unless one (ended ones included) already has its code: the code is looked up again
+// inside the transaction that adds the row, held against other writers until the end. Null (nothing
+// written) when the code is taken.
+QVariant insertNewProject(const db::FieldValues &values);
 // Writes the values over the row, refused (DbError::RowChanged) when the row no longer holds `original`.
 void updateProject(const QVariant &id, const db::FieldValues &values, const ProjectRow &original);
+// The number of rows deleted: 0 when someone else deleted the project first.
 int deleteProject(const QVariant &id);
 // Name of a department; empty when there is none. Throws DbError.
 QString departmentName(const QString &code);
@@ -106,7 +118,7 @@ QVector<Department> departments();
 LockState lockState(const QString &projectCode);
 // Locks or unlocks a project. The lock row is looked up again inside one transaction (held against
 // other writers until the end): the first row is updated when there is one, otherwise a row is added.
-// Returns the ID of the row written.
+// Returns the ID of the row written; 0 (nothing written) when there is no project with this code.
 qint64 writeLock(const QString &projectCode, bool locked, const QDateTime &now, const QString &employeeName,
                  const QString &employeeNo);
 // Sets 接口调用 of the project with this code, looked up again inside one transaction; false (nothing

@@ -98,7 +98,8 @@ std::optional<ContractRow> OperationsEntryStore::contract(const QString &project
 
 qint64 OperationsEntryStore::saveContract(const QString &projectCode, const QString &projectName, qint64 id,
                                           const db::FieldValues &fields, const QString &status,
-                                          const std::optional<ContractRow> &asLoaded) const
+                                          const std::optional<ContractRow> &asLoaded,
+                                          const QVariant &statusAsRead) const
 {
     db::Connection &c = db::MainConnection();
     db::Transaction tx(c);
@@ -116,7 +117,19 @@ qint64 OperationsEntryStore::saveContract(const QString &projectCode, const QStr
             changes.append({f.first, f.second, seen.value(f.first)});
         db::updateRow(c, kContractTable, QStringLiteral("ID"), current->id, changes);
     }
-    db::execute(c, QStringLiteral("Update 设置管理处 Set 运营状态 = ? Where gyd_dh = ?"), {status, projectCode});
+    // the project's status as the operator saw it, so that a status set meanwhile in the project
+    // editor is not written over unseen
+    const QString seen = statusAsRead.isNull() ? QStringLiteral("运营状态 Is Null") : QStringLiteral("运营状态 = ?");
+    QVariantList params{status, projectCode};
+    if (!statusAsRead.isNull())
+        params << statusAsRead.toString();
+    params << status;
+    if (db::execute(c,
+                    QStringLiteral("Update 设置管理处 Set 运营状态 = ? Where gyd_dh = ? And (") + seen
+                        + QStringLiteral(" Or 运营状态 = ?)"),
+                    params)
+        == 0)
+        throw db::DbError(db::DbError::RowChanged, QStringLiteral("管理项目的运营状态已被其他用户修改。"));
     tx.commit();
     return written;
 }

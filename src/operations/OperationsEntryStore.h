@@ -60,10 +60,13 @@ public:
     // project's code and name, otherwise the row is updated only if it still holds the values of
     // `asLoaded` (or of the row just read when `asLoaded` is another row or absent). Both writes
     // happen in one transaction: a failure leaves the stored data as it was. Throws DbError.
-    // `fields` holds the columns of savedColumns() in that order. Returns the ID of the row written.
+    // `fields` holds the columns of savedColumns() in that order. The project's status is written only
+    // while it still holds `statusAsRead` (or already holds `status`): a status another operator set
+    // since is refused as a changed contract row is (DbError::RowChanged), and nothing is written.
+    // Returns the ID of the row written.
     qint64 saveContract(const QString &projectCode, const QString &projectName, qint64 id,
                         const db::FieldValues &fields, const QString &status,
-                        const std::optional<ContractRow> &asLoaded) const;
+                        const std::optional<ContractRow> &asLoaded, const QVariant &statusAsRead) const;
 };
 
 } // namespace operations

@@ -1,5 +1,6 @@
 #include "operations/OperationsEntryWindow.h"
 
+#include "db/ColumnTypes.h"
 #include "db/Dialect.h"
 #include "db/Values.h"
 #include "login/LoginState.h"
@@ -45,6 +46,22 @@ QString fixedOrEmpty(const QVariant &v, int decimals)
     return decimals == 4 ? db::format4(v.toDouble()) : db::format2(v.toDouble());
 }
 
+// The text fields saved into text columns of the contract table, with their labels.
+struct TextColumn {
+    OperationsEntryWindow::Field field;
+    const char *column;
+    const char *label;
+};
+const std::array<TextColumn, 5> &textColumns()
+{
+    static const std::array<TextColumn, 5> columns{{{OperationsEntryWindow::Manager, "项目经理", "项目经理"},
+                                                   {OperationsEntryWindow::Address, "项目地址", "项目地址"},
+                                                   {OperationsEntryWindow::OwnerName, "业主姓名", "业主姓名"},
+                                                   {OperationsEntryWindow::ContractName, "大合同名称", "大合同名称"},
+                                                   {OperationsEntryWindow::UnitPrices, "物业费单价字符", "物业费单价"}}};
+    return columns;
+}
+
 // A typed number; nothing when the text is blank or no finite number.
 std::optional<double> typedNumber(const QString &typed)
 {
@@ -59,10 +76,10 @@ std::optional<double> typedNumber(const QString &typed)
 // first, so a text that is no number does not get here.
 QVariant fixedNumber(const QString &typed, int decimals)
 {
-    const std::optional<double> v = typedNumber(typed);
-    if (!v)
+    if (!typedNumber(typed))
         return db::null(db::Type::Number);
-    return (decimals == 4 ? db::format4(*v) : db::format2(*v)).toDouble();
+    // rounded half up from the typed digits: 2.675 is 2.68, though its nearest double is below it
+    return db::roundedDecimalText(typed, decimals).toDouble();
 }
 
 // The first list entry that contains the stored code (the stored text up to its first space).
@@ -137,6 +154,7 @@ void OperationsEntryWindow::FindOperatorProject(const QString &deptCode)
         return;
     m_text[ProjectName]->setText(p->name);
     m_projectCode = p->code;
+    m_projectStatus = p->status;
     // an empty or unknown status keeps the list as it is: unselected on load, so the save asks for
     // a choice instead of writing an empty status that would list the project under 撤管
     const QString status = p->status.isNull() ? QStringLiteral("在管") : p->status.toString();
@@ -373,6 +391,19 @@ bool OperationsEntryWindow::SaveClicked(bool confirm)
         m_text[ContractName]->setFocus();
         return false;
     }
+    // a text its column cannot hold is named here, before anything is sent
+    for (const auto &[index, column, label] : textColumns()) {
+        QLineEdit *f = m_text[index];
+        const db::TextCapacity capacity = db::textCapacity(OperationsEntryStore::kContractTable, QString::fromUtf8(column));
+        const QString written = index == UnitPrices ? f->text() : f->text().trimmed();
+        if (capacity.size <= 0 || db::lengthIn(capacity, written) <= capacity.size)
+            continue;
+        inform(QString::fromUtf8(label) + QStringLiteral("太长（") + db::capacityText(capacity)
+               + QStringLiteral("），请重新输入！"));
+        f->setFocus();
+        f->selectAll();
+        return false;
+    }
     // the database would refuse these with its own text; name the field instead
     const std::pair<Field, const char *> numbers[] = {{BuildingArea, "建筑面积"}, {LetArea, "已租面积"},
                                                       {LettableArea, "可租面积"}, {VacantArea, "空置面积"},
@@ -385,6 +416,51 @@ bool OperationsEntryWindow::SaveClicked(bool confirm)
         f->setFocus();
         f->selectAll();
         return false;
+    }
+    // within the column's range, areas and counts not negative: the database would refuse the value
+    // or keep another one without a word
+    const struct {
+        Field field;
+        const char *label;
+        int decimals;
+        int wholeDigits;   // decimal(18, s): 18 - s digits before the point; 0: money
+        bool negativeAllowed;
+    } limits[] = {{BuildingArea, "建筑面积", 4, 14, false}, {LetArea, "已租面积", 4, 14, false},
+                  {LettableArea, "可租面积", 4, 14, false}, {VacantArea, "空置面积", 4, 14, false},
+                  {Amount, "酬金(合同金额)", 2, 16, true},   {Profit, "利润/结余", 2, 0, true}};
+    for (const auto &l : limits) {
+        QLineEdit *f = m_text[l.field];
+        if (f->text().trimmed().isEmpty())
+            continue;
+        const QString rounded = db::roundedDecimalText(f->text(), l.decimals);
+        const QString whole = rounded.section(QLatin1Char('.'), 0, 0).remove(QLatin1Char('-'));
+        const bool fits = l.wholeDigits > 0 ? whole.size() <= l.wholeDigits
+                                            : std::fabs(rounded.toDouble()) <= 922337203685477.5807;
+        QString why;
+        if (!l.negativeAllowed && rounded.startsWith(QLatin1Char('-')))
+            why = QStringLiteral("不能为负数");
+        else if (rounded.isEmpty() || !fits)
+            why = QStringLiteral("超出允许范围");
+        if (why.isEmpty())
+            continue;
+        inform(QString::fromUtf8(l.label) + why + QStringLiteral("，请重新输入！"));
+        f->setFocus();
+        f->selectAll();
+        return false;
+    }
+    {
+        QLineEdit *f = m_text[Customers];
+        QString why;
+        if (!db::vbValInRange(f->text(), 2147483647.0))
+            why = QStringLiteral("超出允许范围");
+        else if (db::vbVal(f->text()) < 0)
+            why = QStringLiteral("不能为负数");
+        if (!why.isEmpty()) {
+            inform(QStringLiteral("客户数量") + why + QStringLiteral("，请重新输入！"));
+            f->setFocus();
+            f->selectAll();
+            return false;
+        }
     }
     const std::pair<QComboBox *, const char *> lists[] = {{m_combo[0], "项目分类"}, {m_combo[1], "运营状态"},
                                                           {m_combo[2], "业主性质"}, {m_combo[3], "服务性质"},
@@ -444,7 +520,7 @@ QVariant OperationsEntryWindow::listValue(int combo, const QString &column) cons
     if (list->count() == 0 && !newMode() && m_loaded && m_combo[6]->currentIndex() >= 0
         && m_loaded->id == m_combo[6]->currentData().toLongLong())
         return m_loaded->value(column);
-    return QVariant();
+    return db::null(db::Type::Text);
 }
 
 QStringList OperationsEntryWindow::emptyListNotices() const
@@ -474,20 +550,25 @@ bool OperationsEntryWindow::SaveContract()
     qint64 written = 0;
     try {
         written = m_store.saveContract(m_projectCode, m_text[ProjectName]->text(), id, fieldValues(),
-                                       m_combo[1]->currentText(), m_loaded);
+                                       m_combo[1]->currentText(), m_loaded, m_projectStatus);
     } catch (const std::exception &e) {
         const auto *dbe = dynamic_cast<const db::DbError *>(&e);
         const int number = dbe ? dbe->number() : db::DbError::Unknown;
         const QString description = dbe ? dbe->description() : QString::fromLocal8Bit(e.what());
         if (number == db::DbError::RowChanged) {
-            // keeping the typed fields would let the next save write over the other change unseen:
-            // show the row as it is now, so that only what is changed from here on gets written
-            bool shown = false;
-            reportingErrors([this, &shown] { shown = LoadContract(); });
-            if (shown) {
-                inform(ui::changedBySomeoneElseMessage());
-                return false;
+            // the typing stays unless the operator asks for what is stored now; until then every save
+            // is compared with the rows as they were read, so nothing unseen is written over
+            if (ui::dialogs().question(ui::changedBySomeoneElseQuestion(), kTitle, ui::Icon::Question)) {
+                reportingErrors([this, id] {
+                    if (id != 0)
+                        LoadContract();
+                    // the project's status as it now stands, which the save would write over
+                    FindOperatorProject(login::loginState().DeptCode);
+                    if (id != 0)
+                        m_baseline = formState();
+                });
             }
+            return false;
         }
         ui::dialogs().message(QStringLiteral("项目经营数据保存失败，请重新保存！") + QLatin1Char('\n')
                                   + QStringLiteral("错误代码：") + QString::number(number)
@@ -496,6 +577,7 @@ bool OperationsEntryWindow::SaveContract()
         return false;
     }
     m_toggle->setText(kNewContract);
+    m_projectStatus = m_combo[1]->currentText();
     // the data is stored: a failure to show it again is reported but is no failed save
     reportingErrors([this, written] {
         LoadContractList();

@@ -83,6 +83,7 @@ private:
 
     OperationsEntryStore m_store;
     QString m_projectCode;
+    QVariant m_projectStatus;            // the project's 运营状态 as last read or written (may be Null)
     std::optional<ContractRow> m_loaded; // the contract as last read, for the optimistic update
     QStringList m_baseline;              // formState() as last loaded, cleared for a new contract or saved
     int m_shownIndex = -1;               // the Combo7 entry whose contract the fields show

@@ -1,6 +1,7 @@
 // The controls of the operations entry window and their wiring.
 #include "operations/OperationsEntryWindow.h"
 
+#include "db/ColumnTypes.h"
 #include "login/LoginState.h"
 #include "ui/Application.h"
 #include "ui/StatusBar.h"
@@ -47,6 +48,11 @@ void OperationsEntryWindow::buildControls()
         m_text[i]->setObjectName(QStringLiteral("Text1_%1").arg(i));
         m_text[i]->installEventFilter(this);
     }
+    // no more than the contract table's columns hold can be typed
+    for (const auto &[field, column] : {std::pair{Manager, "项目经理"}, std::pair{Address, "项目地址"},
+                                        std::pair{OwnerName, "业主姓名"}, std::pair{ContractName, "大合同名称"},
+                                        std::pair{UnitPrices, "物业费单价字符"}})
+        m_text[field]->setMaxLength(db::inputMaxLength(OperationsEntryStore::kContractTable, QString::fromUtf8(column)));
     QPalette grey = m_text[ProjectName]->palette();
     grey.setColor(QPalette::Base, QColor(224, 224, 224));
     m_text[ProjectName]->setPalette(grey);

@@ -11,4 +11,12 @@ inline QString changedBySomeoneElseMessage()
     return QStringLiteral("保存失败：该记录已被其他用户修改或删除，窗口现显示其当前内容，请核对后重新保存！");
 }
 
+// A save refused because another operator changed the row since it was shown; the typing is still on
+// screen. 是 shows the row as it now stands (the typing is dropped), 否 keeps the typing.
+inline QString changedBySomeoneElseQuestion()
+{
+    return QStringLiteral("保存失败：该记录已被其他用户修改或删除，您输入的内容仍保留在窗口中。\n"
+                          "是否重新读取该记录的当前内容？选“是”显示数据库中的内容（放弃您的输入），选“否”保留您的输入。");
+}
+
 } // namespace ui

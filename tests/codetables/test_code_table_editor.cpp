@@ -577,10 +577,22 @@ TEST_F(TwoOperators, SaveFromAStaleWindowIsRefusedAndShowsTheEntryAsItNowStands)
     open();
     otherExec(QStringLiteral("Update %1 Set %3 = '别人改的' Where %2 = '001'"));
     name()->setText(QStringLiteral("我改的"));
+    remark()->setPlainText(QStringLiteral("我的备注"));
+    // 否: the typing stays, nothing is written
+    dialogs.answers << false;
     saveButton()->click();
-
-    ASSERT_EQ(dialogs.messages(), QStringList{ui::changedBySomeoneElseMessage()});
+    ASSERT_EQ(dialogs.messages(), QStringList{ui::changedBySomeoneElseQuestion()});
+    EXPECT_EQ(dialogs.shown.first().kind, testing_support::Shown::Question);
     EXPECT_EQ(dialogs.shown.first().title, QStringLiteral("系统提示"));
+    EXPECT_EQ(name()->text(), QStringLiteral("我改的"));
+    EXPECT_EQ(remark()->toPlainText(), QStringLiteral("我的备注"));
+    EXPECT_EQ(row(QStringLiteral("001")).name.toString(), QStringLiteral("别人改的"));
+    EXPECT_EQ(row(QStringLiteral("001")).remark.toString(), QStringLiteral("原备注"));
+    // saved again: still refused; 是 shows the entry as it now stands
+    dialogs.clear();
+    dialogs.answers << true;
+    saveButton()->click();
+    ASSERT_EQ(dialogs.messages(), QStringList{ui::changedBySomeoneElseQuestion()});
     EXPECT_EQ(row(QStringLiteral("001")).name.toString(), QStringLiteral("别人改的"));
     expectBrowsing(QStringLiteral("001"), QStringLiteral("别人改的"));
     EXPECT_EQ(remark()->toPlainText(), QStringLiteral("原备注"));
@@ -698,4 +710,33 @@ TEST_F(CodeTableTest, PaddedCodeStaysSelectedAndSavesAgain)
         EXPECT_EQ(row(QStringLiteral("7  ")).name.toString(), newName);
         expectBrowsing(QStringLiteral("7  "), newName);
     }
+}
+
+TEST_F(CodeTableTest, ATextItsColumnCannotHoldIsNamedAndNothingWritten)
+{
+    seed(QStringLiteral("001"), QStringLiteral("一"));
+    open();
+    addCancel()->click();
+    autoNumber()->setChecked(false);
+    EXPECT_EQ(code()->maxLength(), 10);
+    EXPECT_EQ(name()->maxLength(), 50);
+    // six Chinese characters are twelve bytes in a char(10) code
+    code()->setText(QStringLiteral("甲乙丙丁戊己"));
+    name()->setText(QStringLiteral("名称"));
+    saveButton()->click();
+    EXPECT_EQ(dialogs.messages(),
+              QStringList{def().codeLabel + QStringLiteral("太长（最多 10 个字节，一个汉字占 2 个），请重新输入！")});
+    EXPECT_EQ(rows().size(), 1);
+    dialogs.clear();
+    code()->setText(QStringLiteral("甲乙丙丁戊"));
+    name()->setMaxLength(32767);
+    name()->setText(QString(51, QChar(0x540D)));
+    saveButton()->click();
+    EXPECT_EQ(dialogs.messages(), QStringList{def().nameLabel + QStringLiteral("太长（最多 50 个字），请重新输入！")});
+    EXPECT_EQ(rows().size(), 1);
+    dialogs.clear();
+    name()->setText(QString(50, QChar(0x540D)));
+    saveButton()->click();
+    EXPECT_EQ(rows().size(), 2);
+    EXPECT_EQ(row(QStringLiteral("甲乙丙丁戊")).name.toString(), QString(50, QChar(0x540D)));
 }

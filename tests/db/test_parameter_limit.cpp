@@ -51,7 +51,7 @@ void addChargeItems(const TestDb &t)
         t.exec(QStringLiteral("Insert Into setupsfxm (DH, XM) Values (?, ?)"), {dh, sets.at(i)});
         t.exec(QStringLiteral("Insert Into %1 (DH, XM) Values (?, ?)").arg(chargeItemSetTable(sets.at(i))), {dh, sets.at(i)});
     }
-    t.exec(QStringLiteral("Insert Into 合同类型 (合同类型编号, 合同类型名称) Values ('01', '物业服务合同')"));
+    t.exec(QStringLiteral("Insert Into 合同类型 (合同类型编号) Values ('01')"));
 }
 
 const QStringList kCategories{QStringLiteral("01 住宅"), QStringLiteral("02 商业"), QStringLiteral("03 写字楼")};

@@ -1,5 +1,8 @@
 // The SQL Server script creates the tables and columns the embedded schema has (the ones the client
 // reads and writes), with server types, and keeps a trigger on the shared table 设置管理处.
+#include "ListedColumns.h"
+
+#include "db/ColumnTypes.h"
 #include "db/Schema.h"
 
 #include <QFile>
@@ -84,4 +87,61 @@ TEST(ServerSchema, HasEveryTableAndColumnOfTheEmbeddedSchema)
     EXPECT_EQ(server.value(QStringLiteral("运营_项目分类设置")).value(QStringLiteral("备注")), QStringLiteral("ntext"));
     EXPECT_EQ(server.value(QStringLiteral("设置管理处")).value(QStringLiteral("管理处基本情况")), QStringLiteral("ntext"));
     EXPECT_TRUE(script.contains(QRegularExpression(QStringLiteral("CREATE TRIGGER \\S+ ON 设置管理处 AFTER INSERT"))));
+}
+
+// The company's billing and accounting tables have exactly the listed columns, in the embedded schema
+// and in the server script: a statement that relies on anything more fails on the company's database.
+TEST(ServerSchema, BillingAndAccountingTablesHaveOnlyTheListedColumns)
+{
+    QString script;
+    const Tables server = serverTables(&script);
+    const Tables embedded = embeddedTables();
+    const QStringList company{QStringLiteral("合同信息"), QStringLiteral("合同类型"), QStringLiteral("wyzj"), QStringLiteral("票据"),
+                              QStringLiteral("票据开票数据"), QStringLiteral("报销单表"), QStringLiteral("报销单明细"),
+                              QStringLiteral("setupsfxm")};
+    int checked = 0;
+    for (const testing_support::ListedTable &t : testing_support::listedTables()) {
+        const QString name = t.name.toLower();
+        if (!company.contains(name))
+            continue;
+        ++checked;
+        QSet<QString> listed;
+        for (const QString &c : t.columns)
+            listed.insert(c.section(QLatin1Char(' '), 0, 0).toLower());
+        const QSet<QString> inEmbedded(embedded.value(name).keyBegin(), embedded.value(name).keyEnd());
+        const QSet<QString> inServer(server.value(name).keyBegin(), server.value(name).keyEnd());
+        EXPECT_EQ(inEmbedded, listed) << name.toStdString();
+        EXPECT_EQ(inServer, listed) << name.toStdString();
+    }
+    EXPECT_EQ(checked, company.size());
+}
+
+// One table of the columns' declared types: the server script declares exactly those, the embedded
+// schema has exactly those columns, and text capacities follow from them.
+TEST(ServerSchema, ScriptAndEmbeddedSchemaFollowTheColumnTable)
+{
+    QString script;
+    Tables server = serverTables(&script);
+    server.remove(QStringLiteral("设置管理处_日志"));   // another program's log, not read
+    Tables fromTable;
+    for (const db::ColumnType &c : db::serverColumnTypes())
+        fromTable[c.table.toLower()][c.column.toLower()] = c.declared;
+    EXPECT_EQ(server, fromTable);
+    const Tables embedded = embeddedTables();
+    for (auto t = embedded.cbegin(); t != embedded.cend(); ++t)
+        for (auto c = t->cbegin(); c != t->cend(); ++c)
+            EXPECT_FALSE(db::declaredType(t.key(), c.key()).isEmpty()) << t.key().toStdString() << "." << c.key().toStdString();
+    EXPECT_EQ(db::declaredType(QStringLiteral("设置管理处"), QStringLiteral("gyd_dh")), QStringLiteral("varchar(20)"));
+    EXPECT_EQ(db::textCapacity(QStringLiteral("设置管理处"), QStringLiteral("GYD_DH")).size, 20);
+    EXPECT_TRUE(db::textCapacity(QStringLiteral("设置管理处"), QStringLiteral("GYD_DH")).bytes);
+    EXPECT_FALSE(db::textCapacity(QStringLiteral("设置管理处"), QStringLiteral("GYD_Name")).bytes);
+    EXPECT_EQ(db::textCapacity(QStringLiteral("设置管理处"), QStringLiteral("管理处基本情况")).size, 0);   // ntext
+    EXPECT_EQ(db::textCapacity(QStringLiteral("运营_空置费集合"), QStringLiteral("XM")).size, 50);
+    // varchar counts bytes in code page 936, nvarchar characters
+    const db::TextCapacity code = db::textCapacity(QStringLiteral("设置管理处"), QStringLiteral("GYD_DH"));
+    EXPECT_EQ(db::lengthIn(code, QStringLiteral("甲乙A")), 5);
+    EXPECT_TRUE(db::fitsColumn(QStringLiteral("设置管理处"), QStringLiteral("GYD_DH"), QString(10, QChar(0x7532))));
+    EXPECT_FALSE(db::fitsColumn(QStringLiteral("设置管理处"), QStringLiteral("GYD_DH"), QString(11, QChar(0x7532))));
+    EXPECT_TRUE(db::fitsColumn(QStringLiteral("设置管理处"), QStringLiteral("GYD_Name"), QString(100, QChar(0x7532))));
+    EXPECT_FALSE(db::fitsColumn(QStringLiteral("设置管理处"), QStringLiteral("GYD_Name"), QString(101, QChar(0x7532))));
 }

@@ -29,3 +29,31 @@ TEST(Values, DatesReadInEveryStoredForm)
     EXPECT_FALSE(db::toDate(QVariant()).isValid());
     EXPECT_FALSE(db::toDate(QStringLiteral("不是日期")).isValid());
 }
+
+TEST(Values, TypedDecimalsRoundHalfUpFromTheirDigits)
+{
+    const struct {
+        const char *typed;
+        int decimals;
+        const char *rounded;
+    } cases[] = {{"2.675", 2, "2.68"},     {"1.005", 2, "1.01"},    {"1.115", 2, "1.12"},    {"-2.675", 2, "-2.68"},
+                 {"0.125", 2, "0.13"},     {"2.674999", 2, "2.67"}, {"9.995", 2, "10.00"},   {"-0.004", 2, "0.00"},
+                 {" 12 ", 2, "12.00"},     {"+7", 2, "7.00"},       {".5", 0, "1"},          {"1,234.565", 2, "1234.57"},
+                 {"1.00005", 4, "1.0001"}, {"2.5e1", 4, "25.0000"}, {"1e-3", 2, "0.00"},     {"5e-3", 2, "0.01"},
+                 {"0012.3", 1, "12.3"},    {"abc", 2, ""},          {"", 2, ""},             {"1.2.3", 2, ""},
+                 {"12a", 2, ""},           {"1e999", 2, ""}};
+    for (const auto &c : cases)
+        EXPECT_EQ(db::roundedDecimalText(QString::fromUtf8(c.typed), c.decimals), QString::fromUtf8(c.rounded)) << c.typed;
+}
+
+TEST(Values, ValTextAndRangeSeeWhatValTurnsIntoZero)
+{
+    EXPECT_EQ(db::vbValText(QStringLiteral("12户")), QStringLiteral("12"));
+    EXPECT_EQ(db::vbValText(QStringLiteral(" 1 200.5元")), QStringLiteral("1200.5"));
+    EXPECT_EQ(db::vbValText(QStringLiteral("abc")), QString());
+    EXPECT_EQ(db::vbVal(QStringLiteral("1e999")), 0.0);   // Val's own reading, kept
+    EXPECT_FALSE(db::vbValInRange(QStringLiteral("1e999"), 1e300));
+    EXPECT_FALSE(db::vbValInRange(QStringLiteral("-3e9"), 2147483647.0));
+    EXPECT_TRUE(db::vbValInRange(QStringLiteral("2147483647户"), 2147483647.0));
+    EXPECT_TRUE(db::vbValInRange(QStringLiteral("abc"), 1));
+}

@@ -5,6 +5,7 @@
 #include "ClientStart.h"
 #include "e2e_collections.h"
 #include "FrozenGeometry.h"
+#include "ListedColumns.h"
 #include "ScriptedDialogs.h"
 #include "XlsxReadBack.h"
 
@@ -601,6 +602,7 @@ struct LoginCase {
     const char *password;
     const char *post;       // the post to take when the login has several
     const char *refusal;    // the message when the login is refused
+    bool listedColumns = false;   // on a database whose tables have only the listed columns
 };
 
 std::ostream &operator<<(std::ostream &os, const LoginCase &c)
@@ -614,8 +616,20 @@ public:
     {
         s_dir = std::make_unique<QTemporaryDir>();
         ASSERT_TRUE(s_dir->isValid());
-        const QString file = s_dir->filePath(QStringLiteral("demo.db"));
-        demo::createDemoDatabase(file, demo::DemoSpec::demo());
+        makeDatabase(false);
+    }
+    // The demo data, in the program's own schema or in tables that have the listed columns only.
+    static void makeDatabase(bool listedColumns)
+    {
+        db::MainConnection().close();
+        const QString file = s_dir->filePath(listedColumns ? QStringLiteral("listed.db") : QStringLiteral("demo.db"));
+        if (listedColumns) {
+            testing_support::createListedColumnsDatabase(file);
+            demo::fillServerDatabase(db::embeddedConnectionString(file), demo::DemoSpec::demo());
+        } else {
+            demo::createDemoDatabase(file, demo::DemoSpec::demo());
+        }
+        s_listedColumns = listedColumns;
         db::DbSettings s;
         s.provider = QStringLiteral("SQLite");
         s.svr = file;
@@ -635,18 +649,25 @@ protected:
     void SetUp() override
     {
         m_oldHook = login::setEndProgramHook([this](int) { ++m_ends; });
+        if (GetParam().listedColumns != s_listedColumns)
+            makeDatabase(GetParam().listedColumns);
+        // every NULL a window sends says its type, as the server needs
+        db::setRefuseUntypedNulls(true);
     }
     void TearDown() override
     {
+        db::setRefuseUntypedNulls(false);
         login::setEndProgramHook(m_oldHook);
     }
 
     static std::unique_ptr<QTemporaryDir> s_dir;
+    static bool s_listedColumns;
     testing_support::ScriptedDialogs m_dialogs;
     login::EndProgramHook m_oldHook;
     int m_ends = 0;
 };
 std::unique_ptr<QTemporaryDir> ClientWalk::s_dir;
+bool ClientWalk::s_listedColumns = false;
 
 TEST_P(ClientWalk, EveryMenuItemOpensRunsAndCloses)
 {
@@ -785,6 +806,10 @@ INSTANTIATE_TEST_SUITE_P(DemoLogins, ClientWalk,
                                            LoginCase{"1003", "1003", nullptr, nullptr},
                                            LoginCase{"1004", "1004", nullptr, "对不起，您没有岗位，请选择系统管理员"},
                                            LoginCase{"1005", "1005", nullptr, nullptr}),
+                         [](const ::testing::TestParamInfo<LoginCase> &i) { return std::string("login") + i.param.user; });
+// Every window, report and output on tables that have only the columns the program is known to use:
+// the company's billing and accounting tables have no row ids of their own.
+INSTANTIATE_TEST_SUITE_P(ListedColumns, ClientWalk, ::testing::Values(LoginCase{"1001", "1001", nullptr, nullptr, true}),
                          [](const ::testing::TestParamInfo<LoginCase> &i) { return std::string("login") + i.param.user; });
 
 // ---- start-up ----

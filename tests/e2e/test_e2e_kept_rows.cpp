@@ -8,6 +8,7 @@
 
 #include "db/Connection.h"
 #include "db/ConnectionString.h"
+#include "db/Schema.h"
 #include "db/Sql.h"
 #include "demo/DemoData.h"
 #include "login/LoginState.h"
@@ -91,9 +92,12 @@ protected:
     void SetUp() override
     {
         m_oldHook = login::setEndProgramHook([this](int) { ++m_ends; });
+        // every NULL a window sends says its type, as the server needs
+        db::setRefuseUntypedNulls(true);
     }
     void TearDown() override
     {
+        db::setRefuseUntypedNulls(false);
         login::setEndProgramHook(m_oldHook);
         EXPECT_EQ(m_ends, 0);
     }
@@ -321,6 +325,102 @@ TEST_F(KeptRowsWalk, TwoClientsLockingOneProjectLeaveOneLockRow)
     EXPECT_TRUE(m_dialogs.shown.isEmpty()) << m_dialogs.messages().join(QLatin1Char('|')).toStdString();
     click(button(b, "Command2"));
     click(button(a, "Command2"));
+}
+
+TEST_F(KeptRowsWalk, TwoClientsDeletingAndLockingOneProject)
+{
+    const auto first = logIn(QStringLiteral("1001"));
+    QWidget *a = openProjectEditor(*first);
+    ASSERT_NE(a, nullptr);
+    // two projects of their own, listed in both windows
+    for (const QString &code : {QStringLiteral("KR-D1"), QStringLiteral("KR-D2")}) {
+        typeNewProject(a, code, QStringLiteral("待删项目"));
+        saveAnsweringYes(a);
+        ASSERT_EQ(m_dialogs.lastText(), QStringLiteral("管理项目保存成功！"));
+    }
+    const auto second = logIn(QStringLiteral("1003"));
+    QWidget *b = openProjectEditor(*second);
+    ASSERT_NE(b, nullptr);
+    auto *gridA = child<ui::FlexGrid>(a, QStringLiteral("Grid6"));
+    auto *gridB = child<ui::FlexGrid>(b, QStringLiteral("Grid6"));
+
+    // 1. the second client deletes KR-D1; the first one's delete says someone else did
+    for (auto [w, g] : {std::pair{a, gridA}, std::pair{b, gridB}}) {
+        clickCell(g, gridRowOf(g, QStringLiteral("KR-D1")));
+        ASSERT_EQ(field(w, 0)->text(), QStringLiteral("KR-D1"));
+    }
+    m_dialogs.clear();
+    m_dialogs.answers << true;
+    click(button(b, "Command3D22"));
+    ASSERT_EQ(m_dialogs.lastText(), QStringLiteral("管理项目删除成功！"));
+    m_dialogs.clear();
+    m_dialogs.answers << true;
+    click(button(a, "Command3D22"));
+    EXPECT_EQ(m_dialogs.lastText(), ui::changedBySomeoneElseMessage());
+    EXPECT_LT(gridRowOf(gridA, QStringLiteral("KR-D1")), 0);
+
+    // 2. the second client deletes KR-D2; a lock click in the first writes no lock row for it
+    for (auto [w, g] : {std::pair{a, gridA}, std::pair{b, gridB}}) {
+        clickCell(g, gridRowOf(g, QStringLiteral("KR-D2")));
+        ASSERT_EQ(field(w, 0)->text(), QStringLiteral("KR-D2"));
+    }
+    m_dialogs.clear();
+    m_dialogs.answers << true;
+    click(button(b, "Command3D22"));
+    ASSERT_EQ(m_dialogs.lastText(), QStringLiteral("管理项目删除成功！"));
+    m_dialogs.clear();
+    clickCheckBox(child<QCheckBox>(a, QStringLiteral("Check1")));
+    EXPECT_EQ(scalar(QStringLiteral("Select count(*) From 房产信息编辑设定 Where 管理处 = 'KR-D2'")).toInt(), 0);
+    EXPECT_EQ(m_dialogs.messages(), QStringList{ui::changedBySomeoneElseMessage()});
+    EXPECT_LT(gridRowOf(gridA, QStringLiteral("KR-D2")), 0);
+
+    // 3. a project being typed offers neither box
+    click(button(a, "Command1"));
+    EXPECT_FALSE(child<QCheckBox>(a, QStringLiteral("Check1"))->isEnabled());
+    EXPECT_FALSE(child<QCheckBox>(a, QStringLiteral("Check2"))->isEnabled());
+    click(button(a, "Command1"));
+    click(button(b, "Command2"));
+    click(button(a, "Command2"));
+}
+
+TEST_F(KeptRowsWalk, OperationsEntryDoesNotWriteOverAStatusSetMeanwhile)
+{
+    const auto client = logIn(QStringLiteral("1003"));
+    mainwin::MainWindow *mw = client->mainWindow();
+    ASSERT_NE(mw, nullptr);
+    const QString project = scalar(QStringLiteral("Select GYD_DH From 设置管理处 Where 对应部门代号 = ?"),
+                                   {login::loginState().DeptCode})
+                                .toString();
+    ASSERT_FALSE(project.isEmpty());
+    db::execute(db::MainConnection(), QStringLiteral("Update 设置管理处 Set 运营状态 = '在管' Where GYD_DH = ?"), {project});
+    const bool &ran = whenModal(QStringLiteral("frm运营信息录入"), [&](QWidget *w) {
+        auto *list = child<QComboBox>(w, QStringLiteral("Combo7"));
+        ASSERT_GT(list->count(), 0);
+        if (button(w, "Command4")->text() != QStringLiteral("新增大合同"))
+            click(button(w, "Command4"));
+        ASSERT_EQ(child<QComboBox>(w, QStringLiteral("Combo2"))->currentText(), QStringLiteral("在管"));
+        // another operator withdraws the project in 管理项目设置, through a connection of its own
+        {
+            db::Connection other;
+            other.open(db::embeddedConnectionString(s_dir->filePath(QStringLiteral("demo.db"))));
+            db::execute(other, QStringLiteral("Update 设置管理处 Set 运营状态 = '撤管' Where GYD_DH = ?"), {project});
+        }
+        auto *manager = child<QLineEdit>(w, QStringLiteral("Text1_1"));
+        retype(manager, QStringLiteral("钱经理"));
+        m_dialogs.clear();
+        m_dialogs.answers << true << false;
+        click(button(w, "Command2"));
+        ASSERT_EQ(m_dialogs.shown.size(), 2) << m_dialogs.messages().join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(m_dialogs.shown[1].text, ui::changedBySomeoneElseQuestion());
+        EXPECT_EQ(scalar(QStringLiteral("Select 运营状态 From 设置管理处 Where GYD_DH = ?"), {project}).toString(),
+                  QStringLiteral("撤管"));
+        EXPECT_EQ(manager->text(), QStringLiteral("钱经理")) << "the typing was replaced";
+        // 否 kept the typing; the operator leaves without saving it
+        m_dialogs.threeWayAnswers << ui::Answer::No;
+        click(button(w, "Command1"));
+    });
+    mw->findChild<QAction *>(QStringLiteral("项目信息录入"))->trigger();
+    EXPECT_TRUE(ran);
 }
 
 TEST_F(KeptRowsWalk, OperationsEntryWithAnEmptyCodeTableAndUnsavedTyping)

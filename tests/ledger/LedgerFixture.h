@@ -40,7 +40,7 @@ public:
 
     LedgerDb()
     {
-        db.exec(QStringLiteral("Insert Into 合同类型 (合同类型编号, 合同类型名称) Values ('01', '物业服务'), ('02', '租赁')"));
+        db.exec(QStringLiteral("Insert Into 合同类型 (合同类型编号) Values ('01'), ('02')"));
     }
 
     // Every charge-item set holds its one item, except the sets named in `emptySets`.

@@ -164,6 +164,9 @@ QStringList groupingTraps(LedgerDb &f)
     f.operations(QStringLiteral("T2"), QStringLiteral("无设置"));
     f.contract(QStringLiteral("CT2"), QStringLiteral("T2"));
     f.billing(QStringLiteral("CT2"), QStringLiteral("202404"), 5, QStringLiteral("物业费"));
+    // (a company database whose projects already repeat a code cannot carry the unique index on it)
+    f.db.exec(testing_support::TestDb::onServer() ? QStringLiteral("Drop Index ix_project_code On 设置管理处")
+                                                  : QStringLiteral("Drop Index ix_project_code"));
     f.project(QStringLiteral("T3"), QString());
     f.project(QStringLiteral("T3"), QStringLiteral("DT"));
     f.operations(QStringLiteral("T3"), QStringLiteral("空部门"));

@@ -29,8 +29,9 @@ namespace {
 
 const QString kSaved = QStringLiteral("项目经营数据已保存！");
 const QString kFailed = QStringLiteral("项目经营数据保存失败，请重新保存！\n错误代码：");
-const QString kShownAsStored =
-    QStringLiteral("保存失败：该记录已被其他用户修改或删除，窗口现显示其当前内容，请核对后重新保存！");
+const QString kRefusedQuestion =
+    QStringLiteral("保存失败：该记录已被其他用户修改或删除，您输入的内容仍保留在窗口中。\n"
+                   "是否重新读取该记录的当前内容？选“是”显示数据库中的内容（放弃您的输入），选“否”保留您的输入。");
 
 class OperationsEntry : public ::testing::Test {
 protected:
@@ -307,12 +308,14 @@ TEST_F(OperationsEntry, NonNumberIsRefusedNamingTheFieldAndNothingIsWritten)
     EXPECT_DOUBLE_EQ(q.value("建筑面积").toDouble(), 1234.5);
     EXPECT_EQ(projectStatus(), QStringLiteral("在管"));
 
-    // signs, blanks around, thousands separators and exponents are numbers
-    field(w, 4)->setText(QStringLiteral(" -1,234.5e1 "));
-    field(w, 12)->setText(QStringLiteral("+7"));
+    // signs, blanks around, thousands separators and exponents are numbers (an area is never negative)
+    field(w, 4)->setText(QStringLiteral(" +1,234.5e1 "));
+    field(w, 12)->setText(QStringLiteral(" -1,234.5e1 "));
     save(dialogs, w);
     EXPECT_EQ(dialogs.lastText(), kSaved);
     EXPECT_DOUBLE_EQ(db::scalar(db::MainConnection(), QStringLiteral("Select 建筑面积 From 运营_项目信息表")).toDouble(),
+                     12345.0);
+    EXPECT_DOUBLE_EQ(db::scalar(db::MainConnection(), QStringLiteral("Select 利润结余 From 运营_项目信息表")).toDouble(),
                      -12345.0);
 }
 
@@ -372,9 +375,11 @@ TEST_F(OperationsEntry, ConcurrentChangeIsRefusedAndTheRowIsShownAsItNowStands)
     db.exec(QStringLiteral("Update 运营_项目信息表 Set 项目经理 = '别人', 建筑面积 = 99 Where ID = ?"), {id});
     field(w, 2)->setText(QStringLiteral("新地址"));
     field(w, 3)->setText(QStringLiteral("新业主"));
+    dialogs.answers.enqueue(true);   // the save's question, then 是: read the row again
     save(dialogs, w);
     ASSERT_EQ(dialogs.shown.size(), 2);
-    EXPECT_EQ(dialogs.shown[1].text, kShownAsStored);
+    EXPECT_EQ(dialogs.shown[1].text, kRefusedQuestion);
+    EXPECT_EQ(dialogs.shown[1].kind, Shown::Question);
     EXPECT_EQ(dialogs.shown[1].title, QStringLiteral("系统提示"));
     db::Query q(QStringLiteral("Select 项目经理, 项目地址 From 运营_项目信息表"));
     ASSERT_TRUE(q.next());
@@ -625,4 +630,155 @@ TEST_F(OperationsEntry, LoadErrorsAreReportedNotFatal)
     EXPECT_EQ(field(w, 0)->text(), QStringLiteral("阳光花园"));
     EXPECT_EQ(list(w, 7)->currentText(), QStringLiteral("一期")); // the contracts still load
     EXPECT_EQ(field(w, 13)->text(), QStringLiteral("一期"));
+}
+
+TEST_F(OperationsEntry, ConcurrentChangeKeepsTheTypingUnlessTheOperatorAsksForTheStoredRow)
+{
+    const qint64 id = addContract(QStringLiteral("一期"), QStringLiteral("1 住宅2区"));
+    OperationsEntryWindow w;
+    db.exec(QStringLiteral("Update 运营_项目信息表 Set 项目经理 = '别人' Where ID = ?"), {id});
+    field(w, 2)->setText(QStringLiteral("新地址"));
+    dialogs.answers.enqueue(true);
+    dialogs.answers.enqueue(false);   // 否: keep the typing
+    button(w, "Command2")->click();
+    ASSERT_EQ(dialogs.shown.size(), 2);
+    EXPECT_EQ(dialogs.shown[1].text, kRefusedQuestion);
+    EXPECT_EQ(field(w, 2)->text(), QStringLiteral("新地址"));
+    EXPECT_EQ(field(w, 1)->text(), QStringLiteral("李经理"));
+    EXPECT_EQ(db::scalar(db::MainConnection(), QStringLiteral("Select 项目地址 From 运营_项目信息表")).toString(),
+              QStringLiteral("人民路1号"));
+    // a second save is still compared with the row as it was shown: refused again, nothing written over
+    dialogs.clear();
+    dialogs.answers.enqueue(true);
+    dialogs.answers.enqueue(false);
+    button(w, "Command2")->click();
+    ASSERT_EQ(dialogs.shown.size(), 2);
+    EXPECT_EQ(dialogs.shown[1].text, kRefusedQuestion);
+    EXPECT_EQ(db::scalar(db::MainConnection(), QStringLiteral("Select 项目经理 From 运营_项目信息表")).toString(),
+              QStringLiteral("别人"));
+    EXPECT_EQ(field(w, 2)->text(), QStringLiteral("新地址"));
+}
+
+TEST_F(OperationsEntry, AStatusSetMeanwhileInTheProjectEditorIsNotWrittenOver)
+{
+    addContract(QStringLiteral("一期"), QStringLiteral("1 住宅2区"));
+    OperationsEntryWindow w;
+    ASSERT_EQ(list(w, 2)->currentText(), QStringLiteral("在管"));
+    // another operator withdraws the project in 管理项目设置
+    db.exec(QStringLiteral("Update 设置管理处 Set 运营状态 = '撤管' Where GYD_DH = 'P01'"));
+    field(w, 1)->setText(QStringLiteral("新经理"));
+    dialogs.answers.enqueue(true);
+    dialogs.answers.enqueue(false);
+    button(w, "Command2")->click();
+    ASSERT_EQ(dialogs.shown.size(), 2) << dialogs.messages().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(dialogs.shown[1].text, kRefusedQuestion);
+    EXPECT_EQ(projectStatus(), QStringLiteral("撤管"));
+    EXPECT_EQ(db::scalar(db::MainConnection(), QStringLiteral("Select 项目经理 From 运营_项目信息表")).toString(),
+              QStringLiteral("李经理"));
+    EXPECT_EQ(field(w, 1)->text(), QStringLiteral("新经理"));
+    // 是 shows the project's status as it now stands; the save then goes through
+    dialogs.clear();
+    dialogs.answers.enqueue(true);
+    dialogs.answers.enqueue(true);
+    button(w, "Command2")->click();
+    EXPECT_EQ(list(w, 2)->currentText(), QStringLiteral("撤管"));
+    field(w, 1)->setText(QStringLiteral("新经理"));
+    save(dialogs, w);
+    EXPECT_EQ(dialogs.lastText(), kSaved);
+    EXPECT_EQ(projectStatus(), QStringLiteral("撤管"));
+    EXPECT_EQ(db::scalar(db::MainConnection(), QStringLiteral("Select 项目经理 From 运营_项目信息表")).toString(),
+              QStringLiteral("新经理"));
+    // and the status this window wrote is what its next save compares with
+    list(w, 2)->setCurrentText(QStringLiteral("在管"));
+    save(dialogs, w);
+    EXPECT_EQ(dialogs.lastText(), kSaved);
+    EXPECT_EQ(projectStatus(), QStringLiteral("在管"));
+}
+
+TEST_F(OperationsEntry, TypedAmountsAndAreasRoundHalfUpFromTheirDigits)
+{
+    const struct {
+        int index;
+        const char *column;
+        const char *typed;
+        double stored;
+    } cases[] = {{10, "合同金额", "2.675", 2.68},  {10, "合同金额", "1.005", 1.01},   {10, "合同金额", "1.115", 1.12},
+                 {12, "利润结余", "-2.675", -2.68}, {12, "利润结余", "0.125", 0.13},   {4, "建筑面积", "1.00005", 1.0001},
+                 {5, "已租面积", "2.67495", 2.675}, {6, "可租面积", "9.99995", 10.0}};
+    OperationsEntryWindow w;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.column) + " " + c.typed);
+        db.exec(QStringLiteral("Delete From 运营_项目信息表"));
+        if (button(w, "Command4")->text() == QStringLiteral("新增大合同"))
+            button(w, "Command4")->click();
+        fillRequired(w, QStringLiteral("合同"));
+        field(w, c.index)->setText(QString::fromUtf8(c.typed));
+        dialogs.clear();
+        save(dialogs, w);
+        ASSERT_EQ(dialogs.lastText(), kSaved) << dialogs.messages().join(QLatin1Char('|')).toStdString();
+        EXPECT_DOUBLE_EQ(db::scalar(db::MainConnection(), QStringLiteral("Select ") + QString::fromUtf8(c.column)
+                                                               + QStringLiteral(" From 运营_项目信息表"))
+                             .toDouble(),
+                         c.stored);
+    }
+}
+
+TEST_F(OperationsEntry, ValuesBeyondTheirColumnOrNegativeAreRefusedNamingTheField)
+{
+    const struct {
+        int index;
+        const char *typed;
+        const char *message;
+    } cases[] = {{11, "1e999", "客户数量超出允许范围，请重新输入！"},
+                 {11, "3000000000", "客户数量超出允许范围，请重新输入！"},
+                 {11, "-3", "客户数量不能为负数，请重新输入！"},
+                 {4, "-1", "建筑面积不能为负数，请重新输入！"},
+                 {5, "-0.5", "已租面积不能为负数，请重新输入！"},
+                 {6, "-12", "可租面积不能为负数，请重新输入！"},
+                 {7, "-0.0001", "空置面积不能为负数，请重新输入！"},
+                 {4, "100000000000000", "建筑面积超出允许范围，请重新输入！"},
+                 {10, "1e16", "酬金(合同金额)超出允许范围，请重新输入！"},
+                 {12, "1e15", "利润/结余超出允许范围，请重新输入！"}};
+    OperationsEntryWindow w;
+    w.show();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.typed));
+        fillRequired(w, QStringLiteral("合同"));
+        field(w, c.index)->setText(QString::fromUtf8(c.typed));
+        dialogs.clear();
+        save(dialogs, w);
+        ASSERT_EQ(dialogs.shown.size(), 2);
+        EXPECT_EQ(dialogs.shown[1].text, QString::fromUtf8(c.message));
+        EXPECT_EQ(w.focusWidget(), field(w, c.index));
+        EXPECT_EQ(rowCount(), 0);
+    }
+    // the largest values the columns hold, and nothing negative that rounds to zero, still save
+    fillRequired(w, QStringLiteral("合同"));
+    field(w, 4)->setText(QStringLiteral("99999999999999.9999"));
+    field(w, 7)->setText(QStringLiteral("-0.00004"));
+    field(w, 11)->setText(QStringLiteral("2147483647"));
+    dialogs.clear();
+    save(dialogs, w);
+    EXPECT_EQ(dialogs.lastText(), kSaved) << dialogs.messages().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(rowCount(), 1);
+}
+
+TEST_F(OperationsEntry, ATextItsColumnCannotHoldIsNamedAndNothingIsWritten)
+{
+    OperationsEntryWindow w;
+    w.show();
+    // the inputs take no more than their columns hold
+    EXPECT_EQ(field(w, 1)->maxLength(), 50);
+    EXPECT_EQ(field(w, 13)->maxLength(), 200);
+    EXPECT_EQ(field(w, 9)->maxLength(), 200);
+    // typed in full (pasted past the input's limit into the model), the save names the field
+    fillRequired(w, QStringLiteral("合同"));
+    field(w, 1)->setMaxLength(32767);
+    field(w, 1)->setText(QString(51, QChar(0x7ECF)));
+    dialogs.clear();
+    save(dialogs, w);
+    ASSERT_EQ(dialogs.shown.size(), 2);
+    EXPECT_EQ(dialogs.shown[1].text, QStringLiteral("项目经理太长（最多 50 个字），请重新输入！"));
+    EXPECT_EQ(w.focusWidget(), field(w, 1));
+    EXPECT_EQ(rowCount(), 0);
 }

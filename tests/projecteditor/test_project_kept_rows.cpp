@@ -262,3 +262,98 @@ TEST_F(ProjectEditorTest, UnsavedChangesAreAskedAboutBeforeTheyWouldBeDropped)
     EXPECT_EQ(column(a, QStringLiteral("GYD_tel")).toString(), QStringLiteral("123"));
     EXPECT_EQ(dialogs.messages(), (QStringList{askA, askA, QStringLiteral("管理项目保存成功！")}));
 }
+
+TEST_F(ProjectEditorTest, DeletingAProjectSomeoneElseDeletedFirstSaysSo)
+{
+    const qlonglong a = addProject(QStringLiteral("A"), QStringLiteral("甲"));
+    addProject(QStringLiteral("B"), QStringLiteral("乙"));
+    open();
+    db.exec(QStringLiteral("Delete From 设置管理处 Where GYD_ID = ?"), {a});
+    dialogs.answers << true;
+    button("Command3D22")->click();
+    EXPECT_EQ(dialogs.messages(),
+              (QStringList{QStringLiteral("您确定要删除【A 甲】管理项目吗？"), ui::changedBySomeoneElseMessage()}));
+    ASSERT_EQ(grid()->rows(), 2);
+    EXPECT_EQ(w->fieldText(0), QStringLiteral("B"));
+    EXPECT_EQ(count(QStringLiteral("设置管理处")), 1);
+}
+
+TEST_F(ProjectEditorTest, LockClickForAProjectDeletedMeanwhileWritesNoLockRow)
+{
+    const qlonglong a = addProject(QStringLiteral("A"), QStringLiteral("甲"));
+    addProject(QStringLiteral("B"), QStringLiteral("乙"));
+    open();
+    db.exec(QStringLiteral("Delete From 设置管理处 Where GYD_ID = ?"), {a});
+    auto *lock = child<QCheckBox>(QStringLiteral("Check1"));
+    ASSERT_TRUE(lock->isEnabled());
+    lock->click();
+    EXPECT_EQ(lockRowsOf(QStringLiteral("A")), 0) << "a lock row for a project that no longer exists";
+    EXPECT_EQ(dialogs.messages(), QStringList{ui::changedBySomeoneElseMessage()});
+    ASSERT_EQ(grid()->rows(), 2);
+    EXPECT_EQ(w->fieldText(0), QStringLiteral("B"));
+    EXPECT_EQ(lock->checkState(), Qt::PartiallyChecked);
+}
+
+TEST_F(ProjectEditorTest, NewModeOffersNeitherBoxUntilTheProjectIsSaved)
+{
+    addProject(QStringLiteral("A"), QStringLiteral("甲"));
+    open();
+    auto *lock = child<QCheckBox>(QStringLiteral("Check1"));
+    auto *flag = child<QCheckBox>(QStringLiteral("Check2"));
+    ASSERT_TRUE(lock->isEnabled());
+    ASSERT_TRUE(flag->isEnabled());
+    button("Command1")->click();
+    fillValid(QStringLiteral("N"));
+    EXPECT_FALSE(lock->isEnabled());
+    EXPECT_FALSE(flag->isEnabled());
+    QTest::mouseClick(lock, Qt::LeftButton);
+    QTest::mouseClick(flag, Qt::LeftButton);
+    EXPECT_EQ(lockRowsOf(QStringLiteral("N")), 0);
+    EXPECT_EQ(count(QStringLiteral("房产信息编辑设定")), 0);
+    // cancelled, the fields show no listed project: still neither box
+    button("Command1")->click();
+    EXPECT_FALSE(lock->isEnabled());
+    EXPECT_FALSE(flag->isEnabled());
+    button("Command1")->click();
+    fillValid(QStringLiteral("N"));
+    dialogs.answers << true;
+    button("Command3D20")->click();
+    ASSERT_EQ(dialogs.lastText(), QStringLiteral("管理项目保存成功！"));
+    EXPECT_TRUE(lock->isEnabled());
+    EXPECT_TRUE(flag->isEnabled());
+    flag->click();
+    EXPECT_EQ(projectByCode(QStringLiteral("N"), QStringLiteral("接口调用")).toInt(), 1);
+}
+
+TEST_F(ProjectEditorTest, TheDatabaseKeepsAProjectCodeUnique)
+{
+    addProject(QStringLiteral("A1"), QStringLiteral("甲"));
+    // the same code as the server compares it: letter case and trailing blanks do not count
+    for (const QString &code : {QStringLiteral("A1"), QStringLiteral("a1"), QStringLiteral("A1  ")}) {
+        EXPECT_THROW(db.exec(QStringLiteral("Insert Into 设置管理处 (GYD_DH, GYD_Name) Values (?, '乙')"), {code}), db::DbError)
+            << code.toStdString();
+    }
+    EXPECT_EQ(count(QStringLiteral("设置管理处")), 1);
+}
+
+TEST_F(ProjectEditorTest, TwoWindowsAddingOneCodeKeepOneProject)
+{
+    addProject(QStringLiteral("A"), QStringLiteral("甲"));
+    open();
+    editors::ProjectEditor other;
+    button("Command1")->click();
+    fillValid(QStringLiteral("N"));
+    other.findChild<QPushButton *>(QStringLiteral("Command1"))->click();
+    other.setFieldText(0, QStringLiteral("n"));
+    for (int i : {1, 2, 3})
+        other.setFieldText(i, w->fieldText(i));
+    other.setFieldText(6, QStringLiteral("D1 一部"));
+    other.findChild<QComboBox *>(QStringLiteral("Combo1"))->setCurrentIndex(0);
+    dialogs.answers << true << true;
+    button("Command3D20")->click();
+    other.findChild<QPushButton *>(QStringLiteral("Command3D20"))->click();
+    EXPECT_EQ(dialogs.messages(),
+              (QStringList{QStringLiteral("您确定要保存新增的管理项目吗？"), QStringLiteral("管理项目保存成功！"),
+                           QStringLiteral("您确定要保存新增的管理项目吗？"), QStringLiteral("项目代号重复，请重新填写！")}));
+    EXPECT_EQ(count(QStringLiteral("设置管理处")), 2);
+}

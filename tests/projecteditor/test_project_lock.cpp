@@ -101,7 +101,7 @@ TEST_F(ProjectEditorTest, ClickingThroughTheListWritesNothing)
     EXPECT_EQ(db::scalar(db::MainConnection(), snapshot), projectsBefore);
 }
 
-TEST_F(ProjectEditorTest, LockFollowsTheCodeFieldAfterTheFieldsChange)
+TEST_F(ProjectEditorTest, LockWritesNothingForACodeBeingTyped)
 {
     addProject(QStringLiteral("A"), QStringLiteral("甲"));
     db.exec(QStringLiteral("Insert Into 房产信息编辑设定 (管理处, 锁定) Values ('A', 0)"));
@@ -111,12 +111,13 @@ TEST_F(ProjectEditorTest, LockFollowsTheCodeFieldAfterTheFieldsChange)
     lock->click();               // no code: nothing to lock
     EXPECT_EQ(count(QStringLiteral("房产信息编辑设定")), 1);
     EXPECT_EQ(db::scalar(db::MainConnection(), QStringLiteral("Select 锁定 From 房产信息编辑设定")).toInt(), 0);
+    // a code typed for a project not saved yet: no lock row for it (other programs would read one)
     w->setFieldText(0, QStringLiteral("NEW"));
     lock->click();
     const QVector<LockRow> rows = lockRows();
-    ASSERT_EQ(rows.size(), 2);
+    ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows[0].locked, 0); // A's row is not touched
-    EXPECT_EQ(rows[1].project, QStringLiteral("NEW"));
+    EXPECT_EQ(rows[0].project, QStringLiteral("A"));
 }
 
 TEST_F(ProjectEditorTest, InterfaceFlagReopensTheConnectionAndWrites)

@@ -164,14 +164,27 @@ TEST_F(ProjectEditorTest, ChangeBySomeoneElseIsRefused)
                            "Where GYD_ID=?"),
             {a});
     w->setFieldText(1, QStringLiteral("我改的"));
-    dialogs.answers << true;
+    // 否: the typing stays on screen, nothing is written
+    dialogs.answers << true << false;
     button("Command3D20")->click();
     ASSERT_EQ(dialogs.shown.size(), 2);
-    EXPECT_EQ(dialogs.shown.at(1).text, ui::changedBySomeoneElseMessage());
+    EXPECT_EQ(dialogs.shown.at(1).text, ui::changedBySomeoneElseQuestion());
+    EXPECT_EQ(dialogs.shown.at(1).kind, testing_support::Shown::Question);
     EXPECT_EQ(dialogs.shown.at(1).title, QStringLiteral("系统提示"));
-    EXPECT_EQ(dialogs.shown.at(1).icon, ui::Icon::Information);
     EXPECT_EQ(column(a, QStringLiteral("GYD_Name")).toString(), QStringLiteral("别人改的"));
-    // the row as it now stands, in the fields and in the list
+    EXPECT_EQ(w->fieldText(1), QStringLiteral("我改的"));
+    EXPECT_EQ(grid()->textMatrix(1, 2), QStringLiteral("甲"));
+    // saved again, still refused: the typing never goes over the change it has not seen
+    dialogs.clear();
+    dialogs.answers << true << false;
+    button("Command3D20")->click();
+    ASSERT_EQ(dialogs.shown.size(), 2);
+    EXPECT_EQ(dialogs.shown.at(1).text, ui::changedBySomeoneElseQuestion());
+    EXPECT_EQ(column(a, QStringLiteral("GYD_Name")).toString(), QStringLiteral("别人改的"));
+    // 是: the row as it now stands, in the fields and in the list
+    dialogs.clear();
+    dialogs.answers << true << true;
+    button("Command3D20")->click();
     EXPECT_EQ(w->fieldText(1), QStringLiteral("别人改的"));
     EXPECT_EQ(w->fieldText(4), QStringLiteral("1111"));
     EXPECT_EQ(grid()->textMatrix(1, 2), QStringLiteral("别人改的"));

@@ -121,7 +121,9 @@ TEST(ProjectValues, BalanceBaseReadsTheLeadingNumber)
     const struct {
         const char *typed;
         double value; // NaN: Null
-    } cases[] = {{"1,200", 1}, {"1 200", 1200}, {"12.5元", 12.5}, {"abc", 0}, {"  ", 0}, {"", std::nan("")}};
+    } cases[] = {{"1,200", 1},         {"1 200", 1200},      {"12.5元", 12.5},     {"abc", 0},
+                 {"  ", 0},            {"", std::nan("")},   // rounded half up to the column's four places from the digits
+                 {"1.00005", 1.0001},  {"0.12345", 0.1235},  {"-2.67495", -2.675}, {"9.99995元", 10}};
     for (const auto &c : cases) {
         ProjectForm f = validForm();
         f.field[13] = QString::fromUtf8(c.typed);
@@ -183,4 +185,49 @@ TEST(DepartmentTree, DuplicatesAndLoopsEnd)
     for (const auto &n : nodes)
         keys << n.key;
     EXPECT_EQ(keys.join(QLatin1Char(' ')), QStringLiteral("$A $C $D"));
+}
+
+TEST(ProjectValues, BalanceBaseBeyondTheMoneyColumnIsRefusedNamingIt)
+{
+    for (const char *typed : {"1e999", "1e16", "-922337203685478", "9 2 2 3 3 7 2 0 3 6 8 5 4 7 8"}) {
+        ProjectForm f = validForm();
+        f.field[13] = QString::fromUtf8(typed);
+        const auto failure = checkForSave(f);
+        ASSERT_TRUE(failure.has_value()) << typed;
+        EXPECT_EQ(failure->message, QStringLiteral("结帐差额基数超出允许范围，请重新输入！")) << typed;
+        EXPECT_EQ(failure->focusField, 13);
+    }
+    for (const char *typed : {"922337203685477.5807", "-1e3", "12户"}) {
+        ProjectForm f = validForm();
+        f.field[13] = QString::fromUtf8(typed);
+        EXPECT_FALSE(checkForSave(f).has_value()) << typed;
+    }
+}
+
+TEST(ProjectValues, ATextItsColumnCannotHoldIsNamedBeforeTheSave)
+{
+    const struct {
+        int field;
+        QString typed;
+        const char *message;
+    } cases[] = {{0, QString(21, QLatin1Char('P')), "项目代号太长（最多 20 个字节，一个汉字占 2 个），请重新输入！"},
+                 {0, QString(11, QChar(0x9879)), "项目代号太长（最多 20 个字节，一个汉字占 2 个），请重新输入！"},
+                 {1, QString(101, QChar(0x540D)), "名称太长（最多 100 个字），请重新输入！"},
+                 {4, QString(51, QLatin1Char('8')), "业务电话太长（最多 50 个字节，一个汉字占 2 个），请重新输入！"},
+                 {6, QStringLiteral("D123456789X 一部"), "对应部门太长（最多 10 个字节，一个汉字占 2 个），请重新输入！"},
+                 {19, QString(401, QChar(0x5740)), "不动产详细地址太长（最多 400 个字），请重新输入！"}};
+    for (const auto &c : cases) {
+        ProjectForm f = validForm();
+        f.field[c.field] = c.typed;
+        const auto failure = checkForSave(f);
+        ASSERT_TRUE(failure.has_value()) << c.message;
+        EXPECT_EQ(failure->message, QString::fromUtf8(c.message));
+        EXPECT_EQ(failure->focusField, c.field);
+    }
+    // at the limit, and a long description (ntext), still save
+    ProjectForm f = validForm();
+    f.field[0] = QString(10, QChar(0x9879));
+    f.field[1] = QString(100, QChar(0x540D));
+    f.field[10] = QString(5000, QChar(0x60C5));
+    EXPECT_FALSE(checkForSave(f).has_value());
 }

@@ -339,12 +339,14 @@ TEST_F(StoreWire, ProjectEditorLockAndInterfaceFlag)
     for (const wire::NamedText &t : wire::texts()) {
         ep.clearRequests();
         EXPECT_EQ(ps::lockState(t.text).state, 2);
+        // a lock row only for a project that exists
+        EXPECT_EQ(ps::writeLock(t.text, true, now, t.text, QStringLiteral("E001")), 0);
+        script(QStringLiteral("From 设置管理处"), tds::Answer::rowset({{QStringLiteral("GYD_ID"), tds::Int}}, {{31}}));
         // no lock row yet: one is added, in the transaction that looked for it
         EXPECT_EQ(ps::writeLock(t.text, true, now, t.text, QStringLiteral("E001")), kNewId);
         // a lock row now: it is updated
         script(QStringLiteral("From 房产信息编辑设定"), tds::Answer::rowset({{QStringLiteral("ID"), tds::Int}}, {{12}}));
         EXPECT_EQ(ps::writeLock(t.text, false, now, t.text, QStringLiteral("E001")), 12);
-        script(QStringLiteral("From 设置管理处"), tds::Answer::rowset({{QStringLiteral("GYD_ID"), tds::Int}}, {{31}}));
         EXPECT_TRUE(ps::writeInterfaceFlag(t.text, 1));
         expectSound(t.name);
         expectArrived(t.text, t.name);
@@ -404,7 +406,7 @@ TEST_F(StoreWire, OperationsEntrySavesInItsTransaction)
     for (const wire::NamedText &t : wire::texts()) {
         // a new contract
         ep.clearRequests();
-        EXPECT_EQ(store.saveContract(QStringLiteral("P9"), t.text, 0, contractFields(t.text), t.text, std::nullopt), kNewId);
+        EXPECT_EQ(store.saveContract(QStringLiteral("P9"), t.text, 0, contractFields(t.text), t.text, std::nullopt, t.text), kNewId);
         expectSound(t.name);
         expectArrived(t.text, t.name);
         // a stored one, compared with the row as it was read
@@ -412,7 +414,7 @@ TEST_F(StoreWire, OperationsEntrySavesInItsTransaction)
         const auto loaded = store.contract(QStringLiteral("P9"), 55);
         ASSERT_TRUE(loaded);
         ep.clearRequests();
-        EXPECT_EQ(store.saveContract(QStringLiteral("P9"), t.text, 55, contractFields(t.text + QStringLiteral("3")), t.text, loaded), 55);
+        EXPECT_EQ(store.saveContract(QStringLiteral("P9"), t.text, 55, contractFields(t.text + QStringLiteral("3")), t.text, loaded, t.text), 55);
         expectSound(t.name);
         expectArrived(t.text + QStringLiteral("3"), t.name);
         QStringList tx;
@@ -432,7 +434,7 @@ TEST_F(StoreWire, OperationsEntryFailureRollsTheTransactionBack)
     script(QStringLiteral("Update 设置管理处"), tds::Answer::error(547, QStringLiteral("The UPDATE statement conflicted with a constraint.")));
     try {
         store.saveContract(QStringLiteral("P9"), QStringLiteral("甲"), 0, contractFields(QStringLiteral("甲")), QStringLiteral("在管"),
-                           std::nullopt);
+                           std::nullopt, QStringLiteral("在管"));
         FAIL() << "the refused status update was not reported";
     } catch (const db::DbError &e) {
         EXPECT_EQ(e.number(), 547) << e.description().toStdString(); // the contract row went in; the second write failed
@@ -468,4 +470,41 @@ TEST_F(StoreWire, CodeTableChangeOfARowChangedMeanwhileIsRefused)
         EXPECT_EQ(e.number(), db::DbError::RowChanged);
     }
     expectSound("change refused");
+}
+
+TEST_F(StoreWire, NewProjectCodeIsLookedUpUnderLockInTheTransactionThatAddsIt)
+{
+    namespace ps = editors::projectstore;
+    namespace pv = editors::projectvalues;
+    const QDateTime now(QDate(2024, 8, 5), QTime(14, 3, 7));
+    EXPECT_EQ(ps::insertNewProject(pv::saveValues(projectForm(QStringLiteral("甲")), true, now, QStringLiteral("E001"))).toLongLong(),
+              kNewId);
+    expectSound("new project");
+    // begin, the locked look-up, the insert, commit: in that order
+    QStringList steps;
+    for (const tds::Request &r : ep.requests()) {
+        if (r.kind == tds::Request::Transaction)
+            steps << r.transaction;
+        else if (r.statement.contains(QStringLiteral("From 设置管理处")) && r.statement.contains(QLatin1String("Where GYD_DH")))
+            steps << (r.statement.contains(QLatin1String("With (UpdLock, HoldLock)")) ? QStringLiteral("locked look-up")
+                                                                                      : QStringLiteral("unlocked look-up"));
+        else if (r.statement.contains(QLatin1String("Insert"), Qt::CaseInsensitive))
+            steps << QStringLiteral("insert");
+    }
+    // (the driver may end the finished transaction once more; what counts is the order up to the commit)
+    EXPECT_EQ(steps.mid(0, 4), (QStringList{QStringLiteral("begin"), QStringLiteral("locked look-up"), QStringLiteral("insert"),
+                                            QStringLiteral("commit")}));
+
+    // the code taken meanwhile: nothing is inserted, and the transaction ends
+    ep.clearRequests();
+    script(QStringLiteral("Where GYD_DH"), tds::Answer::rowset({{QStringLiteral("GYD_ID"), tds::Int}}, {{31}}));
+    EXPECT_TRUE(ps::insertNewProject(pv::saveValues(projectForm(QStringLiteral("乙")), true, now, QStringLiteral("E001"))).isNull());
+    EXPECT_TRUE(writes().isEmpty());
+    QStringList tx;
+    for (const tds::Request &r : ep.requests())
+        if (r.kind == tds::Request::Transaction)
+            tx << r.transaction;
+    ASSERT_GE(tx.size(), 2);
+    EXPECT_EQ(tx.mid(0, 2), (QStringList{QStringLiteral("begin"), QStringLiteral("rollback")}));
+    EXPECT_FALSE(tx.contains(QStringLiteral("commit")));
 }

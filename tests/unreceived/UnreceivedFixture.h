@@ -81,7 +81,7 @@ inline void addChargeItems(const TestDb &t)
         t.exec(QStringLiteral("Insert Into %1 (DH, XM) Values (?, ?)").arg(db::chargeItemSetTable(sets.at(i))),
                {dh, sets.at(i)});
     }
-    t.exec(QStringLiteral("Insert Into 合同类型 (合同类型编号, 合同类型名称) Values ('01', '物业服务合同'), ('02', '租赁合同')"));
+    t.exec(QStringLiteral("Insert Into 合同类型 (合同类型编号) Values ('01'), ('02')"));
 }
 
 inline void addStandardData(const TestDb &t)

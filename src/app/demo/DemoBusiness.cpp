@@ -44,9 +44,9 @@ double paidChance(int payer, int age)
 
 void Generator::contractTypes()
 {
-    insert(QStringLiteral("合同类型"), {QStringLiteral("01"), QStringLiteral("物业服务合同")});
-    insert(QStringLiteral("合同类型"), {QStringLiteral("02"), QStringLiteral("车位租赁合同")});
-    insert(QStringLiteral("合同类型"), {QStringLiteral("03"), QStringLiteral("广告位租赁合同")});
+    insert(QStringLiteral("合同类型"), {QStringLiteral("01")}); // 物业服务合同
+    insert(QStringLiteral("合同类型"), {QStringLiteral("02")}); // 车位租赁合同
+    insert(QStringLiteral("合同类型"), {QStringLiteral("03")}); // 广告位租赁合同
 }
 
 void Generator::business(const Project &p)

@@ -117,7 +117,7 @@ QStringList columnsOf(const QString &table)
          QStringLiteral("管理处代号 管理处名称 大合同名称 管理处分类 运营状态 项目经理 项目地址 业主姓名 业主性质 服务性质 "
                         "园区性质 所属区域 建筑面积 已租面积 可租面积 空置面积 合同开始日期 合同截止日期 合同有效期 "
                         "物业费单价字符 合同金额 客户数量 利润结余 CzyDH updatedate")},
-        {QStringLiteral("合同类型"), QStringLiteral("合同类型编号 合同类型名称")},
+        {QStringLiteral("合同类型"), QStringLiteral("合同类型编号")},
         {QStringLiteral("合同信息"), QStringLiteral("合同编号 合同类型 合同状态 区域代号 对方单位 合同名称 座落 面积 起租日期 终止日期")},
         {QStringLiteral("WYZJ"), QStringLiteral("合同编号 ZJ_CNY ZJ_JE ZJ_LX ZJ_SKRQ")},
         {QStringLiteral("票据"), QStringLiteral("ID 管理处 收款日期 作废日期 合同编号")},

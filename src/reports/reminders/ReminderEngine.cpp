@@ -200,7 +200,7 @@ void forEachNotice(db::Connection &c, const QVector<ReminderEntry> &entries, con
         QHash<QString, ReminderNotice> notices;
         const db::Query q(c,
                           unpaidLines(int(slice.size())) +
-                              QStringLiteral(" Order By 合同信息.区域代号, 客户, WYZJ.ZJ_CNY, WYZJ.合同编号, WYZJ.ZJ_LX, WYZJ.ID"),
+                              QStringLiteral(" Order By 合同信息.区域代号, 客户, WYZJ.ZJ_CNY, WYZJ.合同编号, WYZJ.ZJ_LX, WYZJ.ZJ_JE"),
                           QVariantList{cut.key()} + db::toVariantList(slice));
         for (const QVariantList &r : q.rows()) {
             const QString key = entryKey(r.at(0).toString(), r.at(1).toString());
