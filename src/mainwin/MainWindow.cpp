@@ -172,7 +172,7 @@ void MainWindow::runMenuItem(const QString &name)
         openWindow(name, true);
         return;
     case Action::NotModal:
-        if (name == QLatin1String("管理项目设置")) {
+        if (name == QStringLiteral("管理项目设置")) {
             WaitCursor wait;
             openWindow(name, false);
         } else {

@@ -12,6 +12,8 @@
 #include "ui/Twips.h"
 
 #include <QAction>
+#include <QCursor>
+#include <QMap>
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
@@ -430,6 +432,27 @@ protected:
         CentreOnMainWindow(frame ? frame : static_cast<QWidget *>(this));
     }
 };
+
+TEST_F(MainWindowTest, TheProjectEditorOpensUnderTheWaitCursor)
+{
+    // the editor reads every project while it opens: the wait cursor says so, and only for that window
+    QMap<QString, bool> waited;
+    for (const QString &name : {QStringLiteral("管理项目设置"), QStringLiteral("项目欠费趋势表")}) {
+        registerWindow(name, [&waited, name](QWidget *) -> QWidget * {
+            const QCursor *c = QApplication::overrideCursor();
+            waited[name] = c && c->shape() == Qt::WaitCursor;
+            return new QWidget;
+        });
+    }
+    MainWindow w;
+    w.show();
+    QApplication::processEvents();
+    w.runMenuItem(QStringLiteral("管理项目设置"));
+    w.runMenuItem(QStringLiteral("项目欠费趋势表"));
+    EXPECT_TRUE(waited.value(QStringLiteral("管理项目设置")));
+    EXPECT_FALSE(waited.value(QStringLiteral("项目欠费趋势表")));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
 
 TEST_F(MainWindowTest, AnMdiChildIsCentredInTheClientArea)
 {
