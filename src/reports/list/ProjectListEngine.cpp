@@ -103,8 +103,12 @@ ui::GridData ProjectListEngine::run(db::Connection &c, const QStringList &projec
     QHash<const char *, int> columns;
     const auto at = [&](const char *name) {
         auto it = columns.find(name);
-        if (it == columns.end())
-            it = columns.insert(name, q.indexOf(QString::fromUtf8(name)));
+        if (it == columns.end()) {
+            const int i = q.indexOf(QString::fromUtf8(name));
+            if (i < 0)
+                q.value(QString::fromUtf8(name));   // refused with the column's name, as a look-up by name is
+            it = columns.insert(name, i);
+        }
         return *it;
     };
     while (q.next()) {
