@@ -6,10 +6,16 @@
 #include "db/Connection.h"
 #include "db/Sql.h"
 #include "reports/arrears/ArrearsEngine.h"
+#include "reports/arrears/ArrearsWindow.h"
 #include "reports/frame/GridLayout.h"
 #include "reports/frame/ProjectTree.h"
 #include "reports/reminders/ReminderEngine.h"
 #include "reports/reminders/ReminderPrint.h"
+#include "reports/reminders/RemindersWindow.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QSpinBox>
 
 #include <QTemporaryDir>
 
@@ -76,15 +82,20 @@ int registerReference(const QStringList &codes, const reports::CutOff &cut)
     return rows;
 }
 
+// Best of three in ms, by wall clock and (in *cpuBest) by processor time.
 template <class F>
-double bestOfThree(F &&f)
+double bestOfThree(F &&f, double *cpuBest = nullptr)
 {
-    double best = 1e300;
+    double best = 1e300, bestCpu = 1e300;
     for (int i = 0; i < 3; ++i) {
         const auto start = Clock::now();
+        const double cpu = bench::cpuMs();
         benchmark::DoNotOptimize(f());
+        bestCpu = std::min(bestCpu, bench::cpuMs() - cpu);
         best = std::min(best, msSince(start));
     }
+    if (cpuBest)
+        *cpuBest = bestCpu;
     return best;
 }
 
@@ -106,21 +117,26 @@ void BM_Trend(benchmark::State &state, QString size)
     bench::openDatabase(size);
     const QStringList codes = allProjects();
     const reports::ArrearsPeriod period = trendPeriod();
-    const double refMs = bestOfThree([&] { return trendReference(codes, period); });
+    double refCpuMs = 0;
+    const double refMs = bestOfThree([&] { return trendReference(codes, period); }, &refCpuMs);
     const reports::ArrearsEngine engine(reports::fontTextWidth(reports::reportFont()));
     bench::resetPeakMemory();
     bench::Counters counters;
     int rows = 0;
     const auto start = Clock::now();
+    const double cpu = bench::cpuMs();
     for (auto _ : state) {
         rows = engine.run(db::MainConnection(), codes, period).rows();
         benchmark::DoNotOptimize(rows);
     }
     const double runMs = msSince(start) / double(std::max<benchmark::IterationCount>(1, state.iterations()));
+    const double runCpuMs = (bench::cpuMs() - cpu) / double(std::max<benchmark::IterationCount>(1, state.iterations()));
     counters.report(state);
     state.counters["rows"] = rows;
     state.counters["ref_ms"] = refMs;
     state.counters["ratio"] = runMs / refMs;
+    state.counters["ref_cpu_ms"] = refCpuMs;
+    state.counters["cpu_ratio"] = runCpuMs / refCpuMs;
 }
 
 void BM_RegisterReference(benchmark::State &state, QString size)
@@ -141,11 +157,13 @@ void BM_Register(benchmark::State &state, QString size)
     bench::openDatabase(size);
     const QStringList codes = allProjects();
     const reports::CutOff cut = latestCutOff();
-    const double refMs = bestOfThree([&] { return registerReference(codes, cut); });
+    double refCpuMs = 0;
+    const double refMs = bestOfThree([&] { return registerReference(codes, cut); }, &refCpuMs);
     bench::resetPeakMemory();
     bench::Counters counters;
     int rows = 0;
     const auto start = Clock::now();
+    const double cpu = bench::cpuMs();
     for (auto _ : state) {
         const ui::GridData g = reports::reminderRegister(
             reports::selectReminders(db::MainConnection(), codes, cut, reports::ReminderFilter{}));
@@ -153,10 +171,43 @@ void BM_Register(benchmark::State &state, QString size)
         benchmark::DoNotOptimize(rows);
     }
     const double runMs = msSince(start) / double(std::max<benchmark::IterationCount>(1, state.iterations()));
+    const double runCpuMs = (bench::cpuMs() - cpu) / double(std::max<benchmark::IterationCount>(1, state.iterations()));
     counters.report(state);
     state.counters["notices"] = rows;
     state.counters["ref_ms"] = refMs;
     state.counters["ratio"] = runMs / refMs;
+    state.counters["ref_cpu_ms"] = refCpuMs;
+    state.counters["cpu_ratio"] = runCpuMs / refCpuMs;
+}
+
+// The windows' whole runs of 统计 on every project at the bench cut-off, against their engines alone.
+void BM_TrendWindowRun(benchmark::State &state, QString size)
+{
+    bench::openDatabase(size);
+    const QStringList codes = allProjects();
+    const reports::ArrearsPeriod period = trendPeriod();
+    const reports::ArrearsEngine engine(reports::fontTextWidth(reports::reportFont()));
+    const bench::SilentSignIn signIn;
+    reports::ArrearsWindow w;
+    w.findChild<QDateEdit *>(QStringLiteral("DTPicker1"))->setDate(QDate(period.end.year, 1, 1));
+    w.findChild<QComboBox *>(QStringLiteral("Combo1"))->setCurrentText(period.end.month);
+    w.findChild<QSpinBox *>(QStringLiteral("spnMonths"))->setValue(period.months);
+    bench::measureWindowRun(state, w, [&] { benchmark::DoNotOptimize(engine.run(db::MainConnection(), codes, period).rows()); });
+}
+
+void BM_RegisterWindowRun(benchmark::State &state, QString size)
+{
+    bench::openDatabase(size);
+    const QStringList codes = allProjects();
+    const reports::CutOff cut = latestCutOff();
+    const bench::SilentSignIn signIn;
+    reports::RemindersWindow w;
+    w.findChild<QDateEdit *>(QStringLiteral("DTPicker1"))->setDate(QDate(cut.year, 1, 1));
+    w.findChild<QComboBox *>(QStringLiteral("Combo1"))->setCurrentText(cut.month);
+    bench::measureWindowRun(state, w, [&] {
+        benchmark::DoNotOptimize(reports::reminderRegister(
+            reports::selectReminders(db::MainConnection(), codes, cut, reports::ReminderFilter{})).rows());
+    });
 }
 
 // The PDF of the first 1,000 notices of the register (lines read from the database included).
@@ -197,6 +248,12 @@ const bool registered = [] {
         benchmark::RegisterBenchmark(("reminders_reference/register/" + s).c_str(), BM_RegisterReference, size)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("reminders_register/" + s).c_str(), BM_Register, size)->Unit(benchmark::kMillisecond);
+        if (size != QLatin1String("xlarge")) {
+            benchmark::RegisterBenchmark(("arrears_window_run/" + s).c_str(), BM_TrendWindowRun, size)
+                ->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark(("reminders_window_run/" + s).c_str(), BM_RegisterWindowRun, size)
+                ->Unit(benchmark::kMillisecond);
+        }
         benchmark::RegisterBenchmark(("reminders_pdf/" + s).c_str(), BM_NoticesPdf, size)
             ->Unit(benchmark::kMillisecond)
             ->Iterations(1);

@@ -8,8 +8,11 @@
 #include "db/Sql.h"
 #include "reports/ledger/LedgerEngine.h"
 #include "reports/ledger/LedgerExport.h"
+#include "reports/ledger/LedgerWindow.h"
 #include "reports/frame/ProjectTree.h"
 
+#include <QComboBox>
+#include <QDateEdit>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QTemporaryDir>
@@ -75,6 +78,13 @@ std::map<std::string, double> &referenceSeconds()
     return seconds;
 }
 
+// The same in processor time: on a loaded machine the wall clock measures the neighbours as well.
+std::map<std::string, double> &referenceCpuSeconds()
+{
+    static std::map<std::string, double> seconds;
+    return seconds;
+}
+
 // The statement binds the codes three times: 600 codes a statement stay under 2,100 values.
 double runSetBased(const QStringList &codes, const reports::LedgerPeriod &p, int *rows)
 {
@@ -99,10 +109,12 @@ void BM_LedgerSetBased(benchmark::State &state, QString size)
     bench::Counters counters;
     double total = 0;
     int rows = 0;
+    const double cpu = bench::cpuMs();
     for (auto _ : state)
         total += runSetBased(codes, p, &rows);
     counters.report(state);
     referenceSeconds()[size.toStdString()] = total / double(state.iterations());
+    referenceCpuSeconds()[size.toStdString()] = (bench::cpuMs() - cpu) / 1000.0 / double(state.iterations());
     state.counters["result_rows"] = rows;
 }
 
@@ -115,11 +127,14 @@ void BM_LedgerRun(benchmark::State &state, QString size, reports::LedgerMethod m
     if (!referenceSeconds().count(size.toStdString())) {   // when run alone (--benchmark_filter)
         int rows = 0;
         runSetBased(codes, p, &rows);
+        const double cpu = bench::cpuMs();
         referenceSeconds()[size.toStdString()] = runSetBased(codes, p, &rows);
+        referenceCpuSeconds()[size.toStdString()] = (bench::cpuMs() - cpu) / 1000.0;
     }
     bench::Counters counters;
     QElapsedTimer t;
     t.start();
+    const double cpu = bench::cpuMs();
     int rows = 0;
     for (auto _ : state) {
         const reports::LedgerRun run = engine.run(db::MainConnection(), codes, p);
@@ -128,9 +143,26 @@ void BM_LedgerRun(benchmark::State &state, QString size, reports::LedgerMethod m
         rows = run.grid.rows();
     }
     const double seconds = t.nsecsElapsed() / 1e9 / double(state.iterations());
+    const double cpuSeconds = (bench::cpuMs() - cpu) / 1000.0 / double(state.iterations());
     counters.report(state);
     state.counters["rows"] = rows;
     state.counters["ratio"] = seconds / referenceSeconds()[size.toStdString()];
+    state.counters["cpu_ratio"] = cpuSeconds / referenceCpuSeconds()[size.toStdString()];
+}
+
+// The window's whole run of 统计 over the bench period on every project, against the engine alone.
+void BM_LedgerWindowRun(benchmark::State &state, QString size)
+{
+    bench::openDatabase(size);
+    const QStringList codes = allProjects();
+    const reports::LedgerPeriod p = benchPeriod();
+    const reports::LedgerEngine engine(reports::makeLedgerFigures(reports::LedgerMethod::SetBased));
+    const bench::SilentSignIn signIn;
+    reports::LedgerWindow w;
+    w.findChild<QDateEdit *>(QStringLiteral("DTPicker1"))->setDate(QDate(p.year, 1, 1));
+    w.findChild<QComboBox *>(QStringLiteral("Combo1"))->setCurrentText(p.fromMonth);
+    w.findChild<QComboBox *>(QStringLiteral("Combo2"))->setCurrentText(p.toMonth);
+    bench::measureWindowRun(state, w, [&] { benchmark::DoNotOptimize(engine.run(db::MainConnection(), codes, p).grid.rows()); });
 }
 
 void BM_LedgerExport(benchmark::State &state)
@@ -173,6 +205,10 @@ const bool registered = [] {
                 b->Iterations(1);
         }
     }
+    for (const QString &size : bench::sizes())
+        if (size != QLatin1String("xlarge"))   // the xlarge runs time the engine only
+            benchmark::RegisterBenchmark(("ledger_window_run/" + size.toStdString()).c_str(), BM_LedgerWindowRun, size)
+                ->Unit(benchmark::kMillisecond);
     if (bench::sizes().contains(QStringLiteral("large")))
         benchmark::RegisterBenchmark("ledger_export/large", BM_LedgerExport)->Unit(benchmark::kMillisecond);
     return true;

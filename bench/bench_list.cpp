@@ -7,6 +7,7 @@
 #include "reports/frame/GridLayout.h"
 #include "reports/list/ProjectListEngine.h"
 #include "reports/list/ProjectListExport.h"
+#include "reports/list/ProjectListWindow.h"
 #include "reports/frame/ProjectTree.h"
 #include "ui/FlexGrid.h"
 
@@ -72,6 +73,19 @@ void BM_ListRun(benchmark::State &state, QString size)
         state.counters["ratio"] = seconds / ref;
 }
 
+// The window's whole run of 统计 on every project, against the engine alone.
+void BM_ListWindowRun(benchmark::State &state, QString size)
+{
+    bench::openDatabase(size);
+    const QStringList codes = allProjects();
+    const reports::ProjectListEngine engine(reports::fontTextWidth(reports::reportFont()));
+    const bench::SilentSignIn signIn;
+    reports::ProjectListWindow w;
+    bench::measureWindowRun(state, w, [&] {
+        benchmark::DoNotOptimize(engine.run(db::MainConnection(), codes, QDate::currentDate()).rows());
+    });
+}
+
 void BM_ListExport(benchmark::State &state)
 {
     bench::openDatabase(QStringLiteral("large"));
@@ -101,6 +115,9 @@ const bool registered = [] {
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("list_run/" + size.toStdString()).c_str(), BM_ListRun, size)
             ->Unit(benchmark::kMillisecond);
+        if (size != QLatin1String("xlarge"))
+            benchmark::RegisterBenchmark(("list_window_run/" + size.toStdString()).c_str(), BM_ListWindowRun, size)
+                ->Unit(benchmark::kMillisecond);
     }
     if (bench::sizes().contains(QStringLiteral("large")))
         benchmark::RegisterBenchmark("list_export/large", BM_ListExport)->Unit(benchmark::kMillisecond);

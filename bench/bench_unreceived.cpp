@@ -15,8 +15,6 @@
 #include "reports/receivables/UnreceivedEngine.h"
 #include "reports/receivables/UnreceivedExport.h"
 #include "reports/receivables/UnreceivedWindow.h"
-#include "login/LoginState.h"
-#include "ui/Dialogs.h"
 #include "ui/FlexGrid.h"
 
 #include <QApplication>
@@ -30,11 +28,11 @@
 
 #include <algorithm>
 #include <chrono>
-#include <ctime>
 
 namespace {
 
 using bench::allProjects;
+using bench::cpuMs;
 using bench::latestCutOff;
 using bench::msSince;
 
@@ -152,22 +150,6 @@ void BM_GridShow(benchmark::State &state)
     bench::measureGridShow(state, largestGrid());
 }
 
-// Answers nothing and prints nothing: the window's messages are not what is measured.
-class SilentDialogs final : public ui::Dialogs {
-public:
-    void message(const QString &, const QString &, ui::Icon) override {}
-    bool question(const QString &, const QString &, ui::Icon) override { return false; }
-    ui::Answer questionYesNoCancel(const QString &, const QString &, ui::Icon) override { return ui::Answer::Cancel; }
-    QString saveFileName(const QString &, const QString &, const QString &) override { return QString(); }
-};
-
-// Processor time of the whole process in ms: on a loaded machine the wall clock measures the
-// neighbours; what the window adds to the engine's work shows in the processor time.
-double cpuMs()
-{
-    return 1000.0 * double(std::clock()) / CLOCKS_PER_SEC;
-}
-
 // The window's whole run of 统计 on every project, as a user starts it: the check for operations
 // data, the wait panel, the figures, the grid filled, and the window painted once more (offscreen).
 // Counters: "engine_ms"/"engine_cpu_ms", the engine's run alone (best of three, same process, just
@@ -189,11 +171,7 @@ void BM_WindowRun(benchmark::State &state, QString size)
         engineMs = std::min(engineMs, msSince(start));
     }
 
-    SilentDialogs silent;
-    ui::Dialogs *previous = ui::setDialogs(&silent);
-    login::loginState().clear();
-    login::loginState().EmployeeNo = QStringLiteral("超级用户");
-    login::SpecialAuditAllowed() = true;
+    const bench::SilentSignIn signIn;
     reports::UnreceivedWindow w;
     w.resize(1600, 1000);
     w.show();
@@ -227,7 +205,6 @@ void BM_WindowRun(benchmark::State &state, QString size)
         w.repaint();
         fillCpuMs = std::min(fillCpuMs, cpuMs() - cpu);
     }
-    ui::setDialogs(previous);
     counters.report(state);
     state.counters["rows"] = rows;
     state.counters["engine_ms"] = engineMs;

@@ -2,11 +2,18 @@
 
 #include "db/Connection.h"
 #include "db/Schema.h"
+#include "db/ServerCollation.h"
 #include "db/Sql.h"
 #include "demo/DemoData.h"
+#include "login/LoginState.h"
 #include "reports/frame/ProjectTree.h"
+#include "reports/frame/ReportFrame.h"
 #include "reports/receivables/UnreceivedEngine.h"
+#include "ui/Dialogs.h"
 #include "ui/FlexGrid.h"
+
+#include <QApplication>
+#include <QTreeWidgetItem>
 
 #include <QDir>
 #include <QImage>
@@ -16,8 +23,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <string>
 
@@ -106,7 +115,9 @@ double peakMemoryMb()
     return 0;
 }
 
-Counters::Counters() : m_startStatements(db::statementStats().statements)
+Counters::Counters()
+    : m_startStatements(db::statementStats().statements), m_startComparisons(db::collationCounts().comparisons),
+      m_startSortKeyComparisons(db::collationCounts().sortKeyComparisons)
 {
     resetPeakMemory();
 }
@@ -115,6 +126,9 @@ void Counters::report(benchmark::State &state) const
 {
     const double iterations = state.iterations() > 0 ? double(state.iterations()) : 1.0;
     state.counters["statements"] = double(db::statementStats().statements - m_startStatements) / iterations;
+    state.counters["collations"] = double(db::collationCounts().comparisons - m_startComparisons) / iterations;
+    state.counters["collations_slow"] =
+        double(db::collationCounts().sortKeyComparisons - m_startSortKeyComparisons) / iterations;
     state.counters["peak_MB"] = peakMemoryMb();
     state.counters["rtt_ms"] = roundTripMs();
 }
@@ -132,6 +146,79 @@ void measureGridShow(benchmark::State &state, const ui::GridData &g)
     }
     counters.report(state);
     state.counters["rows"] = g.rows();
+}
+
+double cpuMs()
+{
+    return 1000.0 * double(std::clock()) / CLOCKS_PER_SEC;
+}
+
+namespace {
+// Answers nothing and prints nothing: the windows' messages are not what is measured.
+class SilentDialogs final : public ui::Dialogs {
+public:
+    void message(const QString &, const QString &, ui::Icon) override {}
+    bool question(const QString &, const QString &, ui::Icon) override { return false; }
+    ui::Answer questionYesNoCancel(const QString &, const QString &, ui::Icon) override { return ui::Answer::Cancel; }
+    QString saveFileName(const QString &, const QString &, const QString &) override { return QString(); }
+};
+} // namespace
+
+struct SilentSignIn::Impl {
+    SilentDialogs silent;
+    ui::Dialogs *previous = nullptr;
+};
+
+SilentSignIn::SilentSignIn() : m_impl(new Impl)
+{
+    m_impl->previous = ui::setDialogs(&m_impl->silent);
+    login::loginState().clear();
+    login::loginState().EmployeeNo = QStringLiteral("超级用户");
+    login::SpecialAuditAllowed() = true;
+}
+
+SilentSignIn::~SilentSignIn()
+{
+    ui::setDialogs(m_impl->previous);
+    delete m_impl;
+}
+
+void measureWindowRun(benchmark::State &state, reports::ReportFrame &w, const std::function<void()> &engineRun)
+{
+    double engineMs = 1e300, engineCpuMs = 1e300;
+    for (int i = 0; i < 3; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        const double cpu = cpuMs();
+        engineRun();
+        engineCpuMs = std::min(engineCpuMs, cpuMs() - cpu);
+        engineMs = std::min(engineMs, msSince(start));
+    }
+
+    w.resize(1600, 1000);
+    w.show();
+    for (int i = 1; i <= w.nodeCount(); ++i)
+        w.node(i)->setCheckState(0, Qt::Checked);
+    QApplication::processEvents();
+
+    Counters counters;
+    int rows = 0;
+    double windowCpuMs = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        const double cpu = cpuMs();
+        w.runClicked();
+        w.repaint();   // what the user sees at the end of the run
+        windowCpuMs += cpuMs() - cpu;
+        rows = w.grid()->rows();
+    }
+    const double iterations = double(std::max<benchmark::IterationCount>(1, state.iterations()));
+    counters.report(state);
+    state.counters["rows"] = rows;
+    state.counters["engine_ms"] = engineMs;
+    state.counters["engine_cpu_ms"] = engineCpuMs;
+    state.counters["window_cpu_ms"] = windowCpuMs / iterations;
+    state.counters["ratio"] = msSince(start) / iterations / engineMs;
+    state.counters["cpu_ratio"] = windowCpuMs / iterations / engineCpuMs;
 }
 
 } // namespace bench

@@ -6,10 +6,11 @@
 #include <QStringList>
 
 #include <chrono>
+#include <functional>
 
 namespace benchmark { class State; }
 namespace ui { class GridData; }
-namespace reports { struct CutOff; }
+namespace reports { struct CutOff; class ReportFrame; }
 
 namespace bench {
 
@@ -44,15 +45,43 @@ double peakMemoryMb();
 class Counters {
 public:
     Counters();
-    // Adds "statements" (per iteration), "peak_MB" and "rtt_ms" to the state's counters.
+    // Adds "statements" and the text comparisons "collations" and "collations_slow" (per iteration),
+    // "peak_MB" and "rtt_ms" to the state's counters.
     void report(benchmark::State &state) const;
 
 private:
     unsigned long long m_startStatements;
+    unsigned long long m_startComparisons;
+    unsigned long long m_startSortKeyComparisons;
 };
 
 // The benchmark loop of showing a report grid as a window does: setGridData plus the first layout
 // and paint of the view (offscreen), with the counters.
 void measureGridShow(benchmark::State &state, const ui::GridData &grid);
+
+// Processor time of the whole process in ms: on a loaded machine the wall clock measures the
+// neighbours as well.
+double cpuMs();
+
+// Signs in as a user holding the special-audit right (every project in a report's tree) and answers
+// every message silently until the returned object goes.
+class SilentSignIn {
+public:
+    SilentSignIn();
+    ~SilentSignIn();
+    SilentSignIn(const SilentSignIn &) = delete;
+    SilentSignIn &operator=(const SilentSignIn &) = delete;
+
+private:
+    struct Impl;
+    Impl *m_impl;
+};
+
+// The window's whole run of 统计 on every project of its tree, as a user starts it (its checks, the
+// wait panel, the figures, the grid filled and the window painted once more, offscreen), against
+// `engineRun`, the engine's computation of the same figures alone (best of three, same process, just
+// before). Counters: "engine_ms"/"engine_cpu_ms", "window_cpu_ms", "ratio" (wall clock) and
+// "cpu_ratio" (processor time), "rows" of the window's grid, and those of Counters.
+void measureWindowRun(benchmark::State &state, reports::ReportFrame &window, const std::function<void()> &engineRun);
 
 } // namespace bench

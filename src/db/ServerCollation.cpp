@@ -1,18 +1,23 @@
 #include "db/ServerCollation.h"
 
 #include <QByteArray>
-#include <QHash>
 
 #include <unicode/ucol.h>
 #include <unicode/uscript.h>
 
 #include <algorithm>
 #include <array>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace db {
 
 namespace {
+
+thread_local CollationCounts counts;
 
 // Full-width forms (U+FF01..U+FF5E, the ideographic space U+3000) as their half-width letters,
 // digits, signs and blank: the server's collation does not tell the widths apart.
@@ -90,6 +95,7 @@ public:
     // as both texts are printable ASCII; anything else goes through the collator's sort keys.
     int compare(const char *a, int na, const char *b, int nb) const
     {
+        ++counts.comparisons;
         na = withoutTrailingBlanks(a, na);
         nb = withoutTrailingBlanks(b, nb);
         const auto *ua = reinterpret_cast<const uchar *>(a), *ub = reinterpret_cast<const uchar *>(b);
@@ -113,7 +119,12 @@ public:
             if (ascii)
                 return result != 0 ? result : (na < nb ? -1 : (na > nb ? 1 : 0));
         }
-        const Folded fa = folded(a, na), fb = folded(b, nb);
+        ++counts.sortKeyComparisons;
+        FoldedCache &cache = foldedCache();
+        if (cache.size() > 200000)
+            cache.clear();
+        // both entries stay where they are while the other is added
+        const Folded &fa = folded(cache, a, na), &fb = folded(cache, b, nb);
         const int c = fa.sortKey.compare(fb.sortKey);
         if (c != 0)
             return c < 0 ? -1 : 1;
@@ -147,17 +158,44 @@ private:
         f.sortKey = sortKey;
         return f;
     }
-    Folded folded(const char *t, int bytes) const
+    // Keyed by the text's own bytes; an entry keeps its address until the cache is cleared. A sort
+    // or grouping compares each row with a few others in turn, so the last two entries are tried first.
+    struct Entry {
+        std::string bytes;
+        Folded folded;
+    };
+    struct FoldedCache {
+        std::unordered_map<std::string_view, std::unique_ptr<Entry>> entries;
+        std::array<const Entry *, 2> recent{};
+        size_t size() const { return entries.size(); }
+        void clear()
+        {
+            entries.clear();
+            recent = {};
+        }
+    };
+    static FoldedCache &foldedCache()
     {
-        thread_local QHash<QByteArray, Folded> cache;
-        const auto it = cache.constFind(QByteArray::fromRawData(t, bytes));
-        if (it != cache.cend())
-            return *it;
-        if (cache.size() > 200000)
-            cache.clear();
-        Folded f = make(t, bytes);
-        cache.insert(QByteArray(t, bytes), f);
-        return f;
+        thread_local FoldedCache cache;
+        return cache;
+    }
+    const Folded &folded(FoldedCache &cache, const char *t, int bytes) const
+    {
+        const std::string_view text(t, size_t(bytes));
+        for (const Entry *e : cache.recent)
+            if (e && std::string_view(e->bytes) == text)
+                return e->folded;
+        auto it = cache.entries.find(text);
+        if (it == cache.entries.end()) {
+            auto e = std::make_unique<Entry>();
+            e->bytes.assign(t, size_t(bytes));
+            e->folded = make(t, bytes);
+            const std::string_view key(e->bytes);
+            it = cache.entries.emplace(key, std::move(e)).first;
+        }
+        cache.recent[1] = cache.recent[0];
+        cache.recent[0] = it->second.get();
+        return it->second->folded;
     }
 
     UCollator *m_collator = nullptr;
@@ -180,6 +218,11 @@ QString serverTextKey(const QString &text)
     while (n > 0 && half.at(n - 1) == QLatin1Char(' '))
         --n;
     return half.left(n).toCaseFolded();
+}
+
+CollationCounts collationCounts()
+{
+    return counts;
 }
 
 int compareServerText(const char *a, int na, const char *b, int nb)

@@ -21,4 +21,12 @@ int compareServerText(const char *a, int aBytes, const char *b, int bBytes);   /
 // names that came from the database.
 QString serverTextKey(const QString &text);
 
+// Comparisons made on this thread since it started, and how many of them left the byte-wise path for
+// the collator's sort keys: what the benchmarks report beside the statements.
+struct CollationCounts {
+    quint64 comparisons = 0;
+    quint64 sortKeyComparisons = 0;
+};
+CollationCounts collationCounts();
+
 } // namespace db

@@ -85,6 +85,57 @@ TEST(ServerCollation, AsciiShortcutAgreesWithTheCollator)
     EXPECT_EQ(disagreements, 0);
 }
 
+// Texts beyond printable ASCII go through the collator's sort keys, kept per text: their order holds
+// over more texts than are kept at once, with each text met again in turn.
+TEST(ServerCollation, SortKeyOrderHoldsOverManyTexts)
+{
+    QRandomGenerator rng(20261213);
+    const QString full = QStringLiteral("０１２３４５６７８９");
+    auto spelled = [&](quint32 n, bool wide) -> QString {
+        QString digits = QString::number(n);
+        if (wide)
+            for (QChar &c : digits)
+                c = full.at(c.digitValue());
+        return QStringLiteral("客户") + digits + (wide ? QStringLiteral("\u3000") : QString());
+    };
+    int wrong = 0;
+    quint32 previous = 0;
+    for (int i = 0; i < 150000; ++i) {
+        const quint32 a = rng.bounded(100000000u), b = rng.bounded(4) == 0 ? a : (i % 3 == 0 ? previous : rng.bounded(100000000u));
+        previous = a;
+        const QString ta = spelled(a, i % 5 == 0), tb = spelled(b, i % 7 == 0);
+        // digits before their longer spellings, one by one
+        const int expected = sign(QString::number(a).compare(QString::number(b)));
+        if ((sign(db::compareServerText(ta, tb)) != expected || sign(db::compareServerText(tb, ta)) != -expected) &&
+            ++wrong <= 5)
+            ADD_FAILURE() << ta.toStdString() << " vs " << tb.toStdString();
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
+// The counts the benchmarks report: every comparison, and those that needed the sort keys.
+TEST(ServerCollation, CountsComparisonsAndSortKeyComparisons)
+{
+    const struct {
+        const char *a, *b;
+        quint64 sortKey;
+    } cases[] = {
+        {"HT001-0001", "HT001-0002", 0},
+        {"x1 ", "X1", 0},
+        {"张三", "张三  ", 0},   // the same bytes before the blanks
+        {"张三", "李四", 1},
+        {"A1", "Ａ1", 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.a) + " | " + c.b);
+        const db::CollationCounts before = db::collationCounts();
+        db::compareServerText(QString::fromUtf8(c.a), QString::fromUtf8(c.b));
+        const db::CollationCounts after = db::collationCounts();
+        EXPECT_EQ(after.comparisons - before.comparisons, 1u);
+        EXPECT_EQ(after.sortKeyComparisons - before.sortKeyComparisons, c.sortKey);
+    }
+}
+
 struct CollatedDb : ::testing::Test {
     TestDb db;
     void SetUp() override

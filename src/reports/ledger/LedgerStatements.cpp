@@ -33,10 +33,12 @@ QString projectContracts(int codeCount)
            QStringLiteral(" And (合同状态 = '履行中' Or 合同状态 = '已中止')) 合同");
 }
 
-// ", Case When <item> In (Select DH From 运营_物业费集合) Then 1 Else 0 End As 在集合0, ...": each line's
-// membership of every set, tested on the line's own charge-item column as In (...) tests it. A
-// membership tested after grouping the lines by item would test only the spelling that stands for
-// the group ('x1 ' for 'x1 ' and 'x1'), which a set holding 'x1' need not match the same way.
+// ", Case When <item> In (Select DH From 运营_物业费集合) Then 1 Else 0 End As 在集合0, ...": every set's
+// membership of a charge item, tested as In (...) tests it. The statements test it once per project and
+// item, on the lines summed per item: the item is grouped and tested under the column's own rules
+// (Collate Database_Default), under which the spellings of one group ('x1 ', 'x1', 'X1') are equal,
+// so the group is in a set exactly when each of its lines is. SQL Server takes no sub-query inside an
+// aggregate, hence the membership columns between the sums per item and the sums per set.
 QString setMemberships(const QString &itemColumn)
 {
     QString s;
@@ -143,26 +145,31 @@ QString groupedContractProjects(int codeCount)
 
 QString groupedBillingSums(int codeCount)
 {
-    return QStringLiteral("Select 明细.代号") + perSetSums(QStringLiteral("ZJ_JE"), QString(), QStringLiteral("应收")) +
-           perSetSums(QStringLiteral("ZJ_JE"), QStringLiteral(" And 明细.ZJ_SKRQ Is Not Null"), QStringLiteral("实收")) +
-           QStringLiteral(" From (Select 合同.代号, WYZJ.ZJ_JE, WYZJ.ZJ_SKRQ") + setMemberships(QStringLiteral("WYZJ.ZJ_LX")) +
+    return QStringLiteral("Select 明细.代号") + perSetSums(QStringLiteral("应收"), QString(), QStringLiteral("应收")) +
+           perSetSums(QStringLiteral("实收"), QString(), QStringLiteral("实收")) +
+           QStringLiteral(" From (Select 分项.代号, 分项.应收, 分项.实收") +
+           setMemberships(QStringLiteral("分项.收费项目 Collate Database_Default")) +
+           QStringLiteral(" From (Select 合同.代号, WYZJ.ZJ_LX As 收费项目, SUM(WYZJ.ZJ_JE) As 应收,") +
+           QStringLiteral(" SUM(Case When WYZJ.ZJ_SKRQ Is Not Null Then WYZJ.ZJ_JE End) As 实收") +
            QStringLiteral(" From ") + projectContracts(codeCount) +
            QStringLiteral(" Inner Join WYZJ On WYZJ.合同编号 = 合同.合同编号") +
-           QStringLiteral(" Where WYZJ.ZJ_CNY Between ? And ?) 明细") + QStringLiteral(" Group By 明细.代号");
+           QStringLiteral(" Where WYZJ.ZJ_CNY Between ? And ?") + QStringLiteral(" Group By 合同.代号, WYZJ.ZJ_LX) 分项) 明细") +
+           QStringLiteral(" Group By 明细.代号");
 }
 
 QString groupedReceiptSums(int codeCount)
 {
     return QStringLiteral("Select 明细.代号") + perSetSums(QStringLiteral("金额"), QString(), QStringLiteral("金额")) +
-           QStringLiteral(" From (Select 参数.代号, 票据开票数据.金额") +
-           setMemberships(QStringLiteral("票据开票数据.收费项目代号")) + QStringLiteral(" From ") +
-           boundList(codeCount, QStringLiteral("代号"), QStringLiteral("参数")) +
+           QStringLiteral(" From (Select 分项.代号, 分项.金额") +
+           setMemberships(QStringLiteral("分项.收费项目 Collate Database_Default")) +
+           QStringLiteral(" From (Select 参数.代号, 票据开票数据.收费项目代号 As 收费项目, Sum(票据开票数据.金额) As 金额") +
+           QStringLiteral(" From ") + boundList(codeCount, QStringLiteral("代号"), QStringLiteral("参数")) +
            QStringLiteral(" Inner Join 票据 On 票据.管理处 = 参数.代号") +
            QStringLiteral(" INNER JOIN 票据开票数据 ON 票据.ID = 票据开票数据.票据id") +
            QStringLiteral(" WHERE Convert(Char(6), 票据.收款日期,112) Between ? And ?") +
            QStringLiteral(" AND 票据.作废日期 IS NULL ") +
-           QStringLiteral(" AND (票据.合同编号 IS NULL Or (票据.合同编号 Is Not Null And 票据开票数据.非日常 =1))) 明细") +
-           QStringLiteral(" Group By 明细.代号");
+           QStringLiteral(" AND (票据.合同编号 IS NULL Or (票据.合同编号 Is Not Null And 票据开票数据.非日常 =1))") +
+           QStringLiteral(" Group By 参数.代号, 票据开票数据.收费项目代号) 分项) 明细") + QStringLiteral(" Group By 明细.代号");
 }
 
 QString groupedProjectDepartments(int codeCount)

@@ -4,6 +4,7 @@
 #include "db/Values.h"
 #include "operations/ContractValidity.h"
 
+#include <QHash>
 #include <QSet>
 
 #include <cstdio>
@@ -41,9 +42,9 @@ QString dateText(const QVariant &v)
     return QString::fromLatin1(buf);
 }
 
-QString numberText(const db::Query &q, const char *column, QString (*format)(double))
+QString numberText(const db::Query &q, int column, QString (*format)(double))
 {
-    const QVariant v = q.value(QString::fromUtf8(column));
+    const QVariant v = q.value(column);
     return v.isNull() ? QString() : format(v.toDouble());
 }
 
@@ -98,39 +99,51 @@ ui::GridData ProjectListEngine::run(db::Connection &c, const QStringList &projec
     db::Query q(c, sql, sliced ? QVariantList() : db::toVariantList(projectCodes));
 
     double sums[std::size(kSums)] = {};
+    // each column found by its name once (kept per name literal), not once a cell
+    QHash<const char *, int> columns;
+    const auto at = [&](const char *name) {
+        auto it = columns.find(name);
+        if (it == columns.end()) {
+            const int i = q.indexOf(QString::fromUtf8(name));
+            if (i < 0)
+                q.value(QString::fromUtf8(name));   // refused with the column's name, as a look-up by name is
+            it = columns.insert(name, i);
+        }
+        return *it;
+    };
     while (q.next()) {
-        if (sliced && !matched.contains(q.text(QStringLiteral("GYD_DH"))))
+        if (sliced && !matched.contains(q.text(at("GYD_DH"))))
             continue;
         const int r = g.addRow();
         auto set = [&](int col, const QString &text) { g.setText(r, col, text); };
         set(ListCol::Serial, QString::number(r));
-        set(ListCol::Name, q.text(QStringLiteral("管理处名称")) + QLatin1Char('(') + q.text(QStringLiteral("运营状态")) +
+        set(ListCol::Name, q.text(at("管理处名称")) + QLatin1Char('(') + q.text(at("运营状态")) +
                                QLatin1Char(')'));
-        set(ListCol::Category, entryName(q.text(QStringLiteral("管理处分类"))));
-        set(ListCol::Manager, q.text(QStringLiteral("项目经理")));
-        set(ListCol::MasterContract, q.text(QStringLiteral("大合同名称")));
-        set(ListCol::Start, dateText(q.value(QStringLiteral("合同开始日期"))));
-        const QDate end = db::toDate(q.value(QStringLiteral("合同截止日期")));
+        set(ListCol::Category, entryName(q.text(at("管理处分类"))));
+        set(ListCol::Manager, q.text(at("项目经理")));
+        set(ListCol::MasterContract, q.text(at("大合同名称")));
+        set(ListCol::Start, dateText(q.value(at("合同开始日期"))));
+        const QDate end = db::toDate(q.value(at("合同截止日期")));
         set(ListCol::End, dateText(end));
         if (end.isValid()) {
             const operations::Validity v = operations::ContractValidity(end, today);
             set(ListCol::Validity, v.text);
             g.setBackColor(r, ListCol::Validity, v.color);
         }
-        set(ListCol::Service, entryName(q.text(QStringLiteral("服务性质"))));
-        set(ListCol::Address, q.text(QStringLiteral("项目地址")));
-        set(ListCol::OwnerKind, entryName(q.text(QStringLiteral("业主性质"))));
-        set(ListCol::Owner, q.text(QStringLiteral("业主姓名")));
-        set(ListCol::Region, entryName(q.text(QStringLiteral("所属区域"))));
-        set(ListCol::Park, entryName(q.text(QStringLiteral("园区性质"))));
-        set(ListCol::BuildingArea, numberText(q, "建筑面积", db::format4));
-        set(ListCol::LettableArea, numberText(q, "可租面积", db::format4));
-        set(ListCol::LetArea, numberText(q, "已租面积", db::format4));
-        set(ListCol::VacantArea, numberText(q, "空置面积", db::format4));
-        set(ListCol::Amount, numberText(q, "合同金额", db::format2));
-        set(ListCol::UnitPrice, q.text(QStringLiteral("物业费单价字符")));
-        set(ListCol::Customers, q.text(QStringLiteral("客户数量")));
-        set(ListCol::Profit, numberText(q, "利润结余", db::format2));
+        set(ListCol::Service, entryName(q.text(at("服务性质"))));
+        set(ListCol::Address, q.text(at("项目地址")));
+        set(ListCol::OwnerKind, entryName(q.text(at("业主性质"))));
+        set(ListCol::Owner, q.text(at("业主姓名")));
+        set(ListCol::Region, entryName(q.text(at("所属区域"))));
+        set(ListCol::Park, entryName(q.text(at("园区性质"))));
+        set(ListCol::BuildingArea, numberText(q, at("建筑面积"), db::format4));
+        set(ListCol::LettableArea, numberText(q, at("可租面积"), db::format4));
+        set(ListCol::LetArea, numberText(q, at("已租面积"), db::format4));
+        set(ListCol::VacantArea, numberText(q, at("空置面积"), db::format4));
+        set(ListCol::Amount, numberText(q, at("合同金额"), db::format2));
+        set(ListCol::UnitPrice, q.text(at("物业费单价字符")));
+        set(ListCol::Customers, q.text(at("客户数量")));
+        set(ListCol::Profit, numberText(q, at("利润结余"), db::format2));
         // totals are read back from the cells as written
         for (size_t i = 0; i < std::size(kSums); ++i)
             sums[i] += db::cellNumber(g.text(r, kSums[i].col));
