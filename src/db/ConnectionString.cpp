@@ -339,6 +339,20 @@ bool isMicrosoftOdbcDriver(const QString &driver)
         || d.startsWith(QLatin1String("SQL Server Native Client"), Qt::CaseInsensitive);
 }
 
+namespace {
+int g_lockTimeoutMs = 5000;
+}
+
+int lockTimeoutMs()
+{
+    return g_lockTimeoutMs;
+}
+
+void setLockTimeoutMs(int ms)
+{
+    g_lockTimeoutMs = qMax(0, ms);
+}
+
 DriverSpec mapConnectionString(const QString &cs)
 {
     DriverSpec spec;
@@ -349,7 +363,7 @@ DriverSpec mapConnectionString(const QString &cs)
         spec.qtDriver = QStringLiteral("QSQLITE");
         spec.databaseName = kv.value(QStringLiteral("data source"));
         spec.backend = Backend::Sqlite;
-        spec.connectOptions = QStringLiteral("QSQLITE_BUSY_TIMEOUT=30000");
+        spec.connectOptions = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(lockTimeoutMs());
         spec.readOnly = kv.value(QStringLiteral("mode")).compare(QLatin1String("Read"), Qt::CaseInsensitive) == 0;
         return spec;
     }

@@ -76,6 +76,13 @@ struct DriverSpec {
     bool readOnly = false;   // "Mode=Read" with the embedded database: opened so that nothing is written
     QString error;           // non-empty when the string cannot be mapped
 };
+// How long a statement waits for a lock that another connection holds before it fails with
+// DbError::heldByAnotherUser(): the server's Lock_Timeout, set on every connection, and the embedded
+// database's busy wait. A few seconds: longer, and a window seems frozen; a connection opened
+// afterwards takes a changed value.
+int lockTimeoutMs();
+void setLockTimeoutMs(int ms);
+
 // Refuses (error set) a server port that is not a number from 1 to 65535, and an ODBC string for a
 // SQLite driver whose database file does not exist (the driver would create it).
 DriverSpec mapConnectionString(const QString &cs);
