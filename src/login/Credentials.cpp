@@ -18,7 +18,7 @@ const char *kDefaultHash = "pbkdf2-sha256$60000$4f1c9a27d3b86e05a2c47719e0d35b8c
                            "e471c751c24c578b61fd18de4156a5eb25a6e31237219cb3d1f172dc73a12390";
 
 // Bounds of a stored hash: what this program writes (60,000 rounds, 16 bytes of salt, a 32-byte key)
-// lies well inside them; a login stays below about a second at the most rounds.
+// lies well inside them; one login works out at most two key blocks of at most a million rounds each.
 constexpr int kMaxIterations = 1000000;
 constexpr int kMinSaltBytes = 8, kMaxSaltBytes = 64;
 constexpr int kMinKeyBytes = 16, kMaxKeyBytes = 64;
