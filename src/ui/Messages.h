@@ -1,5 +1,7 @@
 #pragma once
 // Texts shared by the windows that edit rows.
+#include "db/DbError.h"
+
 #include <QString>
 
 namespace ui {
@@ -17,6 +19,19 @@ inline QString changedBySomeoneElseQuestion()
 {
     return QStringLiteral("保存失败：该记录已被其他用户修改或删除，您输入的内容仍保留在窗口中。\n"
                           "是否重新读取该记录的当前内容？选“是”显示数据库中的内容（放弃您的输入），选“否”保留您的输入。");
+}
+
+// Why a write failed when another user held the record past the lock time-out: nothing was written
+// and what was typed is still on screen.
+inline QString heldByAnotherUserMessage()
+{
+    return QStringLiteral("原因：该记录正被其他用户使用（已锁定），等待超时，本次操作未执行。您输入的内容仍保留在窗口中，请稍后再试。");
+}
+
+// A window's own message about a failed statement, followed by the reason when another user held the record.
+inline QString withReason(const QString &message, const db::DbError &e)
+{
+    return e.heldByAnotherUser() ? message + QLatin1Char('\n') + heldByAnotherUserMessage() : message;
 }
 
 } // namespace ui
