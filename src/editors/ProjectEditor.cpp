@@ -580,9 +580,16 @@ void ProjectEditor::ToggleNewProject()
         code->setReadOnly(false);
         code->setFocus();
     } else {
-        // cancelling the new project is the operator's own choice to drop it
+        // cancelling the new project is the operator's own choice to drop it; the form shows the
+        // project the list highlights again, so that what is seen is what a save would change
         Command1->setText(QStringLiteral("新增"));
         code->setReadOnly(true);
+        if (dataRowCount() > 0) {
+            ShowProject();
+            return;
+        }
+        ClearProjectFields();
+        Combo1->setCurrentIndex(-1);
     }
     // the fields no longer show the current row's project: a save in edit mode waits for one
     m_showsCurrentRow = false;
