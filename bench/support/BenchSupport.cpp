@@ -158,7 +158,7 @@ namespace {
 class SilentDialogs final : public ui::Dialogs {
 public:
     void message(const QString &, const QString &, ui::Icon) override {}
-    bool question(const QString &, const QString &, ui::Icon) override { return false; }
+    bool question(const QString &, const QString &, ui::Icon, ui::Answer) override { return false; }
     ui::Answer questionYesNoCancel(const QString &, const QString &, ui::Icon) override { return ui::Answer::Cancel; }
     QString saveFileName(const QString &, const QString &, const QString &) override { return QString(); }
 };

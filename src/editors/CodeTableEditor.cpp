@@ -14,6 +14,7 @@
 #include "ui/Twips.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -125,11 +126,11 @@ void CodeTableEditor::buildControls()
 
     // the switch and the entry display also run when the program changes the tick or the selection
     connect(m_auto, &QCheckBox::toggled, this, ui::guarded([this] { autoNumberSwitch(); }));
-    connect(m_list, &QListWidget::itemSelectionChanged, this, ui::guarded([this] { ShowSelectedEntry(); }));
+    connect(m_list, &QListWidget::itemSelectionChanged, this, ui::guarded([this] { listSelectionChanged(); }));
     // a click on the entry already selected shows it again (leaving add mode)
     m_list->viewport()->installEventFilter(this);
     connect(m_list, &QListWidget::itemClicked, this, ui::guarded([this] {
-                if (m_pressOnSelected)
+                if (m_pressOnSelected && mayDropChanges())
                     ShowSelectedEntry();
             }));
     connect(m_addCancel, &QPushButton::clicked, this, ui::guarded([this] { addOrCancel(); }));
@@ -145,6 +146,82 @@ bool CodeTableEditor::eventFilter(QObject *watched, QEvent *event)
         m_pressOnSelected = item && item->isSelected();
     }
     return QDialog::eventFilter(watched, event);
+}
+
+void CodeTableEditor::closeEvent(QCloseEvent *event)
+{
+    bool mayClose = true;
+    ui::guarded([this, &mayClose] { mayClose = mayDropChanges(); })();
+    if (!mayClose) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+bool CodeTableEditor::hasUnsavedChanges() const
+{
+    const QString name = m_name->text().trimmed();
+    const QString remark = m_remark->toPlainText().trimmed();
+    if (inAddMode())
+        return !name.isEmpty() || !remark.isEmpty() || (!m_auto->isChecked() && !m_code->text().trimmed().isEmpty());
+    if (!m_shownRow)
+        return false;
+    // what a save would write, against what was read
+    return name != m_shownRow->name.trimmed()
+        || remark != (m_shownRow->remark.isNull() ? QString() : m_shownRow->remark.toString().trimmed());
+}
+
+bool CodeTableEditor::mayDropChanges()
+{
+    if (!hasUnsavedChanges())
+        return true;
+    // the window's caption without its last two characters ("设置") names what the table holds
+    const QString kindName = m_def.caption.endsWith(QStringLiteral("设置")) ? m_def.caption.chopped(2) : m_def.caption;
+    const QString what = inAddMode() ? QString(QStringLiteral("新增的") + kindName)
+                                     : QString(kindName + QStringLiteral("【") + m_shownRow->code.trimmed()
+                                               + QLatin1Char(' ') + m_shownRow->name + QStringLiteral("】"));
+    switch (ui::dialogs().questionYesNoCancel(QStringLiteral("是否保存对") + what + QStringLiteral("的修改？"), kTitle,
+                                              ui::Icon::Question)) {
+    case ui::Answer::Yes:
+        return save();
+    case ui::Answer::No:
+        return true;
+    case ui::Answer::Cancel:
+        break;
+    }
+    return false;
+}
+
+void CodeTableEditor::listSelectionChanged()
+{
+    const QList<QListWidgetItem *> selected = m_list->selectedItems();
+    if (selected.isEmpty() || m_list->row(selected.first()) == m_shownListRow || !hasUnsavedChanges()) {
+        ShowSelectedEntry();
+        return;
+    }
+    // the typing belongs to the entry shown: it stays selected while the user answers and a save runs
+    const QString wanted = entryCode(selected.first()->text());
+    {
+        const QSignalBlocker block(m_list);
+        m_list->setCurrentRow(m_shownListRow);
+        if (m_shownListRow < 0)
+            m_list->clearSelection();
+    }
+    if (!mayDropChanges())
+        return;
+    showEntryWithCode(wanted);
+}
+
+void CodeTableEditor::showEntryWithCode(const QString &code)
+{
+    // a save reloads the list: the entry picked is found again by its code
+    for (int i = 0; i < m_list->count(); ++i) {
+        if (db::compareServerText(entryCode(m_list->item(i)->text()), code) == 0) {
+            selectEntry(i);
+            return;
+        }
+    }
 }
 
 void CodeTableEditor::load()
@@ -194,6 +271,7 @@ void CodeTableEditor::LoadCodeList()
 {
     const QSignalBlocker block(m_list);
     m_list->clear();
+    m_shownListRow = -1;
     try {
         m_list->addItems(m_store.entries());
     } catch (const db::DbError &e) {
@@ -211,6 +289,7 @@ void CodeTableEditor::ShowSelectedEntry()
     iniText();
     m_addCancel->setText(kBrowseCaption);
     m_shownRow.reset();
+    m_shownListRow = m_list->row(selected.first());
     std::optional<CodeTableRow> row;
     try {
         row = m_store.find(entryCode(selected.first()->text()));
@@ -244,6 +323,9 @@ void CodeTableEditor::autoNumberSwitch()
 
 void CodeTableEditor::addOrCancel()
 {
+    // 取消新增 is the user's own choice to drop the new entry; 新增 would drop the typing of the one shown
+    if (!inAddMode() && !mayDropChanges())
+        return;
     iniText();
     if (inAddMode()) {
         m_addCancel->setText(kBrowseCaption);
@@ -260,12 +342,12 @@ void CodeTableEditor::addOrCancel()
     m_delete->setEnabled(false);
 }
 
-void CodeTableEditor::save()
+bool CodeTableEditor::save()
 {
     if (m_name->text().trimmed().isEmpty()) {
         ui::dialogs().message(QStringLiteral("请输入分类名称！"), kTitle, ui::Icon::Information);
         m_name->setFocus();
-        return;
+        return false;
     }
     // a text its column cannot hold is named here, before anything is sent
     const auto tooLong = [this](QLineEdit *field, const QString &column, const QString &label) {
@@ -291,20 +373,20 @@ void CodeTableEditor::save()
             if (holdsBlank(code)) {
                 ui::dialogs().message(QStringLiteral("编号中不能有空格，请重新输入！"), kTitle, ui::Icon::Information);
                 m_code->setFocus();
-                return;
+                return false;
             }
             // the check for a taken code is part of the insert, so no one else's entry slips in between
             const QString name = m_name->text().trimmed();
             if (!ui::whileBusy([&] { return m_store.addTyped(code, name, remarkValue); })) {
                 ui::dialogs().message(QStringLiteral("输入的编号已经存在，请重新输入！"), kTitle, ui::Icon::Information);
                 m_code->setFocus();
-                return;
+                return false;
             }
             m_code->setText(code);
         }
     } else if (m_list->count() > 0) {
         if (!m_shownRow)
-            return;
+            return false;
         try {
             const QString name = m_name->text().trimmed(), remarkText = m_remark->toPlainText().trimmed();
             ui::whileBusy([&] { m_store.change(*m_shownRow, name, remarkText); });
@@ -321,7 +403,7 @@ void CodeTableEditor::save()
             }
             showAfterRefusedSave(code);
             ui::dialogs().message(ui::changedBySomeoneElseMessage(), kTitle, ui::Icon::Information);
-            return;
+            return false;
         }
     }
 
@@ -337,11 +419,12 @@ void CodeTableEditor::save()
     if (!m_shownRow) {
         // gone meanwhile (deleted by someone else): as after a refused save
         showAfterRefusedSave(saved);
-        return;
+        return false;
     }
     m_addCancel->setText(kBrowseCaption);
     m_save->setEnabled(true);
     m_delete->setEnabled(true);
+    return true;
 }
 
 void CodeTableEditor::deleteEntry()

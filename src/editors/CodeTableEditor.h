@@ -27,6 +27,7 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void buildControls();
@@ -38,7 +39,15 @@ private:
 
     void autoNumberSwitch();
     void addOrCancel();
-    void save();
+    bool save();   // true when the entry was written
+    // Typing that showing another entry (or a new one, or closing) would drop.
+    bool hasUnsavedChanges() const;
+    // Asks 是/否/取消 before such typing is dropped: 是 saves first; false keeps the window as it is.
+    bool mayDropChanges();
+    // A click or key on the list: the entry picked is shown, once the typing of the one shown is
+    // saved or dropped as the user says.
+    void listSelectionChanged();
+    void showEntryWithCode(const QString &code);
     void deleteEntry();
     void showAfterRefusedSave(const QString &code);
 
@@ -56,6 +65,7 @@ private:
     QPushButton *m_delete = nullptr;
     QPushButton *m_exit = nullptr;
     bool m_pressOnSelected = false;
+    int m_shownListRow = -1;   // the list row whose entry the fields belong to (add mode: the one to return to)
     std::optional<CodeTableRow> m_shownRow; // the entry as last read; browse-mode saves and deletes act on it
 };
 

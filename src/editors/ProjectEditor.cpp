@@ -24,6 +24,7 @@
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStyle>
 #include <QTreeWidget>
 
@@ -75,10 +76,20 @@ void ProjectEditor::buildControls()
 {
     const login::LoginState &ls = login::loginState();
     StatusBar1 = new ui::OperatorStatusBar(ls.EmployeeName, ls.DeptName, ls.PostName, this);
+    // The form keeps its design size on a page that scrolls in a smaller window (a 1024×768
+    // screen): every field and button stays whole and within reach.
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("scrForm"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(false);
+    m_page = new QWidget;
+    m_page->setObjectName(QStringLiteral("pageForm"));
+    m_page->setFixedSize(ui::twips(kFormWidth), ui::twips(kFormHeight));
+    m_scroll->setWidget(m_page);
     resize(ui::twips(kFormWidth), ui::twips(kFormHeight) + StatusBar1->sizeHint().height());
-    setMinimumSize(size());
+    setMinimumSize(ui::twips(4500), ui::twips(3000));
 
-    auto *heading = new QLabel(QStringLiteral("管理项目设置"), this);
+    auto *heading = new QLabel(QStringLiteral("管理项目设置"), m_page);
     heading->setObjectName(QStringLiteral("LabelTitle"));
     QFont hf = heading->font();
     hf.setPointSizeF(hf.pointSizeF() * 1.6);
@@ -88,10 +99,10 @@ void ProjectEditor::buildControls()
 
     for (int i = 0; i < kFieldCount; ++i) {
         if (i == 10) {
-            m_description = new QPlainTextEdit(this);
+            m_description = new QPlainTextEdit(m_page);
             m_field[i] = m_description;
         } else {
-            m_field[i] = new QLineEdit(this);
+            m_field[i] = new QLineEdit(m_page);
         }
         m_field[i]->setObjectName(QStringLiteral("Text9_%1").arg(i));
     }
@@ -101,7 +112,7 @@ void ProjectEditor::buildControls()
             static_cast<QLineEdit *>(m_field[t.field])->setMaxLength(
                 db::inputMaxLength(QStringLiteral("设置管理处"), QString::fromUtf8(t.column)));
     auto label = [this](const QString &name, const QString &text, int left, int top) {
-        auto *l = new QLabel(text, this);
+        auto *l = new QLabel(text, m_page);
         l->setObjectName(name);
         l->setGeometry(ui::twipsRect(left, top, kLabelW, kH));
         return l;
@@ -114,18 +125,18 @@ void ProjectEditor::buildControls()
             ui::twipsRect(right ? kFieldR : kFieldL, top, width ? width : (right ? kFieldWR : kFieldWL), kH));
     };
 
-    Combo1 = new QComboBox(this);
+    Combo1 = new QComboBox(m_page);
     Combo1->setObjectName(QStringLiteral("Combo1"));
     Combo1->addItems({QStringLiteral("居住物业"), QStringLiteral("商用物业"), QStringLiteral("公租物业")});
-    Combo2 = new QComboBox(this);
+    Combo2 = new QComboBox(m_page);
     Combo2->setObjectName(QStringLiteral("Combo2"));
-    Check1 = new LockCheckBox(QStringLiteral("产业信息锁定"), this);
+    Check1 = new LockCheckBox(QStringLiteral("产业信息锁定"), m_page);
     Check1->setObjectName(QStringLiteral("Check1"));
     Check1->setTristate(true);
     Check1->setEnabled(false);
-    Check2 = new QCheckBox(QStringLiteral("允许接口调用"), this);
+    Check2 = new QCheckBox(QStringLiteral("允许接口调用"), m_page);
     Check2->setObjectName(QStringLiteral("Check2"));
-    Command5 = new QPushButton(QStringLiteral("…"), this);
+    Command5 = new QPushButton(QStringLiteral("…"), m_page);
     Command5->setObjectName(QStringLiteral("Command5"));
 
     place(0, false, 0);
@@ -157,7 +168,7 @@ void ProjectEditor::buildControls()
     place(13, false, 13);
     Check1->setGeometry(ui::twipsRect(kFieldR, rowTop(13), kFieldWR, kH));
 
-    Grid6 = new ui::FlexGrid(this);
+    Grid6 = new ui::FlexGrid(m_page);
     Grid6->setObjectName(QStringLiteral("Grid6"));
     Grid6->setGeometry(ui::twipsRect(9135, 1440, kFormWidth - 9135 - 120, 7290));
     Grid6->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -171,7 +182,7 @@ void ProjectEditor::buildControls()
         Grid6->setTextMatrix(0, c, headers.value(c));
     Grid6->setColWidth(0, 450);
 
-    TreeView1 = new QTreeWidget(this);
+    TreeView1 = new QTreeWidget(m_page);
     TreeView1->setObjectName(QStringLiteral("TreeView1"));
     TreeView1->setHeaderHidden(true);
     TreeView1->setToolTip(QStringLiteral("双击部门选中"));
@@ -188,7 +199,7 @@ void ProjectEditor::buildControls()
                                   {&Command2, "Command2", "退出"}};
     int left = 9135;
     for (const ButtonDef &b : buttons) {
-        *b.button = new QPushButton(QString::fromUtf8(b.caption), this);
+        *b.button = new QPushButton(QString::fromUtf8(b.caption), m_page);
         (*b.button)->setObjectName(QString::fromUtf8(b.name));
         (*b.button)->setGeometry(ui::twipsRect(left, 8880, 1275, 420));
         left += 1485;
@@ -282,11 +293,17 @@ void ProjectEditor::closeEvent(QCloseEvent *e)
         e->ignore();
 }
 
+QSize ProjectEditor::sizeHint() const
+{
+    return QSize(ui::twips(kFormWidth), ui::twips(kFormHeight) + StatusBar1->sizeHint().height());
+}
+
 void ProjectEditor::resizeEvent(QResizeEvent *e)
 {
     QWidget::resizeEvent(e);
     const int h = StatusBar1->sizeHint().height();
     StatusBar1->setGeometry(0, height() - h, width(), h);
+    m_scroll->setGeometry(0, 0, width(), qMax(0, height() - h));
 }
 
 // ---- list ----
@@ -592,9 +609,16 @@ void ProjectEditor::ToggleNewProject()
         code->setReadOnly(false);
         code->setFocus();
     } else {
-        // cancelling the new project is the operator's own choice to drop it
+        // cancelling the new project is the operator's own choice to drop it; the form shows the
+        // project the list highlights again, so that what is seen is what a save would change
         Command1->setText(QStringLiteral("新增"));
         code->setReadOnly(true);
+        if (dataRowCount() > 0) {
+            ShowProject();
+            return;
+        }
+        ClearProjectFields();
+        Combo1->setCurrentIndex(-1);
     }
     // the fields no longer show the current row's project: a save in edit mode waits for one
     m_showsCurrentRow = false;

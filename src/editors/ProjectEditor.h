@@ -25,6 +25,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QScrollArea;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -75,6 +76,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *e) override;
     void showEvent(QShowEvent *e) override;
+    // The design size: the window opens at it where the screen has room, and smaller (scrolling) where not.
+    QSize sizeHint() const override;
     void closeEvent(QCloseEvent *e) override;
 
 private:
@@ -128,6 +131,8 @@ private:
     bool m_movingRow = false;  // the list's current row is being set by the window itself
     bool m_shownByMove = false; // the current row's project was shown when the row became current
     bool m_centred = false;
+    QScrollArea *m_scroll = nullptr;   // scrForm: the form's page, scrolled in a small window
+    QWidget *m_page = nullptr;         // pageForm: every control of the form at its design place
 };
 
 } // namespace editors

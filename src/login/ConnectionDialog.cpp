@@ -6,6 +6,7 @@
 #include "ui/Dialogs.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -191,14 +192,63 @@ db::DbSettings ConnectionDialog::settings() const
 
 QString ConnectionDialog::tryConnection(const db::DbSettings &s)
 {
+    const bool embedded = s.provider.compare(QLatin1String("SQLite"), Qt::CaseInsensitive) == 0;
+    // What the office user can act on comes first; the driver's own words follow as a detail for IT.
+    const auto withDetail = [](const QString &what, const QString &detail) -> QString {
+        return what + QStringLiteral("\r\n\r\n详细信息：") + detail;
+    };
+    const QString file = QDir::toNativeSeparators(s.svr);
+    if (embedded) {
+        const QFileInfo info(s.svr);
+        if (info.isDir())
+            return QStringLiteral("“%1”是一个文件夹，不是数据库文件。\r\n请点“浏览...”，在这个文件夹里选择数据库文件（例如 demo.db）。")
+                .arg(file);
+        if (!info.exists())
+            return QStringLiteral("找不到数据库文件“%1”。\r\n请检查路径，或点“浏览...”选择数据库文件。").arg(file);
+    }
+    QString host, portOrInstance;
+    splitServer(s.svr, &host, &portOrInstance);
+    bool opened = false;
     try {
         db::Connection c;
         c.open(db::buildConnectionString(s));
+        opened = true;
         // the employee table shows it is this system's database, not only some database
         db::scalar(c, QStringLiteral("Select Count(*) From 员工档案"));
         return QString();
     } catch (const db::DbError &e) {
-        return e.description();
+        const QString detail = e.description();
+        // SQLite names a file of another kind, SQL Server and SQLite a database without the table
+        const bool notOurs = detail.contains(QLatin1String("file is not a database"), Qt::CaseInsensitive)
+            || detail.contains(QLatin1String("no such table"), Qt::CaseInsensitive)
+            || detail.contains(QLatin1String("Invalid object name"), Qt::CaseInsensitive);
+        if (embedded) {
+            if (notOurs)
+                return withDetail(QStringLiteral("文件“%1”不是本系统的数据库。\r\n请选择本系统的数据库文件（可向 IT 同事确认是哪一个）。")
+                                      .arg(file),
+                                  detail);
+            return withDetail(QStringLiteral("无法打开数据库文件“%1”。").arg(file), detail);
+        }
+        if (opened && notOurs)
+            return withDetail(QStringLiteral("已连接到服务器“%1”，但数据库“%2”不是本系统的数据库。\r\n请检查数据库名称。")
+                                  .arg(host.trimmed(), s.dbName),
+                              detail);
+        const bool unreachable = detail.contains(QLatin1String("Unable to connect"), Qt::CaseInsensitive)
+            || detail.contains(QLatin1String("unavailable or does not exist"), Qt::CaseInsensitive)
+            || detail.contains(QLatin1String("timeout expired"), Qt::CaseInsensitive);
+        if (unreachable) {
+            const QString extra = portOrInstance.trimmed();
+            const QString where = extra.isEmpty() ? QStringLiteral("端口 1433")
+                : allDigits(extra)                ? QStringLiteral("端口 ") + extra
+                                                  : QStringLiteral("实例 ") + extra;
+            return withDetail(QStringLiteral("无法连接到数据库服务器“%1”（%2）。\r\n请检查服务器名称和端口是否填写正确、服务器是否已开启、"
+                                             "本机能否访问它（可请 IT 同事协助）。")
+                                  .arg(host.trimmed(), where),
+                              detail);
+        }
+        if (opened)
+            return withDetail(QStringLiteral("已连接到服务器“%1”，但读取数据库“%2”失败。").arg(host.trimmed(), s.dbName), detail);
+        return withDetail(QStringLiteral("无法连接到数据库服务器“%1”。").arg(host.trimmed()), detail);
     }
 }
 
@@ -227,8 +277,9 @@ bool ConnectionDialog::save()
     }
     const QString error = tryConnection(s);
     if (!error.isEmpty()
-        && !ui::dialogs().question(QStringLiteral("连接失败：") + error + QStringLiteral("\r\n仍要保存这些设置吗？"), kTitle,
-                                   ui::Icon::Question))
+        // settings that did not work are kept only on purpose: Enter answers No
+        && !ui::dialogs().question(QStringLiteral("连接失败：") + error + QStringLiteral("\r\n\r\n仍要保存这些设置吗？"), kTitle,
+                                   ui::Icon::Question, ui::Answer::No))
         return false;
     // only the keys of this dialog: whatever else the file holds stays
     QList<QPair<QString, QString>> values{{QStringLiteral("Svr"), s.svr},

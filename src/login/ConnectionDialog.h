@@ -20,8 +20,9 @@ public:
 
     // The settings as the boxes give them.
     db::DbSettings settings() const;
-    // Opens the database with the settings and reads its employee table; the error's text when it
-    // fails, empty when it worked.
+    // Opens the database with the settings and reads its employee table; empty when it worked,
+    // otherwise what went wrong in words an office user can act on (the server and port tried, a
+    // folder, a file of another kind), with the driver's own text after it as a detail.
     static QString tryConnection(const db::DbSettings &s);
 
     void testConnection();   // cmdTest

@@ -242,8 +242,25 @@ void MainWindow::openWindow(const QString &item, bool modal)
     sub->setAttribute(Qt::WA_DeleteOnClose);
     m_open.insert(item, sub);
     sub->show();
+    fitIntoClientArea(sub);
     m_mdi->setActiveSubWindow(sub);
     sub->raise();
+}
+
+void MainWindow::fitIntoClientArea(QMdiSubWindow *sub)
+{
+    // On a small screen a window larger than the client area is made as small as it allows (its
+    // contents scroll) and kept inside, so that its title bar and 退出 stay within reach.
+    if (!sub || sub->isMaximized())
+        return;
+    const QRect area = m_mdi->viewport()->rect();
+    QRect g = sub->geometry();
+    g.setWidth(qMax(sub->minimumSizeHint().width(), qMin(g.width(), area.width())));
+    g.setHeight(qMax(sub->minimumSizeHint().height(), qMin(g.height(), area.height())));
+    g.moveLeft(qMax(0, qMin(g.left(), area.width() - g.width())));
+    g.moveTop(qMax(0, qMin(g.top(), area.height() - g.height())));
+    if (g != sub->geometry())
+        sub->setGeometry(g);
 }
 
 void MainWindow::showAbout()

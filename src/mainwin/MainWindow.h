@@ -65,6 +65,9 @@ private:
     void buildMenus();
     void load();
     void openWindow(const QString &item, bool modal);
+    // Shrinks a child window that is larger than the client area to fit it (down to its minimum size)
+    // and moves it inside.
+    void fitIntoClientArea(QMdiSubWindow *sub);
     bool closeChildWindows();
     void showAbout();
     QAction *findMenuControl(const QString &name) const;

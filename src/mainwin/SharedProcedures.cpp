@@ -6,6 +6,7 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <QScreen>
 
 namespace mainwin {
 
@@ -43,8 +44,22 @@ void CentreOnMainWindow(QWidget *window)
     QPoint origin = area->mapToGlobal(QPoint(0, 0));
     if (QWidget *parent = window->parentWidget(); parent && !window->isWindow())
         origin = parent->mapFromGlobal(origin);
-    window->move(origin.x() + (client.width() - window->width()) / 2,
-                 origin.y() + (client.height() - window->height()) / 2);
+    QPoint at(origin.x() + (client.width() - window->width()) / 2, origin.y() + (client.height() - window->height()) / 2);
+    // A window larger than the area never starts left of or above it: its title bar and its
+    // first controls stay on screen (a child window larger than the area is made to fit by the
+    // main window; a dialog is kept on its screen).
+    if (window->isWindow()) {
+        if (const QScreen *screen = g_mainWindow->screen()) {
+            const QRect avail = screen->availableGeometry();
+            const QSize frame = window->frameGeometry().size().expandedTo(window->size());
+            at.setX(qMax(avail.left(), qMin(at.x(), avail.right() + 1 - frame.width())));
+            at.setY(qMax(avail.top(), qMin(at.y(), avail.bottom() + 1 - frame.height())));
+        }
+    } else {
+        at.setX(qMax(origin.x(), at.x()));
+        at.setY(qMax(origin.y(), at.y()));
+    }
+    window->move(at);
 }
 
 void ReportProcedureError(int errorNumber, const QString &procedureName)

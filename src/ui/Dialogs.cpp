@@ -54,7 +54,7 @@ void ConsoleDialogs::message(const QString &text, const QString &title, Icon)
     std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
 }
 
-bool ConsoleDialogs::question(const QString &text, const QString &title, Icon icon)
+bool ConsoleDialogs::question(const QString &text, const QString &title, Icon icon, Answer)
 {
     message(text, title, icon);
     return false;

@@ -16,8 +16,10 @@ public:
     virtual ~Dialogs() = default;
     // A message box with an OK button. An empty title leaves the title bar without text.
     virtual void message(const QString &text, const QString &title = QString(), Icon icon = Icon::Information) = 0;
-    // A Yes/No question; true for Yes.
-    virtual bool question(const QString &text, const QString &title = QString(), Icon icon = Icon::Question) = 0;
+    // A Yes/No question; true for Yes. `defaultAnswer` (Yes or No) is the button Enter presses: No
+    // where Yes would do something the user may not mean (keep settings that did not work).
+    virtual bool question(const QString &text, const QString &title = QString(), Icon icon = Icon::Question,
+                          Answer defaultAnswer = Answer::Yes) = 0;
     // A 是/否/取消 question, as asked before unsaved changes would be dropped. A service that cannot
     // ask answers Cancel: nothing is written and nothing is dropped. Pure, so that a service wrapping
     // another cannot leave it out and answer for the user.
@@ -65,7 +67,7 @@ QObject *askingWindow();
 class ConsoleDialogs : public Dialogs {
 public:
     void message(const QString &text, const QString &title, Icon icon) override;
-    bool question(const QString &text, const QString &title, Icon icon) override;
+    bool question(const QString &text, const QString &title, Icon icon, Answer defaultAnswer) override;
     Answer questionYesNoCancel(const QString &text, const QString &title, Icon icon) override;
     QString saveFileName(const QString &defaultName, const QString &filter, const QString &title) override;
 };

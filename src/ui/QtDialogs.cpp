@@ -90,12 +90,13 @@ void QtDialogs::message(const QString &text, const QString &title, Icon icon)
     box.exec();
 }
 
-bool QtDialogs::question(const QString &text, const QString &title, Icon icon)
+bool QtDialogs::question(const QString &text, const QString &title, Icon icon, Answer defaultAnswer)
 {
     QMessageBox box(qtIcon(icon), title.isEmpty() ? QStringLiteral(" ") : title, text,
                     QMessageBox::Yes | QMessageBox::No, parentWindow());
     box.button(QMessageBox::Yes)->setText(QStringLiteral("是(&Y)"));
     box.button(QMessageBox::No)->setText(QStringLiteral("否(&N)"));
+    box.setDefaultButton(defaultAnswer == Answer::No ? QMessageBox::No : QMessageBox::Yes);
     return box.exec() == QMessageBox::Yes;
 }
 

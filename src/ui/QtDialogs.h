@@ -12,7 +12,7 @@ public:
     QtDialogs();
     ~QtDialogs() override;
     void message(const QString &text, const QString &title, Icon icon) override;
-    bool question(const QString &text, const QString &title, Icon icon) override;
+    bool question(const QString &text, const QString &title, Icon icon, Answer defaultAnswer) override;
     Answer questionYesNoCancel(const QString &text, const QString &title, Icon icon) override;
     QString saveFileName(const QString &defaultName, const QString &filter, const QString &title) override;
     QString openFileName(const QString &directory, const QString &filter, const QString &title) override;

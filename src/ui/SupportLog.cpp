@@ -100,9 +100,9 @@ void LoggingDialogs::message(const QString &text, const QString &title, Icon ico
     m_inner->message(text, title, icon);
 }
 
-bool LoggingDialogs::question(const QString &text, const QString &title, Icon icon)
+bool LoggingDialogs::question(const QString &text, const QString &title, Icon icon, Answer defaultAnswer)
 {
-    return m_inner->question(text, title, icon);
+    return m_inner->question(text, title, icon, defaultAnswer);
 }
 
 Answer LoggingDialogs::questionYesNoCancel(const QString &text, const QString &title, Icon icon)

@@ -29,7 +29,7 @@ class LoggingDialogs : public Dialogs {
 public:
     explicit LoggingDialogs(Dialogs *inner) : m_inner(inner) {}
     void message(const QString &text, const QString &title, Icon icon) override;
-    bool question(const QString &text, const QString &title, Icon icon) override;
+    bool question(const QString &text, const QString &title, Icon icon, Answer defaultAnswer) override;
     Answer questionYesNoCancel(const QString &text, const QString &title, Icon icon) override;
     QString saveFileName(const QString &defaultName, const QString &filter, const QString &title) override;
     QString openFileName(const QString &directory, const QString &filter, const QString &title) override;

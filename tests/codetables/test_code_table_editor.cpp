@@ -340,6 +340,8 @@ TEST_F(CodeTableTest, BlankNameIsRefused)
         name()->setText(blank);
         saveButton()->click();
         EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("请输入分类名称！")});
+        // the refused blank is typed over again, so that 新增 has no change to ask about
+        name()->setText(QStringLiteral("一"));
     }
     ASSERT_EQ(rows().size(), 1);
     EXPECT_EQ(rows().first().name.toString(), QStringLiteral("一"));
@@ -555,6 +557,127 @@ TEST_F(CodeTableTest, EscDoesNotCloseTheWindow)
     // the window's own button still closes it
     child<QPushButton>("Command4")->click();
     EXPECT_FALSE(editor->isVisible());
+}
+
+// Typing that another entry, 新增 or closing would drop is not dropped without a question: 是 saves
+// and then does what was asked, 否 drops the typing and does it, 取消 stays with the typing.
+TEST_F(CodeTableTest, TypingIsNotDroppedWithoutAskingFirst)
+{
+    enum Start { ChangedName, NewEntryTyped };
+    enum Action { ClickOtherEntry, ClickShownEntry, PressAdd, PressExit };
+    struct Case {
+        const char *what;
+        Start start;
+        Action action;
+        ui::Answer answer;
+    };
+    const Case cases[] = {
+        {"changed name, other entry, 是", ChangedName, ClickOtherEntry, ui::Answer::Yes},
+        {"changed name, other entry, 否", ChangedName, ClickOtherEntry, ui::Answer::No},
+        {"changed name, other entry, 取消", ChangedName, ClickOtherEntry, ui::Answer::Cancel},
+        {"changed name, 新增, 是", ChangedName, PressAdd, ui::Answer::Yes},
+        {"changed name, 新增, 否", ChangedName, PressAdd, ui::Answer::No},
+        {"changed name, 新增, 取消", ChangedName, PressAdd, ui::Answer::Cancel},
+        {"changed name, 退出, 是", ChangedName, PressExit, ui::Answer::Yes},
+        {"changed name, 退出, 否", ChangedName, PressExit, ui::Answer::No},
+        {"changed name, 退出, 取消", ChangedName, PressExit, ui::Answer::Cancel},
+        {"new entry, other entry, 是", NewEntryTyped, ClickOtherEntry, ui::Answer::Yes},
+        {"new entry, other entry, 否", NewEntryTyped, ClickOtherEntry, ui::Answer::No},
+        {"new entry, other entry, 取消", NewEntryTyped, ClickOtherEntry, ui::Answer::Cancel},
+        {"new entry, the entry it came from, 否", NewEntryTyped, ClickShownEntry, ui::Answer::No},
+        {"new entry, the entry it came from, 取消", NewEntryTyped, ClickShownEntry, ui::Answer::Cancel},
+        {"new entry, 退出, 是", NewEntryTyped, PressExit, ui::Answer::Yes},
+        {"new entry, 退出, 取消", NewEntryTyped, PressExit, ui::Answer::Cancel},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        db.exec(QStringLiteral("Delete From %1").arg(def().table));
+        seed(QStringLiteral("001"), QStringLiteral("一"), QVariant(), 1);
+        seed(QStringLiteral("002"), QStringLiteral("二"), QVariant(), 2);
+        open();
+        editor->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(editor.get()));
+        const QString typed = c.start == ChangedName ? QStringLiteral("一（改）") : QStringLiteral("三");
+        if (c.start == NewEntryTyped)
+            addCancel()->click();
+        name()->setText(typed);
+        dialogs.clear();
+        dialogs.threeWayAnswers << c.answer;
+        const int target = c.action == ClickShownEntry ? 0 : 1;
+        switch (c.action) {
+        case ClickOtherEntry:
+        case ClickShownEntry:
+            QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, list()->visualItemRect(list()->item(target)).center());
+            break;
+        case PressAdd:
+            QTest::mouseClick(addCancel(), Qt::LeftButton);
+            break;
+        case PressExit:
+            QTest::mouseClick(child<QPushButton>("Command4"), Qt::LeftButton);
+            break;
+        }
+        ASSERT_EQ(dialogs.shown.size(), 1) << dialogs.messages().join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(dialogs.shown[0].kind, testing_support::Shown::ThreeWayQuestion);
+        EXPECT_EQ(dialogs.shown[0].text, c.start == ChangedName ? QStringLiteral("是否保存对项目分类【001 一】的修改？")
+                                                                : QStringLiteral("是否保存对新增的项目分类的修改？"));
+        EXPECT_EQ(dialogs.shown[0].title, QStringLiteral("系统提示"));
+
+        // what was written
+        const bool saved = c.answer == ui::Answer::Yes;
+        EXPECT_EQ(row(QStringLiteral("001")).name.toString(), saved && c.start == ChangedName ? typed : QStringLiteral("一"));
+        EXPECT_EQ(rows().size(), saved && c.start == NewEntryTyped ? 3 : 2);
+        if (saved && c.start == NewEntryTyped) {
+            EXPECT_EQ(row(QStringLiteral("003")).name.toString(), typed);
+        }
+
+        // what the window shows
+        if (c.answer == ui::Answer::Cancel) {
+            EXPECT_TRUE(editor->isVisible());
+            EXPECT_EQ(name()->text(), typed);
+            if (c.start == NewEntryTyped) {
+                expectAddMode();
+            } else {
+                EXPECT_EQ(addCancel()->text(), QStringLiteral("新增"));
+            }
+            ASSERT_EQ(list()->selectedItems().size(), 1);
+            EXPECT_EQ(list()->selectedItems().first()->text(), QStringLiteral("001 一"));
+            continue;
+        }
+        switch (c.action) {
+        case ClickOtherEntry:
+            expectBrowsing(QStringLiteral("002"), QStringLiteral("二"));
+            break;
+        case ClickShownEntry:
+            expectBrowsing(QStringLiteral("001"), QStringLiteral("一"));
+            break;
+        case PressAdd:
+            expectAddMode();
+            EXPECT_TRUE(name()->text().isEmpty());
+            break;
+        case PressExit:
+            EXPECT_FALSE(editor->isVisible());
+            break;
+        }
+    }
+}
+
+TEST_F(CodeTableTest, NothingTypedMovesWithoutAQuestion)
+{
+    seed(QStringLiteral("001"), QStringLiteral("一"), QStringLiteral("备"), 1);
+    seed(QStringLiteral("002"), QStringLiteral("二"), QVariant(), 2);
+    open();
+    editor->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(editor.get()));
+    dialogs.clear();
+    QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, list()->visualItemRect(list()->item(1)).center());
+    expectBrowsing(QStringLiteral("002"), QStringLiteral("二"));
+    QTest::mouseClick(addCancel(), Qt::LeftButton);
+    expectAddMode();
+    QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, list()->visualItemRect(list()->item(0)).center());
+    expectBrowsing(QStringLiteral("001"), QStringLiteral("一"));
+    QTest::mouseClick(child<QPushButton>("Command4"), Qt::LeftButton);
+    EXPECT_FALSE(editor->isVisible());
+    EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.messages().join(QLatin1Char('|')).toStdString();
 }
 
 // A second operator on a connection of its own to the same database.

@@ -21,10 +21,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonObject>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStringEncoder>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidgetItem>
@@ -112,6 +115,39 @@ TEST_F(Windows, TrendWindowRunsHidesTheCodeAndExportsIt)
     ASSERT_EQ(lines.size(), 4);
     EXPECT_EQ(lines.at(0), QStringLiteral("管理处代号,项目名称,2023-12,2024-01,2024-02,2024-03,2024-04,2024-05,2024-06,增减"));
     EXPECT_EQ(lines.at(3), QStringLiteral(",合计,200.00,320.00,250.00,175.00,335.00,236.00,338.00,138.00"));
+}
+
+// The explanation above the tree leaves 管理处列表, 全选 and the tree free: nothing lies over the box,
+// a click on it ticks it, and the explanation is shown whole.
+TEST_F(Windows, TrendWindowsNoteLeavesSelectAllFreeToClick)
+{
+    reports::ArrearsWindow w;
+    w.resize(1024, 700);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    auto *note = child<QLabel>(w, "lblNote");
+    auto *box = child<QCheckBox>(w, "Check1");
+    ASSERT_TRUE(note && box);
+    const auto rectIn = [&w](const QWidget *c) { return QRect(c->mapTo(&w, QPoint(0, 0)), c->size()); };
+    for (const char *name : {"Check1", "Label2_1", "TreeView1", "spnMonths", "DTPicker1", "Combo1"}) {
+        SCOPED_TRACE(name);
+        QWidget *other = child<QWidget>(w, name);
+        ASSERT_NE(other, nullptr);
+        EXPECT_FALSE(rectIn(note).intersects(rectIn(other)));
+    }
+    EXPECT_LE(note->heightForWidth(note->width()), note->height()) << "the note is cut";
+    EXPECT_GE(rectIn(note).left(), 0);
+    EXPECT_LE(rectIn(note).right(), child<QWidget>(w, "Picture1")->geometry().right());
+
+    QStyleOptionButton opt;
+    opt.initFrom(box);
+    const QPoint onBox = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &opt, box).center();
+    for (const bool ticked : {true, false}) {
+        QWidget *hit = w.childAt(box->mapTo(&w, onBox));
+        ASSERT_EQ(hit, box) << "what takes the click: " << (hit ? hit->objectName().toStdString() : std::string("nothing"));
+        QTest::mouseClick(hit, Qt::LeftButton, {}, onBox);
+        EXPECT_EQ(box->isChecked(), ticked);
+    }
 }
 
 TEST_F(Windows, RemindersWindowRunsFiltersAndWritesTheRegister)
@@ -206,6 +242,54 @@ TEST_F(Windows, ReceivablesHandTheirRunToTheReminders)
     EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("没有符合条件的欠费客户。")});
     r->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// The projects handed over are ticked, and the roots and 全选 say so: all of them, or some.
+TEST_F(Windows, TheRemindersTreeShowsTheHandedOverTicksOnItsRootsAndSelectAll)
+{
+    for (const bool all : {true, false}) {
+        SCOPED_TRACE(all ? "every project" : "one project");
+        reports::UnreceivedWindow u;
+        setCutOff(u, 2024, "06");
+        if (all) {
+            QTest::mouseClick(child<QCheckBox>(u, "Check1"), Qt::LeftButton);
+        } else {
+            QTreeWidgetItem *p2 = u.nodeByKey(QStringLiteral("GP2"));
+            ASSERT_NE(p2, nullptr);
+            p2->setCheckState(0, Qt::Checked);
+        }
+        click(u, "Command5");
+        dialogs.clear();
+        click(u, "催缴通知");
+        reports::RemindersWindow *r = nullptr;
+        for (QWidget *t : QApplication::topLevelWidgets())
+            if (auto *rw = qobject_cast<reports::RemindersWindow *>(t))
+                r = rw;
+        ASSERT_NE(r, nullptr);
+        QStringList projects;
+        int rootsWithProjects = 0;
+        for (int i = 1; i <= r->nodeCount(); ++i) {
+            QTreeWidgetItem *n = r->node(i);
+            if (n->parent())
+                continue;
+            if (n->childCount() == 0)
+                continue;
+            ++rootsWithProjects;
+            int ticked = 0;
+            for (int c = 0; c < n->childCount(); ++c)
+                ticked += n->child(c)->checkState(0) == Qt::Checked ? 1 : 0;
+            const Qt::CheckState expected = ticked == n->childCount() ? Qt::Checked : ticked ? Qt::PartiallyChecked : Qt::Unchecked;
+            EXPECT_EQ(n->checkState(0), expected) << n->text(0).toStdString();
+            if (all) {
+                EXPECT_EQ(n->checkState(0), Qt::Checked) << n->text(0).toStdString();
+            }
+        }
+        EXPECT_GT(rootsWithProjects, 0);
+        EXPECT_EQ(child<QCheckBox>(*r, "Check1")->isChecked(), all);
+        EXPECT_EQ(r->CheckedProjectList().size() > 1, all);
+        r->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 TEST_F(Windows, SettingsDialogKeepsItsValuesAndRefusesAnEmptyName)

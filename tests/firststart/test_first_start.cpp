@@ -14,6 +14,7 @@
 #include "login/LoginWindow.h"
 #include "login/ProgramEnd.h"
 #include "mainwin/MainWindow.h"
+#include "ui/QtDialogs.h"
 #include "ui/SupportLog.h"
 
 #include <QApplication>
@@ -22,10 +23,12 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -258,6 +261,121 @@ TEST_F(FirstStart, AServerThatDoesNotAnswerIsSavedOnlyWhenTheUserSaysSo)
     EXPECT_EQ(s.uid, QStringLiteral("opsuser"));
     EXPECT_EQ(s.pwd, QStringLiteral("p;w,1"));
     EXPECT_TRUE(s.provider.isEmpty());
+}
+
+// What 测试连接 says for each way the settings can be wrong: what happened and what to do in Chinese,
+// naming what was tried; the driver's own words only after it, as a detail.
+TEST_F(FirstStart, TheDialogSaysWhatWentWrongInWordsAnOfficeUserCanActOn)
+{
+    const quint16 port = closedPort();
+    const QString garbage = m_dir.filePath(QStringLiteral("notes.db"));
+    {
+        QFile f(garbage);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(4096, 'x'));
+    }
+    const QString other = m_dir.filePath(QStringLiteral("other.db"));
+    ASSERT_TRUE(QFile::copy(m_database, other));   // a database of the same make without the employee table
+    {
+        db::Connection c;
+        c.open(db::embeddedConnectionString(other));
+        db::execute(c, QStringLiteral("Drop Table 员工档案"));
+    }
+    const QString folder = m_dir.filePath(QStringLiteral("data"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+
+    struct Case {
+        QString svr;
+        bool embedded;
+        QStringList says;        // parts of the message, in this order
+        QString notSaid;
+    };
+    const Case cases[] = {
+        {QStringLiteral("127.0.0.1,%1").arg(port), false,
+         {QStringLiteral("连接失败：无法连接到数据库服务器“127.0.0.1”（端口 %1）。").arg(port), QStringLiteral("请检查服务器名称和端口"),
+          QStringLiteral("详细信息："), QStringLiteral("Unable to connect")},
+         {}},
+        {QStringLiteral("127.0.0.1"), false,
+         {QStringLiteral("连接失败：无法连接到数据库服务器“127.0.0.1”（端口 1433）。"), QStringLiteral("详细信息：")}, {}},
+        {garbage, true,
+         {QStringLiteral("连接失败：文件“%1”不是本系统的数据库。").arg(QDir::toNativeSeparators(garbage)), QStringLiteral("详细信息："),
+          QStringLiteral("file is not a database")},
+         {}},
+        {other, true,
+         {QStringLiteral("连接失败：文件“%1”不是本系统的数据库。").arg(QDir::toNativeSeparators(other)), QStringLiteral("详细信息："),
+          QStringLiteral("no such table: 员工档案")},
+         {}},
+        {folder, true,
+         {QStringLiteral("连接失败：“%1”是一个文件夹，不是数据库文件。").arg(QDir::toNativeSeparators(folder)), QStringLiteral("选择数据库文件")},
+         QStringLiteral("不存在")},
+        {m_dir.filePath(QStringLiteral("gone.db")), true,
+         {QStringLiteral("连接失败：找不到数据库文件“%1”。").arg(QDir::toNativeSeparators(m_dir.filePath(QStringLiteral("gone.db"))))}, {}},
+        {m_database, true, {QStringLiteral("连接成功。")}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.svr.toStdString());
+        db::DbSettings s;
+        s.svr = c.svr;
+        if (c.embedded) {
+            s.provider = QStringLiteral("SQLite");
+        } else {
+            s.dbName = QStringLiteral("WYGL");
+            s.uid = QStringLiteral("ops");
+            s.pwd = QStringLiteral("pw");
+        }
+        login::ConnectionDialog d(s);
+        d.show();
+        m_dialogs.clear();
+        click(child<QPushButton>(&d, "cmdTest"));
+        ASSERT_EQ(m_dialogs.shown.size(), 1);
+        const QString text = m_dialogs.shown[0].text;
+        int at = 0;
+        for (const QString &part : c.says) {
+            const int found = text.indexOf(part, at);
+            EXPECT_GE(found, at) << "missing or out of order: " << part.toStdString() << "\n in: " << text.toStdString();
+            if (found >= 0)
+                at = found + int(part.size());
+        }
+        if (!c.notSaid.isEmpty()) {
+            EXPECT_FALSE(text.contains(c.notSaid)) << text.toStdString();
+        }
+        EXPECT_EQ(m_dialogs.shown[0].title, QStringLiteral("数据库连接设置"));
+    }
+}
+
+// Settings that did not work are kept only on purpose: Enter on the question answers 否.
+TEST_F(FirstStart, KeepingSettingsThatFailedIsNotTheDefaultAnswer)
+{
+    db::DbSettings s;
+    s.svr = QStringLiteral("127.0.0.1,%1").arg(closedPort());
+    s.dbName = QStringLiteral("WYGL");
+    login::ConnectionDialog d(s);
+    d.show();
+    m_dialogs.clear();
+    click(child<QPushButton>(&d, "cmdSave"));
+    ASSERT_EQ(m_dialogs.shown.size(), 1);
+    EXPECT_EQ(m_dialogs.shown[0].kind, testing_support::Shown::Question);
+    EXPECT_EQ(m_dialogs.shown[0].defaultAnswer, ui::Answer::No);
+    EXPECT_FALSE(QFile::exists(db::settingsFilePath()));
+
+    // the program's own boxes: the question shows 否 as its default button, and Enter keeps nothing
+    ui::QtDialogs real;
+    ui::Dialogs *previous = ui::setDialogs(&real);
+    QString boxText;
+    bool defaultIsNo = false;
+    QTimer::singleShot(50, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        boxText = box->text();
+        defaultIsNo = box->defaultButton() == box->button(QMessageBox::No);
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    click(child<QPushButton>(&d, "cmdSave"));
+    ui::setDialogs(previous);
+    EXPECT_TRUE(boxText.endsWith(QStringLiteral("仍要保存这些设置吗？"))) << boxText.toStdString();
+    EXPECT_TRUE(defaultIsNo);
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_FALSE(QFile::exists(db::settingsFilePath()));
 }
 
 TEST(ConnectionDialogText, ServerAndPortOrInstance)

@@ -55,21 +55,49 @@ TEST_F(ProjectEditorTest, AfterADeleteTheRowThatBecomesCurrentIsShownAndOnlyItIs
     EXPECT_EQ(count(QStringLiteral("设置管理处")), 2);
 }
 
-TEST_F(ProjectEditorTest, FieldsThatShowNoProjectAreNotSavedOverTheCurrentRow)
+// 取消 on a new project drops what was typed for it and shows the project the list highlights, so
+// that a save then changes that project (unchanged here), never the abandoned entries.
+TEST_F(ProjectEditorTest, CancellingANewProjectShowsTheHighlightedProjectAgain)
 {
     const qlonglong a = addProject(QStringLiteral("A"), QStringLiteral("甲"));
+    addProject(QStringLiteral("B"), QStringLiteral("乙"));
     open();
-    // a new entry typed and then cancelled: the fields hold a project that is not A
+    clickRow(2);
     button("Command1")->click();
     fillValid(QStringLiteral("C"));
     button("Command1")->click();
     ASSERT_EQ(button("Command1")->text(), QStringLiteral("新增"));
+    EXPECT_EQ(grid()->row(), 2);
+    EXPECT_EQ(w->fieldText(0), QStringLiteral("B"));
+    EXPECT_EQ(w->fieldText(1), QStringLiteral("乙"));
+    EXPECT_TRUE(field(0)->isReadOnly());
+
+    // B saved as shown: no refusal, nothing of C anywhere
+    w->setFieldText(1, QStringLiteral("乙改"));
+    dialogs.clear();
     dialogs.answers << true;
     button("Command3D20")->click();
-    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("请先在列表中选择要修改的管理项目！")});
-    EXPECT_EQ(column(a, QStringLiteral("GYD_DH")).toString(), QStringLiteral("A"));
+    EXPECT_EQ(dialogs.lastText(), QStringLiteral("管理项目保存成功！")) << dialogs.messages().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(projectByCode(QStringLiteral("B"), QStringLiteral("GYD_Name")).toString(), QStringLiteral("乙改"));
     EXPECT_EQ(column(a, QStringLiteral("GYD_Name")).toString(), QStringLiteral("甲"));
-    EXPECT_EQ(count(QStringLiteral("设置管理处")), 1);
+    EXPECT_EQ(count(QStringLiteral("设置管理处")), 2);
+    EXPECT_FALSE(projectByCode(QStringLiteral("C"), QStringLiteral("GYD_Name")).isValid());
+}
+
+// With no project listed there is nothing to show again: the abandoned entries go all the same.
+TEST_F(ProjectEditorTest, CancellingTheFirstNewProjectLeavesTheFormEmpty)
+{
+    open();
+    button("Command1")->click();
+    fillValid(QStringLiteral("C"));
+    button("Command1")->click();
+    EXPECT_EQ(button("Command1")->text(), QStringLiteral("新增"));
+    for (int i = 0; i < editors::ProjectEditor::kFieldCount; ++i)
+        EXPECT_TRUE(w->fieldText(i).isEmpty()) << i;
+    dialogs.clear();
+    button("Command3D20")->click();
+    EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.messages().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(count(QStringLiteral("设置管理处")), 0);
 }
 
 TEST_F(ProjectEditorTest, TwoNewProjectsInARowAreBothKept)

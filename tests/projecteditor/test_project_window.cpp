@@ -174,7 +174,7 @@ TEST_F(ProjectEditorTest, ProjectGoneSinceListedShowsEmptyFields)
     EXPECT_FALSE(child<QCheckBox>(QStringLiteral("Check1"))->isEnabled());
 }
 
-TEST_F(ProjectEditorTest, ToggleNewProjectTwiceKeepsTypedFields)
+TEST_F(ProjectEditorTest, ToggleNewProjectTwiceShowsTheListedProjectAgain)
 {
     addProject(QStringLiteral("A"), QStringLiteral("甲"));
     open();
@@ -189,8 +189,8 @@ TEST_F(ProjectEditorTest, ToggleNewProjectTwiceKeepsTypedFields)
     mode->click();
     EXPECT_EQ(mode->text(), QStringLiteral("新增"));
     EXPECT_TRUE(field(0)->isReadOnly());
-    EXPECT_EQ(w->fieldText(1), QStringLiteral("打了一半"));
-    EXPECT_TRUE(w->fieldText(0).isEmpty());
+    EXPECT_EQ(w->fieldText(0), QStringLiteral("A"));
+    EXPECT_EQ(w->fieldText(1), QStringLiteral("甲"));
 }
 
 TEST_F(ProjectEditorTest, TreeSelectsTheExactNodeAndPicks)

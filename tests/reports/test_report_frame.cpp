@@ -12,12 +12,16 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionViewItem>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 
 using namespace report_tests;
@@ -93,6 +97,16 @@ struct FrameFixture : ::testing::Test {
     static void userCheck(QTreeWidgetItem *n, bool on) { n->setCheckState(0, on ? Qt::Checked : Qt::Unchecked); }
 };
 
+// A left click on a check box's indicator, as a user ticks it.
+void clickCheckBoxOf(QCheckBox *box)
+{
+    ASSERT_NE(box, nullptr);
+    QStyleOptionButton opt;
+    opt.initFrom(box);
+    const QRect indicator = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &opt, box);
+    QTest::mouseClick(box, Qt::LeftButton, {}, indicator.center());
+}
+
 } // namespace
 
 TEST_F(FrameFixture, TreeShowsOnlyTheDepartmentWithoutSpecialAuditAndEverythingCurrentWithIt)
@@ -124,7 +138,7 @@ TEST_F(FrameFixture, DepartmentWithoutProjectsShowsTheRootsAndEveryRunAsksForATi
     EXPECT_TRUE(w.runs.isEmpty());
 }
 
-TEST_F(FrameFixture, CheckingARootChecksItsProjectsAndUncheckingOneLeavesTheRoot)
+TEST_F(FrameFixture, CheckingARootChecksItsProjectsAndUncheckingOneHalfTicksTheRoot)
 {
     logIn(QStringLiteral("D1"), true);
     ProbeReport w;
@@ -134,7 +148,7 @@ TEST_F(FrameFixture, CheckingARootChecksItsProjectsAndUncheckingOneLeavesTheRoot
     EXPECT_EQ(w.nodeByKey(QStringLiteral("C"))->checkState(0), Qt::Unchecked);
 
     userCheck(w.nodeByKey(QStringLiteral("G3")), false);
-    EXPECT_EQ(managed->checkState(0), Qt::Checked);
+    EXPECT_EQ(managed->checkState(0), Qt::PartiallyChecked);
     EXPECT_EQ(w.checkedProjectCodes(), QStringList{QStringLiteral("10")});
 
     // a project ticked by itself joins in node order, not in the order of ticking
@@ -144,6 +158,60 @@ TEST_F(FrameFixture, CheckingARootChecksItsProjectsAndUncheckingOneLeavesTheRoot
     EXPECT_EQ(w.runs.at(0), (QStringList{QStringLiteral("2"), QStringLiteral("10")}));
     EXPECT_EQ(w.CheckedProjectList(), w.runs.at(0));
     EXPECT_TRUE(dialogs.shown.isEmpty());
+}
+
+// The roots and 全选 follow the projects whichever way their ticks are set: a click on each project,
+// a click on a root, 全选, or the program ticking them (a window handing over its projects).
+TEST_F(FrameFixture, RootsAndSelectAllFollowTheirProjectsHoweverTheyAreTicked)
+{
+    logIn(QStringLiteral("D1"), true);
+    struct Step {
+        const char *what;
+        std::function<void(ProbeReport &)> act;
+        Qt::CheckState managed, withdrawn;   // 在管 (3, 10), 撤管 (2, 5)
+        bool selectAll;
+    };
+    const auto click = [](ProbeReport &w, const char *key) {
+        QTreeWidgetItem *n = w.nodeByKey(QString::fromLatin1(key));
+        QTreeWidget *tree = w.tree();
+        tree->scrollToItem(n);
+        const QRect r = tree->visualItemRect(n);
+        QStyleOptionViewItem opt;
+        opt.rect = r;
+        opt.features = QStyleOptionViewItem::HasCheckIndicator;
+        const QRect box = tree->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opt, tree);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, box.center());
+    };
+    const auto byProgram = [](ProbeReport &w, const char *key, bool on) {
+        w.nodeByKey(QString::fromLatin1(key))->setCheckState(0, on ? Qt::Checked : Qt::Unchecked);
+    };
+    const Step steps[] = {
+        {"click 3", [&](ProbeReport &w) { click(w, "G3"); }, Qt::PartiallyChecked, Qt::Unchecked, false},
+        {"click 10", [&](ProbeReport &w) { click(w, "G10"); }, Qt::Checked, Qt::Unchecked, false},
+        {"program ticks 2", [&](ProbeReport &w) { byProgram(w, "G2", true); }, Qt::Checked, Qt::PartiallyChecked, false},
+        {"program ticks 5", [&](ProbeReport &w) { byProgram(w, "G5", true); }, Qt::Checked, Qt::Checked, true},
+        {"click 10 off", [&](ProbeReport &w) { click(w, "G10"); }, Qt::PartiallyChecked, Qt::Checked, false},
+        {"click the half-ticked 在管", [&](ProbeReport &w) { click(w, "Z"); }, Qt::Checked, Qt::Checked, true},
+        {"click 撤管 off", [&](ProbeReport &w) { click(w, "C"); }, Qt::Checked, Qt::Unchecked, false},
+        {"全选", [&](ProbeReport &w) { clickCheckBoxOf(w.findChild<QCheckBox *>(QStringLiteral("Check1"))); }, Qt::Checked,
+         Qt::Checked, true},
+        {"program unticks 3", [&](ProbeReport &w) { byProgram(w, "G3", false); }, Qt::PartiallyChecked, Qt::Checked, false},
+        {"全选 again", [&](ProbeReport &w) { clickCheckBoxOf(w.findChild<QCheckBox *>(QStringLiteral("Check1"))); },
+         Qt::Checked, Qt::Checked, true},
+        {"全选 off", [&](ProbeReport &w) { clickCheckBoxOf(w.findChild<QCheckBox *>(QStringLiteral("Check1"))); },
+         Qt::Unchecked, Qt::Unchecked, false},
+    };
+    ProbeReport w;
+    w.resize(1200, 800);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act(w);
+        EXPECT_EQ(w.nodeByKey(QStringLiteral("Z"))->checkState(0), step.managed);
+        EXPECT_EQ(w.nodeByKey(QStringLiteral("C"))->checkState(0), step.withdrawn);
+        EXPECT_EQ(w.findChild<QCheckBox *>(QStringLiteral("Check1"))->isChecked(), step.selectAll);
+    }
 }
 
 TEST_F(FrameFixture, SelectAllChecksAndClearsEveryNode)

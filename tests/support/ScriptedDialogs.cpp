@@ -14,9 +14,9 @@ void ScriptedDialogs::message(const QString &text, const QString &title, ui::Ico
     shown.append({Shown::Message, text, title, icon});
 }
 
-bool ScriptedDialogs::question(const QString &text, const QString &title, ui::Icon icon)
+bool ScriptedDialogs::question(const QString &text, const QString &title, ui::Icon icon, ui::Answer defaultAnswer)
 {
-    shown.append({Shown::Question, text, title, icon});
+    shown.append({Shown::Question, text, title, icon, defaultAnswer});
     return answers.isEmpty() ? false : answers.dequeue();
 }
 

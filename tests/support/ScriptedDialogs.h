@@ -12,6 +12,7 @@ struct Shown {
     QString text;
     QString title;
     ui::Icon icon;
+    ui::Answer defaultAnswer = ui::Answer::Yes;   // the button Enter presses (questions)
 };
 
 class ScriptedDialogs : public ui::Dialogs {
@@ -20,7 +21,7 @@ public:
     ~ScriptedDialogs() override; // restores the previous service
 
     void message(const QString &text, const QString &title, ui::Icon icon) override;
-    bool question(const QString &text, const QString &title, ui::Icon icon) override;
+    bool question(const QString &text, const QString &title, ui::Icon icon, ui::Answer defaultAnswer) override;
     ui::Answer questionYesNoCancel(const QString &text, const QString &title, ui::Icon icon) override;
     QString saveFileName(const QString &defaultName, const QString &filter, const QString &title) override;
 

@@ -58,6 +58,9 @@ ArrearsWindow::ArrearsWindow(QWidget *parent) : ReportFrame(arrearsSpec(), paren
     small.setPointSizeF(8);
     m_note->setFont(small);
     m_note->setStyleSheet(QStringLiteral("color: #505050"));
+    // as high as its text needs in the font it got; the list, 全选 and the tree start below it
+    m_note->resize(m_note->width(), m_note->heightForWidth(m_note->width()));
+    keepTreeBelow(m_note->geometry().bottom() + 1 + ui::twips(60));
     m_csv = addRowButton(QStringLiteral("cmdCsv"), QStringLiteral("导出CSV"));
     m_csv->setEnabled(false);
     connect(m_csv, &QPushButton::clicked, this, ui::guarded([this] { exportCsv(); }));

@@ -259,6 +259,40 @@ void ReportFrame::nodeChanged(QTreeWidgetItem *item, int column)
     if (m_settingChecks || column != 0)
         return;
     CheckChildNodes(item);
+    deriveParentChecks();
+}
+
+void ReportFrame::deriveParentChecks()
+{
+    // A root shows whether all, some or none of its projects are ticked, and 全选 whether all of
+    // them are, however the ticks came (a click, 全选, a root, or a window handing over its projects).
+    // A root without projects keeps the tick it was given.
+    const bool outer = !m_settingChecks;
+    m_settingChecks = true;
+    int projects = 0, ticked = 0;
+    for (int r = 0; r < m_tree->topLevelItemCount(); ++r) {
+        QTreeWidgetItem *root = m_tree->topLevelItem(r);
+        const int n = root->childCount();
+        if (n == 0)
+            continue;
+        int on = 0;
+        for (int i = 0; i < n; ++i)
+            on += root->child(i)->checkState(0) == Qt::Checked ? 1 : 0;
+        const Qt::CheckState state = on == n ? Qt::Checked : on == 0 ? Qt::Unchecked : Qt::PartiallyChecked;
+        if (root->checkState(0) != state)
+            root->setCheckState(0, state);
+        projects += n;
+        ticked += on;
+    }
+    if (outer)
+        m_settingChecks = false;
+    if (projects == 0)
+        return;
+    const bool all = ticked == projects;
+    if (m_check1->isChecked() != all) {
+        const QSignalBlocker block(m_check1);
+        m_check1->setChecked(all);
+    }
 }
 
 void ReportFrame::CheckChildNodes(QTreeWidgetItem *node)
@@ -288,6 +322,7 @@ void ReportFrame::selectAll(bool checked)
         const QSignalBlocker block(m_check1);
         m_check1->setChecked(checked);
     }
+    deriveParentChecks();
 }
 
 QStringList ReportFrame::checkedProjectCodes() const
@@ -499,6 +534,16 @@ int ReportFrame::placeButtonRow(int avail)
     const int progressTop = top + ((n + perRow - 1) / perRow) * (height + gap);
     m_progress->setGeometry(gap, progressTop, qMax(0, avail - 2 * gap), ui::twips(kProgressHeight));
     return progressTop + ui::twips(kProgressHeight) + gap;
+}
+
+void ReportFrame::keepTreeBelow(int y)
+{
+    const int top = qMin(m_label2->y(), m_check1->y());
+    if (top >= y)
+        return;
+    for (QWidget *w : {static_cast<QWidget *>(m_label2), static_cast<QWidget *>(m_check1), static_cast<QWidget *>(m_tree)})
+        w->move(w->x(), w->y() + y - top);
+    applyResizeRules();
 }
 
 void ReportFrame::applyResizeRules()

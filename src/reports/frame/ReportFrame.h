@@ -96,7 +96,8 @@ public:
     // ---- the project tree ----
     // Fills the tree from the projects the login may see (run once by load()).
     void FillProjectTree();
-    // Passes the node's check state down to all its descendants; never changes a parent.
+    // Passes the node's check state down to all its descendants. The roots and 全选 then follow
+    // their projects (deriveParentChecks), whichever way the ticks were set.
     void CheckChildNodes(QTreeWidgetItem *node);
     // Checks or unchecks every node, roots included (Check1).
     void selectAll(bool checked);
@@ -136,6 +137,9 @@ public:
 
     // Lays the parts out for the current size (called on every resize).
     void applyResizeRules();
+    // Moves 管理处列表, 全选 and the tree down, when needed, so that they start at `y` (pixels in
+    // leftPanel()) or below: a window's own controls above them are never covered nor cover them.
+    void keepTreeBelow(int y);
 
     // A button of the window's own in the row after 导出Excel (Picture3), in the order added; 退出
     // stays right of the last one.
@@ -169,6 +173,8 @@ private:
     void buildParts();
     QTreeWidgetItem *addNode(QTreeWidgetItem *parent, const QString &key, const QString &text, int image);
     void nodeChanged(QTreeWidgetItem *item, int column);
+    // Each root ticked, half-ticked or not as its projects are; 全选 ticked when every project is.
+    void deriveParentChecks();
     void updateRowButtons();
     // Places the buttons (and the progress bar) in a Picture3 `avail` pixels wide; returns the height
     // it needs, in pixels.
