@@ -8,6 +8,7 @@
 
 #include "db/Connection.h"
 #include "ui/Application.h"
+#include "spreadsheet/OutputFile.h"
 #include "ui/Dialogs.h"
 #include "ui/FlexGrid.h"
 #include "ui/Twips.h"
@@ -16,7 +17,6 @@
 #include <QDateEdit>
 #include <QFileInfo>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QLabel>
 #include <QSpinBox>
 
@@ -78,12 +78,10 @@ void ArrearsWindow::exportCsv()
         return;
     // with the byte-order mark, so that a spreadsheet program opened by a double click reads UTF-8
     const QByteArray bytes = QByteArrayLiteral("\xEF\xBB\xBF") + gridToCsv(m_runGrid);
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
-        const QString why = f.errorString();
-        f.cancelWriting();
-        ui::dialogs().message(QStringLiteral("无法写入文件：") + path + QStringLiteral("（") + why + QStringLiteral("）"),
-                              QStringLiteral("系统提示"), ui::Icon::Warning);
+    try {
+        output::writeOutputFile(path, bytes);
+    } catch (const output::OutputFailure &e) {
+        ui::dialogs().message(e.message(), QStringLiteral("系统提示"), ui::Icon::Warning);
         return;
     }
     systemInfo(exportedMessage(arrearsExportedMessage(), path));

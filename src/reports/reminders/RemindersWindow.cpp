@@ -10,6 +10,7 @@
 #include "db/Connection.h"
 #include "db/Values.h"
 #include "ui/Application.h"
+#include "spreadsheet/OutputFile.h"
 #include "ui/Dialogs.h"
 #include "ui/FlexGrid.h"
 #include "ui/Twips.h"
@@ -21,7 +22,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QSpinBox>
 #include <QSet>
 #include <QTreeWidgetItem>
@@ -231,12 +231,10 @@ void RemindersWindow::exportRegisterCsv()
         return;
     // with the byte-order mark, so that a spreadsheet program opened by a double click reads UTF-8
     const QByteArray bytes = QByteArrayLiteral("\xEF\xBB\xBF") + gridToCsv(grid()->gridData());
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
-        const QString why = f.errorString();
-        f.cancelWriting();
-        ui::dialogs().message(QStringLiteral("无法写入文件：") + path + QStringLiteral("（") + why + QStringLiteral("）"),
-                              QStringLiteral("系统提示"), ui::Icon::Warning);
+    try {
+        output::writeOutputFile(path, bytes);
+    } catch (const output::OutputFailure &e) {
+        ui::dialogs().message(e.message(), QStringLiteral("系统提示"), ui::Icon::Warning);
         return;
     }
     systemInfo(exportedMessage(reminderRegisterExportedMessage(), path));
@@ -255,7 +253,7 @@ QString RemindersWindow::defaultExportName() const
 
 void RemindersWindow::exportReport(const QString &fileName)
 {
-    const QString written = ExportReminderRegister(grid()->gridData(), fileName, &exportProgress());
+    const QString written = ExportReminderRegister(grid()->gridData(), fileName, printHeading(), &exportProgress());
     systemInfo(exportedMessage(reminderRegisterExportedMessage(), written));
 }
 
