@@ -42,8 +42,19 @@ endif()
 
 # The manual pages, compressed as Debian keeps them.
 set(_man_targets)
+# ops-report's page names the reports and their options as the registry lists them: the template keeps
+# its placeholders through configure_file, and ops-report-manual fills them in.
+set(REPORT_NAMES "@REPORT_NAMES@")
+set(REPORTS "@REPORTS@")
+set(REPORT_OPTIONS "@REPORT_OPTIONS@")
+configure_file(packaging/ops-report.1.in ${PROJECT_BINARY_DIR}/man/ops-report.1.template @ONLY)
+add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/man/ops-report.1
+                   COMMAND ops-report-manual ${PROJECT_BINARY_DIR}/man/ops-report.1.template ${PROJECT_BINARY_DIR}/man/ops-report.1
+                   DEPENDS ops-report-manual ${PROJECT_BINARY_DIR}/man/ops-report.1.template VERBATIM)
 foreach(prog ops-client ops-report ops-demo-data)
-  configure_file(packaging/${prog}.1.in ${PROJECT_BINARY_DIR}/man/${prog}.1 @ONLY)
+  if(NOT prog STREQUAL "ops-report")
+    configure_file(packaging/${prog}.1.in ${PROJECT_BINARY_DIR}/man/${prog}.1 @ONLY)
+  endif()
   add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/man/${prog}.1.gz
                      COMMAND gzip -9n -c ${PROJECT_BINARY_DIR}/man/${prog}.1 > ${PROJECT_BINARY_DIR}/man/${prog}.1.gz
                      DEPENDS ${PROJECT_BINARY_DIR}/man/${prog}.1)

@@ -3,6 +3,7 @@
 #include "db/ConnectionString.h"
 #include "login/Credentials.h"
 #include "ui/ConsoleText.h"
+#include "ui/Platform.h"
 #include "ui/SupportLog.h"
 
 #include <QCoreApplication>
@@ -14,7 +15,6 @@
 #include <iostream>
 #include <string>
 
-#include <termios.h>
 #include <unistd.h>
 
 #include "OpsVersion.h"
@@ -63,21 +63,10 @@ QString helpText()
 // One line from the terminal without echo (or from the standard input when it is not a terminal).
 bool readSecret(const QString &prompt, QString *out)
 {
-    const bool tty = ::isatty(STDIN_FILENO);
-    termios old{};
-    if (tty) {
+    if (::isatty(STDIN_FILENO))
         print(stderr, prompt);
-        ::tcgetattr(STDIN_FILENO, &old);
-        termios quiet = old;
-        quiet.c_lflag &= ~tcflag_t(ECHO);
-        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
-    }
     std::string line;
-    const bool ok = bool(std::getline(std::cin, line));
-    if (tty) {
-        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &old);
-        print(stderr, QStringLiteral("\n"));
-    }
+    const bool ok = platform::readLineWithoutEcho(&line);
     if (!line.empty() && line.back() == '\r')
         line.pop_back();
     *out = QString::fromStdString(line);

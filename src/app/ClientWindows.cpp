@@ -6,11 +6,7 @@
 #include "mainwin/GuideWindow.h"
 #include "mainwin/WindowRegistry.h"
 #include "operations/OperationsEntryWindow.h"
-#include "reports/ledger/LedgerWindow.h"
-#include "reports/list/ProjectListWindow.h"
-#include "reports/receivables/UnreceivedWindow.h"
-#include "reports/arrears/ArrearsWindow.h"
-#include "reports/reminders/RemindersWindow.h"
+#include "reports/registry/ReportRegistry.h"
 
 namespace {
 template <class W>
@@ -29,11 +25,9 @@ void registerClientWindows()
 {
     using editors::CodeTableKind;
     mainwin::registerWindow(QStringLiteral("项目信息录入"), make<operations::OperationsEntryWindow>());
-    mainwin::registerWindow(QStringLiteral("在管项目一览表"), make<reports::ProjectListWindow>());
-    mainwin::registerWindow(QStringLiteral("项目经营分析台账"), make<reports::LedgerWindow>());
-    mainwin::registerWindow(QStringLiteral("项目应收未收款明细表"), make<reports::UnreceivedWindow>());
-    mainwin::registerWindow(QStringLiteral("催缴通知单"), make<reports::RemindersWindow>());
-    mainwin::registerWindow(QStringLiteral("项目欠费趋势表"), make<reports::ArrearsWindow>());
+    // every report's window under its menu item
+    for (const reports::ReportDescription &r : reports::reportRegistry())
+        mainwin::registerWindow(r.caption, r.window);
     mainwin::registerWindow(QStringLiteral("项目分类设置"), codeTable(CodeTableKind::ProjectCategory));
     mainwin::registerWindow(QStringLiteral("服务性质设置"), codeTable(CodeTableKind::ServiceNature));
     mainwin::registerWindow(QStringLiteral("业主方性质设置"), codeTable(CodeTableKind::OwnerNature));

@@ -3,6 +3,7 @@
 #include "ui/LocalPath.h"
 
 #include <QDir>
+#include <QFile>
 #include <QRandomGenerator>
 
 #include <atomic>
@@ -70,6 +71,20 @@ QString randomName()
     for (int i = 0; i < 6; ++i)
         s += QLatin1Char(letters[QRandomGenerator::global()->bounded(int(sizeof letters - 1))]);
     return s;
+}
+
+// ".~pdf-", ".~xlsx-", ".~csv-": hidden, and named for what it will be.
+QString temporaryPrefix(const QString &target)
+{
+    const QString name = target.mid(target.lastIndexOf(QLatin1Char('/')) + 1);
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    QString suffix = dot >= 0 ? name.mid(dot + 1).toLower() : QString();
+    bool plain = !suffix.isEmpty() && suffix.size() <= 8;
+    for (const QChar c : std::as_const(suffix))
+        plain = plain && ((c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('0') && c <= QLatin1Char('9')));
+    if (!plain)
+        suffix = QStringLiteral("ops");
+    return QStringLiteral(".~") + suffix + QLatin1Char('-');
 }
 
 } // namespace
@@ -177,6 +192,43 @@ void PendingFile::commit()
     m_committed = true;
     unregisterPending(m_slot);
     m_slot = -1;
+}
+
+QString OutputFailure::message() const
+{
+    return QStringLiteral("无法写入文件：") + target + QStringLiteral("（") + reason + QStringLiteral("）");
+}
+
+QString writeOutputFile(const QString &target, const OutputWriter &write)
+{
+    const QString absolute = absolutePath(target);
+    try {
+        PendingFile file(absolute, temporaryPrefix(absolute), QStringLiteral(".tmp"));
+        {
+            QFile device;
+            if (!device.open(file.descriptor(), QIODevice::WriteOnly, QFileDevice::DontCloseHandle))
+                throw FileError{systemReason(EBADF)};
+            write(device, file.path());
+            // Qt keeps the system's reason of a failed write only as text; the bytes it still holds
+            // are written here, where errno is the system's
+            errno = 0;
+            if (!device.flush() || device.error() != QFileDevice::NoError)
+                throw FileError{errno ? systemReason(errno) : device.errorString()};
+        }
+        file.commit();
+    } catch (const FileError &e) {
+        throw OutputFailure{absolute, e.reason};
+    }
+    return absolute;
+}
+
+QString writeOutputFile(const QString &target, const QByteArray &content)
+{
+    return writeOutputFile(target, [&content](QIODevice &device, const QString &) {
+        errno = 0;
+        if (device.write(content) != content.size())
+            throw FileError{errno ? systemReason(errno) : device.errorString()};
+    });
 }
 
 void removePendingFilesOnSignals()

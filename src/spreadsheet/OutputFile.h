@@ -13,6 +13,10 @@
 // Paths may carry bytes that are not UTF-8 (ui/LocalPath.h).
 #include <QString>
 
+#include <functional>
+
+class QIODevice;
+
 namespace output {
 
 // A failure with the system's reason (or ours), without the file name: callers name the file.
@@ -44,6 +48,24 @@ private:
     int m_slot = -1;
     bool m_committed = false;
 };
+
+// A file that could not be written: the absolute target and the system's reason (or ours).
+struct OutputFailure {
+    QString target;
+    QString reason;
+    // "无法写入文件：<absolute path>（<reason>）"
+    QString message() const;
+};
+
+// The one door every output file goes through, whatever its format and whoever writes it: checks the
+// target, creates the temporary file beside it, hands it to `write` (as an open device and by its path,
+// for libraries that open files themselves), and renames it over the target when `write` returns.
+// `write` reports its own failure by throwing FileError (or anything else, which passes through; the
+// temporary file is removed either way). Returns the absolute target; throws OutputFailure.
+using OutputWriter = std::function<void(QIODevice &device, const QString &temporaryPath)>;
+QString writeOutputFile(const QString &target, const OutputWriter &write);
+// The same for bytes already made.
+QString writeOutputFile(const QString &target, const QByteArray &content);
 
 // From now on SIGTERM, SIGINT and SIGHUP remove the temporary files of unfinished writes, then end
 // the process as the signal would have.

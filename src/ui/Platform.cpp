@@ -41,22 +41,60 @@ int readFileStart(const QByteArray &nativePath, int max, QByteArray *bytes)
 #endif
 }
 
-std::string readLineWithoutEcho()
+#ifdef Q_OS_UNIX
+namespace {
+
+// The terminal's settings while echo is off, for a signal that ends the program at the prompt: the
+// terminal gets its echo back before the signal takes its course (the handler it had, then the default).
+termios g_echoSaved{};
+struct sigaction g_previous[3];
+constexpr int kPromptSignals[3] = {SIGINT, SIGTERM, SIGHUP};
+
+extern "C" void restoreEchoAndEnd(int sig)
 {
-    std::string line;
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &g_echoSaved);
+    for (int i = 0; i < 3; ++i)
+        ::sigaction(kPromptSignals[i], &g_previous[i], nullptr);
+    ::raise(sig);
+}
+
+} // namespace
+#endif
+
+bool readLineWithoutEcho(std::string *line)
+{
+    line->clear();
 #ifdef Q_OS_UNIX
     termios saved{};
     if (::isatty(STDIN_FILENO) && ::tcgetattr(STDIN_FILENO, &saved) == 0) {
+        g_echoSaved = saved;
+        struct sigaction sa {};
+        sa.sa_handler = restoreEchoAndEnd;
+        sigemptyset(&sa.sa_mask);
+        for (int i = 0; i < 3; ++i) {
+            ::sigaction(kPromptSignals[i], nullptr, &g_previous[i]);
+            // a signal ignored by whoever started us stays ignored
+            if (g_previous[i].sa_handler != SIG_IGN)
+                ::sigaction(kPromptSignals[i], &sa, nullptr);
+        }
         termios quiet = saved;
         quiet.c_lflag &= ~tcflag_t(ECHO);
-        ::tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
-        std::getline(std::cin, line);
-        ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+        const bool ok = bool(std::getline(std::cin, *line));
+        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+        for (int i = 0; i < 3; ++i)
+            ::sigaction(kPromptSignals[i], &g_previous[i], nullptr);
         std::fprintf(stderr, "\n");
-        return line;
+        return ok;
     }
 #endif
-    std::getline(std::cin, line);
+    return bool(std::getline(std::cin, *line));
+}
+
+std::string readLineWithoutEcho()
+{
+    std::string line;
+    readLineWithoutEcho(&line);
     return line;
 }
 

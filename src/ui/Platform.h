@@ -13,7 +13,10 @@ namespace platform {
 // system's error number.
 int readFileStart(const QByteArray &nativePath, int max, QByteArray *bytes);
 
-// A line of standard input; without echo when standard input is a terminal.
+// A line of standard input; without echo when standard input is a terminal. A signal that ends the
+// program meanwhile (SIGINT, SIGTERM, SIGHUP) gives the terminal its echo back first. False at the end
+// of the input.
+bool readLineWithoutEcho(std::string *line);
 std::string readLineWithoutEcho();
 
 // Standard descriptors closed when the program started are held open on the null device, so that no

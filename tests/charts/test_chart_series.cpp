@@ -1,6 +1,9 @@
 // The charts read from small hand-made grids: which cells feed which series.
 #include "db/Values.h"
 #include "reports/output/ReportChart.h"
+#include "reports/receivables/UnreceivedChart.h"
+#include "reports/ledger/LedgerChart.h"
+#include "reports/list/ProjectListChart.h"
 
 #include <gtest/gtest.h>
 

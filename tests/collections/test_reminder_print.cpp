@@ -1,5 +1,6 @@
 // The notices on paper: pages of long notices, the texts a notice carries, the PDF of a batch.
 #include "CollectionsFixture.h"
+#include "OutputRules.h"
 
 #include "reports/output/ReportPrint.h"
 #include "reports/reminders/ReminderPrint.h"
@@ -142,4 +143,21 @@ TEST(NoticePdf, AFailedWriteLeavesTheOldFile)
     EXPECT_THROW(reports::writeNoticesPdf([](const std::function<void(const reports::ReminderNotice &)> &take) { take(notice(1)); },
                                           issue, dir.filePath(QStringLiteral("no/such/folder/x.pdf"))),
                  reports::PrintError);
+}
+
+// The notices' PDF goes through the same door as every other file.
+TEST(NoticePdf, FollowsTheOutputFileRules)
+{
+    const reports::NoticeIssue issue{reports::CutOff{2024, QStringLiteral("06")}, QDate(2024, 7, 1), {}};
+    testing_support::checkOutputRules(
+        [&issue](const QString &path) {
+            try {
+                reports::writeNoticesPdf(
+                    [](const std::function<void(const reports::ReminderNotice &)> &take) { take(notice(2)); }, issue, path);
+                return testing_support::WriteOutcome{true, {}};
+            } catch (const reports::PrintError &e) {
+                return testing_support::WriteOutcome{false, e.message()};
+            }
+        },
+        QStringLiteral(".pdf"));
 }

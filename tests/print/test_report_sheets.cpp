@@ -9,6 +9,10 @@
 #include "reports/list/ProjectListExport.h"
 #include "reports/receivables/UnreceivedEngine.h"
 #include "reports/receivables/UnreceivedExport.h"
+#include "reports/arrears/ArrearsEngine.h"
+#include "reports/arrears/ArrearsExport.h"
+#include "reports/reminders/ReminderEngine.h"
+#include "reports/reminders/ReminderExport.h"
 #include "reports/output/ReportSheet.h"
 
 #include <QJsonObject>
@@ -84,6 +88,28 @@ ui::GridData unreceivedGrid()
     return g;
 }
 
+ui::GridData arrearsGrid(const reports::ArrearsPeriod &period)
+{
+    ui::GridData g = reports::arrearsHeaderGrid(period, reports::fontTextWidth(reports::reportFont()));
+    for (int i = 0; i < 10; ++i) {
+        const int r = g.addRow();
+        g.setText(r, reports::ArrearsCol::Code, QStringLiteral("P%1").arg(i));
+        g.setText(r, reports::ArrearsCol::Project, QStringLiteral("项目%1").arg(i));
+        for (int m = 0; m < period.months; ++m)
+            g.setText(r, reports::ArrearsCol::FirstMonth + m, QStringLiteral("1200.50"));
+    }
+    return g;
+}
+
+ui::GridData registerGrid()
+{
+    QVector<reports::ReminderEntry> entries;
+    for (int i = 0; i < 10; ++i)
+        entries.append({QStringLiteral("P%1").arg(i), QStringLiteral("项目%1").arg(i), QStringLiteral("客户%1").arg(i), 4,
+                        240750, QStringLiteral("202403"), QStringLiteral("202406")});
+    return reports::reminderRegister(entries);
+}
+
 struct SheetCase {
     const char *name;
     Export write;
@@ -91,6 +117,8 @@ struct SheetCase {
     const char *titleCols;   // the name columns printed on every page
     const char *header;
     ui::GridData grid;
+    int firstHeaderRow = 4;
+    int lastCol = -1;        // the printed columns; by default all but the grid's last
 };
 
 std::vector<SheetCase> sheetCases()
@@ -109,6 +137,22 @@ std::vector<SheetCase> sheetCases()
              return reports::ExportUnreceivedSheet(unreceivedGrid(), f, {2024, QStringLiteral("06")}, today);
          },
          5, "$A:$C", "&L截止年月：2024年06月&C&B项 目 应 收 未 收 款 明 细 表&B&R制表日期：2024-06-30", unreceivedGrid()},
+        {"arrears",
+         [today](const QString &f) {
+             const reports::ArrearsPeriod period{{2024, QStringLiteral("06")}, 12};
+             return reports::ExportArrearsSheet(arrearsGrid(period), f, period, today);
+         },
+         4, "$A:$B", "&L月份：2023-07 至 2024-06（12 个月）&C&B项 目 欠 费 趋 势 表&B&R制表日期：2024-06-30",
+         arrearsGrid({{2024, QStringLiteral("06")}, 12}), 4, arrearsGrid({{2024, QStringLiteral("06")}, 12}).cols()},
+        {"reminder register",
+         [today](const QString &f) {
+             return reports::ExportReminderRegister(
+                 registerGrid(), f,
+                 reports::reminderRegisterPrintHeading({2024, QStringLiteral("06")}, reports::ReminderFilter{}, today));
+         },
+         1, "$A:$C",
+         "&L截止年月：2024年06月；欠费月数不少于 3 个月，欠费金额不少于 0.01 元&C&B催 缴 通 知 登 记 表&B&R制表日期：2024-06-30",
+         registerGrid(), 1, reports::RegisterCol::Count},
     };
 }
 
@@ -128,12 +172,13 @@ TEST(ReportSheets, PrintLikeThePdfWithNamesAndHeaderRowsOnEveryPage)
         EXPECT_EQ(page.value(QStringLiteral("paperSize")).toInt(), 9);
         // a scale, never fitted to one page wide (22 columns on one A4 width print at 3.5 pt)
         EXPECT_FALSE(page.value(QStringLiteral("fitToPage")).toBool());
-        const int scale = page.value(QStringLiteral("scale")).toInt(-1);
+        // no scale written is the spreadsheet's 100 %
+        const int scale = page.value(QStringLiteral("scale")).toInt(100);
         EXPECT_GE(scale, 67);   // 6 pt of the 9 pt grid font, the PDF's floor
         EXPECT_LE(scale, 100);
-        EXPECT_EQ(scale, reports::reportPrintScale(c.grid, c.grid.cols() - 1));
+        EXPECT_EQ(scale, reports::reportPrintScale(c.grid, c.lastCol >= 0 ? c.lastCol : c.grid.cols() - 1));
         EXPECT_EQ(page.value(QStringLiteral("pageOrder")).toString(), QStringLiteral("overThenDown"));
-        EXPECT_EQ(page.value(QStringLiteral("printTitleRows")).toString(), QStringLiteral("$4:$%1").arg(c.lastHeaderRow));
+        EXPECT_EQ(page.value(QStringLiteral("printTitleRows")).toString(), QStringLiteral("$%1:$%2").arg(c.firstHeaderRow).arg(c.lastHeaderRow));
         EXPECT_EQ(page.value(QStringLiteral("printTitleCols")).toString(), QString::fromUtf8(c.titleCols));
         EXPECT_EQ(page.value(QStringLiteral("header")).toString(), QString::fromUtf8(c.header));
         EXPECT_EQ(page.value(QStringLiteral("footer")).toString(), QStringLiteral("&C第 &P 页 / 共 &N 页"));

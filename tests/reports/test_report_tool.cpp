@@ -571,3 +571,54 @@ TEST_F(ToolFixture, HelpDocumentsEveryOption)
                              "临时文件", "原有文件保持不变", "单引号", "只读"})
         EXPECT_TRUE(help.contains(QString::fromUtf8(rule))) << rule;
 }
+
+// Each option is read once and exactly as written: no blanks trimmed, no sign, not twice; what a
+// message repeats of a value is cut when long and shows control characters as escapes, so that no
+// value can forge a line of its own.
+TEST_F(ToolFixture, OptionsAreParsedStrictlyAndEchoedSafely)
+{
+    const QStringList unreceived{QStringLiteral("--user"), QStringLiteral("1001"), QStringLiteral("--report"),
+                                 QStringLiteral("unreceived"), QStringLiteral("--today"), QStringLiteral("2024-03-15")};
+    const QStringList list = listArgs(db.path()).mid(2);
+    const QString longValue(100000, QLatin1Char('9'));
+    struct Case {
+        const char *what;
+        QStringList args;
+        const char *says;
+    };
+    const Case cases[] = {
+        {"blanks around a month", unreceived + QStringList{QStringLiteral("--month"), QStringLiteral(" 11 ")}, "--month"},
+        {"a line feed after a month", unreceived + QStringList{QStringLiteral("--month"), QStringLiteral("11\n")}, "--month"},
+        {"a signed year", unreceived + QStringList{QStringLiteral("--year"), QStringLiteral("+2024")}, "--year"},
+        {"a signed number of months",
+         {QStringLiteral("--user"), QStringLiteral("1001"), QStringLiteral("--report"), QStringLiteral("arrears"),
+          QStringLiteral("--months"), QStringLiteral("+12")},
+         "--months"},
+        {"a repeated option", unreceived + QStringList{QStringLiteral("--year"), QStringLiteral("2024"), QStringLiteral("--year"),
+                                                       QStringLiteral("2023")},
+         "--year"},
+        {"a repeated tool option", list + QStringList{QStringLiteral("--today"), QStringLiteral("2024-03-16")}, "--today"},
+        {"an unknown option in Chinese", list + QStringList{QStringLiteral("--bogus")}, "未知的选项"},
+        {"a long bad value is cut", unreceived + QStringList{QStringLiteral("--month"), longValue}, "共 100000 个字符"},
+    };
+    for (const Case &c : cases) {
+        const ToolRun r = tool(c.args);
+        EXPECT_EQ(r.exitCode, 1) << c.what << ": " << r.err.toStdString();
+        const QString err = QString::fromUtf8(r.err);
+        EXPECT_TRUE(err.contains(QString::fromUtf8(c.says))) << c.what << ": " << r.err.toStdString();
+        EXPECT_LT(err.size(), 1000) << c.what;
+        EXPECT_EQ(err.count(QLatin1Char('\n')), 1) << c.what << ": one line: " << r.err.toStdString();
+        EXPECT_TRUE(r.out.isEmpty()) << c.what;
+    }
+    // the same values written plainly are taken
+    EXPECT_EQ(tool(unreceived + QStringList{QStringLiteral("--month"), QStringLiteral("11")}).exitCode, 0);
+
+    // a line feed in a path cannot make a second "已写入：" line
+    const QString forged = file(QStringLiteral("a\n已写入：b.csv"));
+    const ToolRun w = tool(list + QStringList{QStringLiteral("--out"), forged, QStringLiteral("--verbose")});
+    ASSERT_EQ(w.exitCode, 0) << w.err.toStdString();
+    EXPECT_TRUE(QString::fromUtf8(w.err).startsWith(QStringLiteral("已写入："))) << w.err.toStdString();
+    EXPECT_EQ(w.err.count('\n'), 1) << w.err.toStdString();
+    EXPECT_TRUE(QString::fromUtf8(w.err).contains(QStringLiteral("\\x0a"))) << w.err.toStdString();
+    EXPECT_TRUE(QFile::exists(forged));
+}

@@ -4,6 +4,8 @@
 #include "reports/output/ReportChart.h"
 #include "reports/output/ReportChartWindow.h"
 #include "reports/receivables/UnreceivedEngine.h"
+#include "reports/receivables/UnreceivedChart.h"
+#include "reports/ledger/LedgerChart.h"
 
 #include <QAbstractBarSeries>
 #include <QApplication>

@@ -81,7 +81,7 @@ QString ExportArrearsSheet(const ui::GridData &grid, const QString &chosenName, 
         }
         wb.addChart(line);
     }
-    return finishReportSheet(wb, rows, n, chosenName, progress);
+    return finishReportSheet(wb, grid, {n, 4, 4}, arrearsPrintHeading(period, today), chosenName, progress);
 }
 
 } // namespace reports

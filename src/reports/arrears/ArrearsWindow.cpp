@@ -9,6 +9,7 @@
 
 #include "db/Connection.h"
 #include "ui/Application.h"
+#include "spreadsheet/OutputFile.h"
 #include "ui/Dialogs.h"
 #include "ui/FlexGrid.h"
 #include "ui/Twips.h"
@@ -81,9 +82,8 @@ void ArrearsWindow::exportCsv()
         return;
     try {
         writeGridCsv(m_runGrid, path);
-    } catch (const output::FileError &e) {
-        ui::dialogs().message(QStringLiteral("无法写入文件：") + path + QStringLiteral("（") + e.reason + QStringLiteral("）"),
-                              QStringLiteral("系统提示"), ui::Icon::Warning);
+    } catch (const output::OutputFailure &e) {
+        ui::dialogs().message(e.message(), QStringLiteral("系统提示"), ui::Icon::Warning);
         return;
     }
     systemInfo(exportedMessage(arrearsExportedMessage(), path));

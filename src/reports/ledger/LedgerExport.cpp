@@ -3,9 +3,9 @@
 #include "reports/ledger/LedgerExport.h"
 
 #include "reports/output/ReportPrint.h"
-#include "reports/output/ReportPrintHeadings.h"
 #include "reports/output/ReportSheet.h"
 #include "spreadsheet/Workbook.h"
+#include "reports/ledger/LedgerChart.h"
 
 namespace reports {
 
@@ -49,7 +49,6 @@ QString ExportLedgerSheet(const ui::GridData &grid, const QString &chosenName, c
     writeReportDateRight(wb, lastCol, today);
 
     writeReportHeaderRow(wb, grid, lastCol);
-    setReportPageSetup(wb, grid, lastCol, 4, ledgerPrintHeading(period, today));
 
     if (progress)
         progress->start(rows);
@@ -76,7 +75,12 @@ QString ExportLedgerSheet(const ui::GridData &grid, const QString &chosenName, c
     }
     // the totals row is the grid's last row
     addReportChartSheet(wb, ledgerChart(grid, period), wb.sheetName(), 4);
-    return finishReportSheet(wb, rows, lastCol, chosenName, progress);
+    return finishReportSheet(wb, grid, {lastCol, 4, 4}, ledgerPrintHeading(period, today), chosenName, progress);
+}
+
+PrintHeading ledgerPrintHeading(const LedgerPeriod &period, const QDate &today)
+{
+    return {QStringLiteral("项 目 运 营 分 析 台 账"), ledgerPeriodText(period).trimmed(), today, LedgerCol::Name + 1};
 }
 
 } // namespace reports

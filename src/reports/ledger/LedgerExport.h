@@ -3,6 +3,7 @@
 // its grid, period and progress bar, the command-line tool with the grid it computed.
 #include "reports/frame/ExportProgress.h"
 #include "reports/ledger/LedgerEngine.h"
+#include "reports/output/ReportPrint.h"
 #include "ui/GridData.h"
 
 #include <QDate>
@@ -22,5 +23,7 @@ QString ExportLedgerSheet(const ui::GridData &grid, const QString &chosenName, c
 
 // The success message the window shows after the export.
 QString ledgerExportedMessage();
+// What the printed pages carry above the grid.
+PrintHeading ledgerPrintHeading(const LedgerPeriod &period, const QDate &today);
 
 } // namespace reports

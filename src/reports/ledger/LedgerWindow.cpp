@@ -3,12 +3,12 @@
 #include "db/Connection.h"
 #include "reports/ledger/LedgerExport.h"
 #include "reports/frame/ProjectTree.h"
-#include "reports/output/ReportPrintHeadings.h"
 #include "reports/output/ReportSheet.h"
 #include "ui/Application.h"
 #include "ui/Dialogs.h"
 #include "ui/FlexGrid.h"
 #include "ui/Twips.h"
+#include "reports/ledger/LedgerChart.h"
 
 #include <QComboBox>
 #include <QDateEdit>

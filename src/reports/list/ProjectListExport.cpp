@@ -4,9 +4,9 @@
 
 #include "reports/list/ProjectListEngine.h"
 #include "reports/output/ReportPrint.h"
-#include "reports/output/ReportPrintHeadings.h"
 #include "reports/output/ReportSheet.h"
 #include "spreadsheet/Workbook.h"
+#include "reports/list/ProjectListChart.h"
 
 namespace reports {
 
@@ -34,11 +34,6 @@ QString formatted(const QString &text, int decimals)
 
 } // namespace
 
-QString companyHeading()
-{
-    return QStringLiteral(" 制表单位：青岚湾物业");
-}
-
 QString projectListExportedMessage()
 {
     return QStringLiteral("运营信息统计表导出成功！");
@@ -55,7 +50,6 @@ QString ExportProjectListSheet(const ui::GridData &grid, const QString &chosenNa
                      QStringLiteral(" 制表日期：") + today.toString(QStringLiteral("yyyy-MM-dd")));
 
     writeReportHeaderRow(wb, grid, lastCol);
-    setReportPageSetup(wb, grid, lastCol, 4, projectListPrintHeading(today));
 
     if (progress)
         progress->start(rows);
@@ -104,7 +98,12 @@ QString ExportProjectListSheet(const ui::GridData &grid, const QString &chosenNa
     }
     // the totals row is the grid's last row
     addReportChartSheet(wb, projectListChart(grid, today), wb.sheetName(), 4);
-    return finishReportSheet(wb, rows, lastCol, chosenName, progress);
+    return finishReportSheet(wb, grid, {lastCol, 4, 4}, projectListPrintHeading(today), chosenName, progress);
+}
+
+PrintHeading projectListPrintHeading(const QDate &today)
+{
+    return {QStringLiteral("在 管 项 目 一 览 表"), QString(), today, ListCol::Name + 1};
 }
 
 } // namespace reports

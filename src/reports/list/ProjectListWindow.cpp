@@ -3,11 +3,11 @@
 #include "db/Connection.h"
 #include "reports/list/ProjectListExport.h"
 #include "reports/frame/ProjectTree.h"
-#include "reports/output/ReportPrintHeadings.h"
 #include "reports/output/ReportSheet.h"
 #include "ui/Application.h"
 #include "ui/Dialogs.h"
 #include "ui/FlexGrid.h"
+#include "reports/list/ProjectListChart.h"
 
 #include <QItemSelectionModel>
 

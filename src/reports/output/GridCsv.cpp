@@ -35,11 +35,9 @@ QByteArray gridToCsv(const ui::GridData &grid)
     return out.toUtf8();
 }
 
-void writeGridCsv(const ui::GridData &grid, const QString &path)
+QString writeGridCsv(const ui::GridData &grid, const QString &path)
 {
-    output::PendingFile file(path, QStringLiteral(".~csv-"), QStringLiteral(".tmp"));
-    file.write(gridToCsv(grid));
-    file.commit();
+    return output::writeOutputFile(path, gridToCsv(grid));
 }
 
 } // namespace reports

@@ -15,7 +15,8 @@ namespace reports {
 // The file's bytes, byte-order mark included.
 QByteArray gridToCsv(const ui::GridData &grid);
 
-// Writes the grid's CSV to path whole or not at all (output::PendingFile). Throws output::FileError.
-void writeGridCsv(const ui::GridData &grid, const QString &path);
+// Writes the grid's CSV to path through the output-file door (whole or not at all); returns the
+// absolute path written. Throws output::OutputFailure.
+QString writeGridCsv(const ui::GridData &grid, const QString &path);
 
 } // namespace reports

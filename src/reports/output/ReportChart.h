@@ -1,10 +1,9 @@
 #pragma once
-// The charts of the three reports, read from the figures a grid holds (no statement is run):
-// plain data that the chart window draws and the export turns into native spreadsheet charts.
+// A report's chart, read from the figures a grid holds (no statement is run): plain data that the
+// chart window draws and the export turns into native spreadsheet charts. Each report builds its own
+// (XxxChart.* in its folder) from the pieces below.
 // Each value remembers where it came from in the grid, so that a spreadsheet chart can refer to
 // the cell that holds it.
-#include "reports/ledger/LedgerEngine.h"
-#include "reports/receivables/UnreceivedEngine.h"
 #include "ui/GridData.h"
 
 #include <QDate>
@@ -80,17 +79,17 @@ struct ReportChart {
 // The text shown when the pointer rests on a value: category, series and figure.
 QString chartValueText(const ChartPanel &panel, int series, int category);
 
-// The unpaid property fee by age: stacked bars per project (its "小计" row), and the company's
-// total by age (the "合计" row). The period is the run's cut-off.
-ReportChart unreceivedChart(const ui::GridData &grid, const CutOff &cut);
-// The property-fee collection rate per project as bars, the company's rate (received ÷ billed of
-// the totals row) as a line.
-ReportChart ledgerChart(const ui::GridData &grid, const LedgerPeriod &period);
-// Projects by contract validity and by operating state (the state in brackets after the name).
-ReportChart projectListChart(const ui::GridData &grid, const QDate &runDate);
-
-// The age columns of the receivables grid and their titles.
-const QVector<int> &unreceivedAgeColumns();
-const QStringList &unreceivedAgeTitles();
+// A series named and coloured, its values to be added from cells.
+ChartSeries chartCellSeries(const QString &name, quint32 rgb);
+// Adds the number in the grid's cell (row, col) as the series' next value; a blank cell is missing
+// (no figure) when blankIsMissing.
+void addChartCell(ChartSeries &s, const ui::GridData &grid, int row, int col, bool blankIsMissing = false);
+// Long lists of categories lie across so that every name shows whole.
+void chooseChartOrientation(ChartPanel &panel);
+// Value i counts the rows first..last whose column col matches criteria[i] (see ChartSeries::criteria).
+ChartSeries chartCountSeries(const QString &name, const ui::GridData &grid, int col, int first, int last,
+                             const QStringList &criteria, quint32 rgb);
+// "青岚湾花园(在管)" -> "在管"
+QString chartProjectState(const QString &projectText);
 
 } // namespace reports

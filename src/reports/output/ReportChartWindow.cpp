@@ -1,5 +1,6 @@
 #include "reports/output/ReportChartWindow.h"
 
+#include "spreadsheet/OutputFile.h"
 #include "ui/Application.h"
 #include "ui/Dialogs.h"
 
@@ -17,7 +18,6 @@
 #include <QLineSeries>
 #include <QPainter>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScrollArea>
 #include <QStackedBarSeries>
 #include <QToolTip>
@@ -257,11 +257,22 @@ QImage ReportChartWindow::picture()
 bool ReportChartWindow::writePicture(const QString &file, QString *error)
 {
     const QImage image = picture();
-    QSaveFile out(file);
-    bool ok = !image.isNull() && out.open(QIODevice::WriteOnly) && image.save(&out, "PNG") && out.commit();
-    if (!ok && error)
-        *error = image.isNull() ? QStringLiteral("图表为空") : out.errorString();
-    return ok;
+    if (image.isNull()) {
+        if (error)
+            *error = QStringLiteral("图表为空");
+        return false;
+    }
+    try {
+        output::writeOutputFile(file, [&image](QIODevice &device, const QString &) {
+            if (!image.save(&device, "PNG"))
+                throw output::FileError{QStringLiteral("无法生成图片")};
+        });
+    } catch (const output::OutputFailure &e) {
+        if (error)
+            *error = e.reason;
+        return false;
+    }
+    return true;
 }
 
 QString ReportChartWindow::savePicture()

@@ -426,33 +426,24 @@ int paintReportPages(QPagedPaintDevice &device, const ui::GridData &grid, const 
 QString writeReportPdf(const ui::GridData &grid, const PrintHeading &heading, const QString &path)
 {
     const QString target = output::absolutePath(path);
-    const auto fail = [&target](const QString &why) {
-        // every failure names the file it concerns
-        return PrintError(QStringLiteral("无法写入文件：") + target + QStringLiteral("（") + why + QStringLiteral("）"));
-    };
+    // every failure names the file it concerns
+    const auto fail = [&target](const QString &why) { return PrintError(output::OutputFailure{target, why}.message()); };
     try {
-        // Written beside the target under a name of its own; it takes the target's place only when complete.
-        output::PendingFile file(target, QStringLiteral(".~pdf-"), QStringLiteral(".tmp"));
-        QFile out;
-        if (!out.open(file.descriptor(), QIODevice::WriteOnly, QFileDevice::DontCloseHandle))
-            throw fail(out.errorString());
-        try {
-            QPdfWriter pdf(&out);
-            pdf.setCreator(QStringLiteral("项目运营管理"));
-            pdf.setTitle(heading.title);
-            pdf.setResolution(600);
-            if (!pdf.setPageLayout(reportPageLayout()))
-                throw PrintError(QStringLiteral("无法设置页面"));
-            paintReportPages(pdf, grid, heading);
-        } catch (const PrintError &e) {
-            throw fail(e.message());
-        }
-        if (!out.flush() || out.error() != QFileDevice::NoError)
-            throw fail(out.errorString());
-        out.close();
-        file.commit();
-    } catch (const output::FileError &e) {
-        throw fail(e.reason);
+        output::writeOutputFile(target, [&](QIODevice &device, const QString &) {
+            try {
+                QPdfWriter pdf(&device);
+                pdf.setCreator(QStringLiteral("项目运营管理"));
+                pdf.setTitle(heading.title);
+                pdf.setResolution(600);
+                if (!pdf.setPageLayout(reportPageLayout()))
+                    throw PrintError(QStringLiteral("无法设置页面"));
+                paintReportPages(pdf, grid, heading);
+            } catch (const PrintError &e) {
+                throw fail(e.message());
+            }
+        });
+    } catch (const output::OutputFailure &e) {
+        throw PrintError(e.message());
     }
     return target;
 }

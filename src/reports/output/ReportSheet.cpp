@@ -1,7 +1,6 @@
 #include "reports/output/ReportSheet.h"
 
 #include "reports/frame/ExportProgress.h"
-#include "reports/list/ProjectListExport.h"
 #include "reports/output/ReportPrint.h"
 #include "spreadsheet/Workbook.h"
 #include "ui/GridData.h"
@@ -84,14 +83,14 @@ int reportPrintScale(const ui::GridData &grid, int lastCol)
     return qMax(floor, int(100 * printable / points));
 }
 
-void setReportPageSetup(sheet::Workbook &wb, const ui::GridData &grid, int lastCol, int lastHeaderRow,
-                        const PrintHeading &heading)
+void setReportPageSetup(sheet::Workbook &wb, const ui::GridData &grid, int lastCol, int firstHeaderRow,
+                        int lastHeaderRow, const PrintHeading &heading)
 {
     using sheet::Workbook;
     wb.setLandscapeA4();
     wb.setPrintScale(reportPrintScale(grid, lastCol));
     wb.setPrintAcross();
-    wb.setRepeatRows(4, lastHeaderRow);
+    wb.setRepeatRows(firstHeaderRow, lastHeaderRow);
     if (heading.repeatCols > 0)
         wb.setRepeatColumns(1, qMin(heading.repeatCols, lastCol));
     wb.setHeaderFooter(reportSheetHeader(heading), QStringLiteral("&C第 &P 页 / 共 &N 页"));
@@ -110,21 +109,20 @@ QString reportSheetHeader(const PrintHeading &heading)
     return h;
 }
 
+QString companyHeading()
+{
+    return QStringLiteral(" 制表单位：青岚湾物业");
+}
+
 QString sheetText(const QString &text)
 {
     return text.isEmpty() ? text : QLatin1Char('\'') + text;
 }
 
-QString finishReportSheet(sheet::Workbook &wb, int rows, int lastCol, const QString &chosenName,
-                          ExportProgress *progress)
+QString saveReportSheet(sheet::Workbook &wb, const ui::GridData &grid, const ReportSheetArea &area,
+                        const PrintHeading &heading, const QString &chosenName, ExportProgress *progress)
 {
-    wb.setInteriorColor({rows + 3, 1, rows + 3, lastCol}, kReportSheetFill);
-    wb.setFontName({1, 1, 1, lastCol}, reportSheetFont());
-    wb.setFontBold({1, 1, 1, lastCol}, true);
-    wb.setFontName({2, 1, rows + 4, lastCol}, reportSheetFont());
-    wb.setFontSize({2, 1, rows + 4, lastCol}, 9);
-    wb.setBorders({4, 1, rows + 3, lastCol});
-
+    setReportPageSetup(wb, grid, area.lastCol, area.firstHeaderRow, area.lastHeaderRow, heading);
     const QString written = wb.saveAs(chosenName);
     if (progress)
         progress->finish();
@@ -133,6 +131,20 @@ QString finishReportSheet(sheet::Workbook &wb, int rows, int lastCol, const QStr
         ui::dialogs().message(QDir::toNativeSeparators(written) + QStringLiteral("：") + warning,
                               QStringLiteral("系统提示"), ui::Icon::Warning);
     return written;
+}
+
+QString finishReportSheet(sheet::Workbook &wb, const ui::GridData &grid, const ReportSheetArea &area,
+                          const PrintHeading &heading, const QString &chosenName, ExportProgress *progress)
+{
+    const int rows = grid.rows();
+    const int lastCol = area.lastCol;
+    wb.setInteriorColor({rows + 3, 1, rows + 3, lastCol}, kReportSheetFill);
+    wb.setFontName({1, 1, 1, lastCol}, reportSheetFont());
+    wb.setFontBold({1, 1, 1, lastCol}, true);
+    wb.setFontName({2, 1, rows + 4, lastCol}, reportSheetFont());
+    wb.setFontSize({2, 1, rows + 4, lastCol}, 9);
+    wb.setBorders({4, 1, rows + 3, lastCol});
+    return saveReportSheet(wb, grid, area, heading, chosenName, progress);
 }
 
 QString exportTargetName(const QString &chosenName)

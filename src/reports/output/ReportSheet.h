@@ -34,28 +34,44 @@ void writeReportHeaderRow(sheet::Workbook &wb, const ui::GridData &grid, int las
 // column wraps the texts of the grid's rows, which start at sheet row firstHeaderRow.
 void setReportColumnWidth(sheet::Workbook &wb, const ui::GridData &grid, int c, int firstHeaderRow);
 
-// Printing and reading a report sheet whose header rows are 4 to lastHeaderRow, as the PDF prints
-// the grid: A4 landscape at a scale that keeps the text readable (reportPrintScale), pages across
-// then down, the header rows and the heading's name columns on every page, the title, period and
-// date in the page header and "第 &P 页 / 共 &N 页" in the footer; the rows above the figures frozen.
-void setReportPageSetup(sheet::Workbook &wb, const ui::GridData &grid, int lastCol, int lastHeaderRow,
-                        const PrintHeading &heading);
+// Printing and reading a report sheet whose header rows are firstHeaderRow to lastHeaderRow, as the
+// PDF prints the grid: A4 landscape at a scale that keeps the text readable (reportPrintScale), pages
+// across then down, the header rows and the heading's name columns on every page, the title, period
+// and date in the page header and "第 &P 页 / 共 &N 页" in the footer; the rows above the figures frozen.
+void setReportPageSetup(sheet::Workbook &wb, const ui::GridData &grid, int lastCol, int firstHeaderRow,
+                        int lastHeaderRow, const PrintHeading &heading);
 // The print scale in percent: 100 when the columns fit the page width, else smaller, but not below
 // the PDF's smallest font size relative to its grid font (67 %).
 int reportPrintScale(const ui::GridData &grid, int lastCol);
 // "&L<period>&C&B<title>&B&R制表日期：yyyy-MM-dd" ("&" in the texts doubled).
 QString reportSheetHeader(const PrintHeading &heading);
 
+// " 制表单位：…": the company heading of row 2.
+QString companyHeading();
+
 // A name or other text cell, kept as text even when it reads as a number ("007", "2024", "12%").
 QString sheetText(const QString &text);
 
-// A grid of gridRows rows written from sheet row 4 on, in columns 1..lastCol: fills the totals row
-// (the grid's last row, sheet row gridRows + 3), sets the title font bold, the other rows' font to
-// 9 pt down to sheet row gridRows + 4, draws borders from row 4 to the totals row, then saves under
-// the chosen name. Returns the file written; throws sheet::SpreadsheetError when it cannot be. What
-// the file lost (texts cut to a cell's limit) is said once through ui::dialogs() after it is saved.
-QString finishReportSheet(sheet::Workbook &wb, int gridRows, int lastCol, const QString &chosenName,
-                          ExportProgress *progress);
+// Where a report sheet's grid is: its columns 1..lastCol, its header rows (repeated on every printed
+// page and frozen above the figures).
+struct ReportSheetArea {
+    int lastCol = 0;
+    int firstHeaderRow = 4;
+    int lastHeaderRow = 4;
+};
+
+// Every report sheet leaves through here: sets its print setup (setReportPageSetup), saves it under
+// the chosen name, and says once through ui::dialogs() what the file lost (texts cut to a cell's
+// limit). Returns the file written; throws sheet::SpreadsheetError when it cannot be.
+QString saveReportSheet(sheet::Workbook &wb, const ui::GridData &grid, const ReportSheetArea &area,
+                        const PrintHeading &heading, const QString &chosenName, ExportProgress *progress);
+
+// A grid written from sheet row 4 on (the title rows above it), in columns 1..area.lastCol: fills the
+// totals row (the grid's last row, sheet row grid.rows() + 3), sets the title font bold, the other rows'
+// font to 9 pt down to sheet row grid.rows() + 4, draws borders from row 4 to the totals row, then
+// saves it (saveReportSheet).
+QString finishReportSheet(sheet::Workbook &wb, const ui::GridData &grid, const ReportSheetArea &area,
+                          const PrintHeading &heading, const QString &chosenName, ExportProgress *progress);
 
 // The file an export given the chosen name writes (the name cut at its first dot, plus ".xlsx").
 QString exportTargetName(const QString &chosenName);

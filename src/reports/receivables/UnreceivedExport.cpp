@@ -3,9 +3,9 @@
 #include "reports/receivables/UnreceivedExport.h"
 
 #include "reports/output/ReportPrint.h"
-#include "reports/output/ReportPrintHeadings.h"
 #include "reports/output/ReportSheet.h"
 #include "spreadsheet/Workbook.h"
+#include "reports/receivables/UnreceivedChart.h"
 
 namespace reports {
 
@@ -64,7 +64,6 @@ QString ExportUnreceivedSheet(const ui::GridData &grid, const QString &chosenNam
     wb.mergeCells({4, UnrecCol::Month1 + 1, 4, UnrecCol::MonthTotal + 1});
     wb.mergeCells({4, UnrecCol::Year1 + 1, 4, UnrecCol::YearTotal + 1});
     wb.setInteriorColor({4, 1, 5, n}, kReportSheetFill);
-    setReportPageSetup(wb, grid, n, 4 + kUnreceivedHeaderRows - 1, unreceivedPrintHeading(cut, today));
 
     if (progress)
         progress->start(rows);
@@ -87,7 +86,15 @@ QString ExportUnreceivedSheet(const ui::GridData &grid, const QString &chosenNam
 
     // the grand total is the grid's last row
     addReportChartSheet(wb, unreceivedChart(grid, cut), wb.sheetName(), 4);
-    return finishReportSheet(wb, rows, n, chosenName, progress);
+    return finishReportSheet(wb, grid, {n, 4, 4 + kUnreceivedHeaderRows - 1}, unreceivedPrintHeading(cut, today),
+                             chosenName, progress);
+}
+
+PrintHeading unreceivedPrintHeading(const CutOff &cut, const QDate &today)
+{
+    return {QStringLiteral("项 目 应 收 未 收 款 明 细 表"),
+            QStringLiteral("截止年月：") + cut.yearText(0) + QStringLiteral("年") + cut.month + QStringLiteral("月"), today,
+            UnrecCol::Customer + 1};
 }
 
 } // namespace reports

@@ -2,6 +2,7 @@
 // Writes the receivable report grid to a workbook. Knows no widget: the window calls it with its
 // grid and progress bar, the command-line tool with the grid it computed.
 #include "reports/frame/ExportProgress.h"
+#include "reports/output/ReportPrint.h"
 #include "reports/receivables/UnreceivedEngine.h"
 #include "ui/GridData.h"
 
@@ -19,5 +20,7 @@ QString ExportUnreceivedSheet(const ui::GridData &grid, const QString &chosenNam
 // The save dialog's proposed name and the success message.
 QString unreceivedExportName(const QDate &today);
 QString unreceivedExportedMessage();
+// What the printed pages carry above the grid.
+PrintHeading unreceivedPrintHeading(const CutOff &cut, const QDate &today);
 
 } // namespace reports

@@ -2,7 +2,6 @@
 
 #include "db/Connection.h"
 #include "reports/frame/ProjectTree.h"
-#include "reports/output/ReportPrintHeadings.h"
 #include "reports/output/ReportSheet.h"
 #include "reports/receivables/UnreceivedExport.h"
 #include "reports/reminders/RemindersWindow.h"
@@ -10,6 +9,7 @@
 #include "ui/Dialogs.h"
 #include "ui/FlexGrid.h"
 #include "ui/Twips.h"
+#include "reports/receivables/UnreceivedChart.h"
 
 #include <QComboBox>
 #include <QDateEdit>

@@ -28,7 +28,8 @@ PrintHeading reminderRegisterPrintHeading(const CutOff &cut, const ReminderFilte
     return {QStringLiteral("催 缴 通 知 登 记 表"), reminderRunText(cut, filter), today, 3};
 }
 
-QString ExportReminderRegister(const ui::GridData &grid, const QString &chosenName, ExportProgress *progress)
+QString ExportReminderRegister(const ui::GridData &grid, const QString &chosenName, const PrintHeading &heading,
+                               ExportProgress *progress)
 {
     const int n = RegisterCol::Count;
     const int rows = grid.rows();
@@ -61,11 +62,7 @@ QString ExportReminderRegister(const ui::GridData &grid, const QString &chosenNa
     wb.setFontSize({1, 1, rows, n}, 9);
     wb.setFontBold({1, 1, 1, n}, true);
     wb.setBorders({1, 1, rows, n});
-    wb.freezePanes(2, 1);
-    const QString written = wb.saveAs(chosenName);
-    if (progress)
-        progress->finish();
-    return written;
+    return saveReportSheet(wb, grid, {n, 1, 1}, heading, chosenName, progress);
 }
 
 } // namespace reports

@@ -16,6 +16,7 @@ QString reminderRunText(const CutOff &cut, const ReminderFilter &filter);   // c
 PrintHeading reminderRegisterPrintHeading(const CutOff &cut, const ReminderFilter &filter, const QDate &today);
 
 // Writes the register grid; returns the file written (exportTargetName). Throws sheet::SpreadsheetError.
-QString ExportReminderRegister(const ui::GridData &grid, const QString &chosenName, ExportProgress *progress = nullptr);
+QString ExportReminderRegister(const ui::GridData &grid, const QString &chosenName, const PrintHeading &heading,
+                               ExportProgress *progress = nullptr);
 
 } // namespace reports

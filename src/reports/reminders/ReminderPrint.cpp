@@ -4,6 +4,7 @@
 #include "reports/reminders/ChineseAmount.h"
 
 #include "db/Values.h"
+#include "spreadsheet/OutputFile.h"
 
 #include <QFileInfo>
 #include <QFont>
@@ -12,7 +13,6 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 
 namespace reports {
 
@@ -239,47 +239,45 @@ int paintNotices(QPagedPaintDevice &device, const QVector<ReminderNotice> &notic
 QString writeNoticesPdf(const std::function<void(const std::function<void(const ReminderNotice &)> &)> &produce,
                         const NoticeIssue &issue, const QString &path, int *pages)
 {
-    const auto fail = [&path](const QString &why) {
-        return PrintError(QStringLiteral("无法写入文件：") + path + QStringLiteral("（") + why + QStringLiteral("）"));
-    };
-    QSaveFile file(QFileInfo(path).absoluteFilePath());
-    if (!file.open(QIODevice::WriteOnly))
-        throw fail(file.errorString());
+    const QString target = output::absolutePath(path);
+    const auto fail = [&target](const QString &why) { return PrintError(output::OutputFailure{target, why}.message()); };
     int painted = 0;
-    {
-        QPdfWriter pdf(&file);
-        pdf.setCreator(QStringLiteral("项目运营管理"));
-        pdf.setTitle(QStringLiteral("催缴通知单"));
-        pdf.setResolution(600);
-        if (!pdf.setPageLayout(reminderPageLayout()))
-            throw fail(QStringLiteral("无法设置页面"));
-        QPainter p;
-        bool begun = false;
-        std::unique_ptr<NoticePainter> painter;
-        produce([&](const ReminderNotice &n) {
-            QVector<int> counts{int(n.lines.size())};
-            for (const NoticePage &page : planNoticePages(counts)) {
-                if (!begun) {
-                    if (!p.begin(&pdf))
-                        throw fail(QStringLiteral("无法开始打印"));
-                    begun = true;
-                    painter = std::make_unique<NoticePainter>(p, pdf);
-                } else if (!pdf.newPage()) {
-                    throw fail(QStringLiteral("无法添加新页"));
+    try {
+        output::writeOutputFile(target, [&](QIODevice &device, const QString &) {
+            QPdfWriter pdf(&device);
+            pdf.setCreator(QStringLiteral("项目运营管理"));
+            pdf.setTitle(QStringLiteral("催缴通知单"));
+            pdf.setResolution(600);
+            if (!pdf.setPageLayout(reminderPageLayout()))
+                throw fail(QStringLiteral("无法设置页面"));
+            QPainter p;
+            bool begun = false;
+            std::unique_ptr<NoticePainter> painter;
+            produce([&](const ReminderNotice &n) {
+                QVector<int> counts{int(n.lines.size())};
+                for (const NoticePage &page : planNoticePages(counts)) {
+                    if (!begun) {
+                        if (!p.begin(&pdf))
+                            throw fail(QStringLiteral("无法开始打印"));
+                        begun = true;
+                        painter = std::make_unique<NoticePainter>(p, pdf);
+                    } else if (!pdf.newPage()) {
+                        throw fail(QStringLiteral("无法添加新页"));
+                    }
+                    painter->page(n, page, issue);
+                    ++painted;
                 }
-                painter->page(n, page, issue);
-                ++painted;
-            }
+            });
+            if (!begun)
+                throw fail(QStringLiteral("没有需要催缴的客户"));
+            p.end();
         });
-        if (!begun)
-            throw fail(QStringLiteral("没有需要催缴的客户"));
-        p.end();
+    } catch (const output::OutputFailure &e) {
+        throw PrintError(e.message());
     }
-    if (file.error() != QFileDevice::NoError || !file.commit())
-        throw fail(file.errorString());
     if (pages)
         *pages = painted;
-    return QFileInfo(path).absoluteFilePath();
+    return target;
 }
 
 } // namespace reports

@@ -11,6 +11,7 @@
 #include "db/Connection.h"
 #include "db/Values.h"
 #include "ui/Application.h"
+#include "spreadsheet/OutputFile.h"
 #include "ui/Dialogs.h"
 #include "ui/FlexGrid.h"
 #include "ui/Twips.h"
@@ -231,9 +232,8 @@ void RemindersWindow::exportRegisterCsv()
         return;
     try {
         writeGridCsv(grid()->gridData(), path);
-    } catch (const output::FileError &e) {
-        ui::dialogs().message(QStringLiteral("无法写入文件：") + path + QStringLiteral("（") + e.reason + QStringLiteral("）"),
-                              QStringLiteral("系统提示"), ui::Icon::Warning);
+    } catch (const output::OutputFailure &e) {
+        ui::dialogs().message(e.message(), QStringLiteral("系统提示"), ui::Icon::Warning);
         return;
     }
     systemInfo(exportedMessage(reminderRegisterExportedMessage(), path));
@@ -252,7 +252,7 @@ QString RemindersWindow::defaultExportName() const
 
 void RemindersWindow::exportReport(const QString &fileName)
 {
-    const QString written = ExportReminderRegister(grid()->gridData(), fileName, &exportProgress());
+    const QString written = ExportReminderRegister(grid()->gridData(), fileName, printHeading(), &exportProgress());
     systemInfo(exportedMessage(reminderRegisterExportedMessage(), written));
 }
 

@@ -1,0 +1,49 @@
+#include "reports/receivables/UnreceivedReport.h"
+
+#include "reports/frame/GridLayout.h"
+#include "reports/frame/ProjectTree.h"
+#include "reports/receivables/UnreceivedEngine.h"
+#include "reports/receivables/UnreceivedExport.h"
+#include "reports/receivables/UnreceivedWindow.h"
+
+namespace reports {
+
+CutOff cutOffOf(const ReportInputs &in)
+{
+    const QString year = in.value(QStringLiteral("year"), todayYear(in));
+    const QString month = in.value(QStringLiteral("month"), todayMonth(in));
+    QString error;
+    if (!parseCutOff(year, QStringLiteral("1"), &error))
+        throw ReportInputError{QStringLiteral("year"), error};
+    const std::optional<CutOff> cut = parseCutOff(year, month, &error);
+    if (!cut)
+        throw ReportInputError{QStringLiteral("month"), error};
+    return *cut;
+}
+
+ReportDescription unreceivedReport()
+{
+    ReportDescription r;
+    r.name = QStringLiteral("unreceived");
+    r.caption = QStringLiteral("项目应收未收款明细表");
+    r.summary = QStringLiteral("项目应收未收款明细表（--year、--month 为应收截止年月）");
+    r.departmentClause = periodDepartmentClause();
+    r.options = {yearOption(), cutOffMonthOption(), engineOption()};
+    r.window = [](QWidget *parent) -> QWidget * { return new UnreceivedWindow(parent); };
+    r.run = [](db::Connection &c, const QStringList &projects, const ReportInputs &in) {
+        const CutOff cut = cutOffOf(in);
+        const UnreceivedMethod method = in.value(QStringLiteral("engine"), QString()) == QLatin1String("reference")
+                                            ? UnreceivedMethod::PerFigure
+                                            : UnreceivedMethod::SetBased;
+        if (!anyOperationsData(c, projects))
+            throw ReportRefused{unreceivedNoOperationsDataMessage()};
+        return UnreceivedEngine(fontTextWidth(reportFont()), method).run(c, projects, cut);
+    };
+    r.writeWorkbook = [](const ui::GridData &grid, const QString &chosenName, const ReportInputs &in) {
+        return ExportUnreceivedSheet(grid, chosenName, cutOffOf(in), in.today);
+    };
+    r.printHeading = [](const ReportInputs &in) { return unreceivedPrintHeading(cutOffOf(in), in.today); };
+    return r;
+}
+
+} // namespace reports
