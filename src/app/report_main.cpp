@@ -61,7 +61,7 @@
 
 namespace {
 
-enum Exit { Ok = 0, Usage = 1, LoginRefused = 2, DatabaseFailed = 3, OutputFailed = 4 };
+enum Exit { Ok = 0, Usage = 1, LoginRefused = 2, DatabaseFailed = 3, OutputFailed = 4, NothingToSend = 5 };
 
 // A failure that ends the tool with its message and exit status.
 struct ToolError {
@@ -236,6 +236,8 @@ QList<ReportCommand> reportCommands()
                  reports::periodDepartmentClause(), {yearOpt, monthOpt, monthsOpt},
                  [arrearsPeriod](const RunContext &ctx) {
                      const reports::ArrearsPeriod period = arrearsPeriod(ctx);
+                     if (!reports::anyOperationsData(ctx.connection, ctx.projects))
+                         throw ToolError{Usage, reports::arrearsNoOperationsDataMessage()};
                      return reports::ArrearsEngine(reports::fontTextWidth(reports::reportFont()))
                          .run(ctx.connection, ctx.projects, period);
                  },
@@ -265,8 +267,15 @@ QList<ReportCommand> reportCommands()
                  QStringLiteral("催缴通知单（--year、--month 为截止年月；.pdf 为通知单，.xlsx、.csv 为登记表）"),
                  reports::periodDepartmentClause(), {yearOpt, monthOpt, minMonthsOpt, minAmountOpt},
                  [cutOff, reminderFilter](const RunContext &ctx) {
-                     return reports::reminderRegister(
-                         reports::selectReminders(ctx.connection, ctx.projects, cutOff(ctx), reminderFilter(ctx)));
+                     const reports::CutOff cut = cutOff(ctx);
+                     const reports::ReminderFilter filter = reminderFilter(ctx);
+                     if (!reports::anyOperationsData(ctx.connection, ctx.projects))
+                         throw ToolError{Usage, reports::reminderNoOperationsDataMessage()};
+                     const QVector<reports::ReminderEntry> entries = reports::selectReminders(ctx.connection, ctx.projects, cut, filter);
+                     // nobody to remind is its own status in every format: no file, nothing on standard output
+                     if (entries.isEmpty())
+                         throw ToolError{NothingToSend, reports::reminderNothingToSendMessage()};
+                     return reports::reminderRegister(entries);
                  },
                  [](const ui::GridData &grid, const QString &out, const RunContext &) {
                      return reports::ExportReminderRegister(grid, out);
@@ -277,14 +286,26 @@ QList<ReportCommand> reportCommands()
                  [cutOff](const ui::GridData &grid, const QString &out, const RunContext &ctx) {
                      const reports::NoticeIssue issue{cutOff(ctx), ctx.today, reports::readReminderSettings()};
                      const QVector<reports::ReminderEntry> entries = reports::entriesOfRegister(grid);
-                     int pages = 0;
-                     const QString written = reports::writeNoticesPdf(
-                         [&](const std::function<void(const reports::ReminderNotice &)> &take) {
-                             reports::forEachNotice(ctx.connection, entries, issue.cut, take);
-                         },
-                         issue, out, &pages);
+                     int pages = 0, notices = 0;
+                     bool allRead = false;
+                     QString written;
+                     try {
+                         written = reports::writeNoticesPdf(
+                             [&](const std::function<void(const reports::ReminderNotice &)> &take) {
+                                 reports::forEachNotice(ctx.connection, entries, issue.cut, [&](const reports::ReminderNotice &n) {
+                                     ++notices;
+                                     take(n);
+                                 });
+                                 allRead = true;
+                             },
+                             issue, out, &pages);
+                     } catch (const reports::PrintError &) {
+                         if (allRead && notices == 0)   // every customer of the register has paid since
+                             throw ToolError{NothingToSend, reports::reminderNothingToSendMessage()};
+                         throw;
+                     }
                      if (ctx.args.isSet(QStringLiteral("verbose")))
-                         printErr(QStringLiteral("通知单 %1 份，共 %2 页").arg(entries.size()).arg(pages));
+                         printErr(QStringLiteral("通知单 %1 份，共 %2 页").arg(notices).arg(pages));
                      return written;
                  }});
     return list;
@@ -625,7 +646,8 @@ QString helpText(const QList<ReportCommand> &commands)
                           "  文件夹只读时不加锁读取，运行期间数据库文件被改动则报错（退出状态 3），不输出结果。\n"
                           "退出状态：\n"
                           "  0 成功；1 参数错误（选项、日期、年月、管理处、输出文件名）；2 登录被拒绝；\n"
-                          "  3 数据库错误（含数据库文件不存在）；4 无法写入输出（文件或标准输出，附系统给出的原因）。\n"
+                          "  3 数据库错误（含数据库文件不存在）；4 无法写入输出（文件或标准输出，附系统给出的原因）；\n"
+                          "  5 催缴通知单没有符合条件的欠费客户（任何格式都不写出文件，标准输出也没有内容）。\n"
                           "出错时在标准错误输出说明原因，并指出有误的选项。");
 }
 
@@ -684,7 +706,7 @@ int run(const QStringList &arguments)
             }
 
     if (!p.parse(arguments))
-        throw ToolError{Usage, p.errorText()};
+        throw ToolError{Usage, ui::commandLineError(p)};
     if (p.isSet(help)) {
         writeStdout(usageText(p.applicationDescription(), helpOptions).toUtf8());
         return Ok;
@@ -780,9 +802,18 @@ public:
         if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
             return;
         m_dir.emplace(QDir::tempPath() + QStringLiteral("/ops-report-XXXXXX"));   // made 0700
-        if (m_dir->isValid())
+        if (m_dir->isValid()) {
             qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_dir->path()));
+            output::removeFolderOnSignals(m_dir->path());   // a run stopped by a signal leaves it behind otherwise
+        }
     }
+    ~RuntimeFolder()
+    {
+        if (m_dir)
+            output::removeFolderOnSignals(QString());
+    }
+    RuntimeFolder(const RuntimeFolder &) = delete;
+    RuntimeFolder &operator=(const RuntimeFolder &) = delete;
 
 private:
     std::optional<QTemporaryDir> m_dir;

@@ -49,6 +49,9 @@ private:
 // the process as the signal would have.
 void removePendingFilesOnSignals();
 
+// The same signals also remove this folder, when it is empty (an empty text forgets it).
+void removeFolderOnSignals(const QString &folder);
+
 // The system's text for an errno value.
 QString systemReason(int errnum);
 

@@ -445,7 +445,8 @@ QString writeReportPdf(const ui::GridData &grid, const PrintHeading &heading, co
                 throw PrintError(QStringLiteral("无法设置页面"));
             paintReportPages(pdf, grid, heading);
         } catch (const PrintError &e) {
-            throw fail(e.message());
+            // a page that could not be begun or finished is mostly a file that could not be written
+            throw fail(out.error() != QFileDevice::NoError ? out.errorString() : e.message());
         }
         if (!out.flush() || out.error() != QFileDevice::NoError)
             throw fail(out.errorString());
