@@ -107,8 +107,11 @@ TEST_F(ArrearsTrap, StatementStaysWithinTheBoundValueLimitForLongLists)
     QStringList codes = trapProjects();
     for (int i = 0; i < 3000; ++i)
         codes << QStringLiteral("X%1").arg(i);
+    db::resetStatementStats();
     const ui::GridData g =
         ArrearsEngine(kWidth).run(db::MainConnection(), codes, ArrearsPeriod{CutOff{2024, QStringLiteral("06")}, 36});
+    EXPECT_LE(db::statementStats().mostBoundValues, 2000);
+    EXPECT_GT(db::statementStats().mostBoundValues, 1900);   // the slices are as long as that allows
     ASSERT_EQ(g.rows(), 4);
     EXPECT_EQ(g.text(3, g.cols() - 2), QStringLiteral("338.00"));
     EXPECT_EQ(g.text(0, 2), QStringLiteral("2021-07"));
