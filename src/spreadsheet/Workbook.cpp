@@ -3,6 +3,7 @@
 #include "spreadsheet/CellText.h"
 #include "spreadsheet/OutputFile.h"
 #include "ui/LocalPath.h"
+#include "ui/Platform.h"
 
 #include <QDir>
 #include <QFile>
@@ -349,9 +350,14 @@ public:
 
     void close()
     {
-        errno = 0;
-        const lxw_error e = workbook_close(m_wb);   // frees the workbook whatever the outcome
-        const int systemError = errno;   // the library's text for a full disk is only "ZIP_ERRNO"
+        lxw_error e;
+        int systemError = 0;   // the library's text for a full disk is only "ZIP_ERRNO"
+        {
+            const platform::QuietStandardError quiet;   // the library prints its failure in English
+            errno = 0;
+            e = workbook_close(m_wb);   // frees the workbook whatever the outcome
+            systemError = errno;
+        }
         m_wb = nullptr;
         if (e == LXW_NO_ERROR)
             return;

@@ -164,9 +164,10 @@ TEST_F(FilesFixture, AStoppedRunLeavesNoRuntimeFolderBehind)
         p.start(qEnvironmentVariable("OPS_BINARY_DIR") + QStringLiteral("/src/app/ops-report"),
                 listArgs() + QStringList{QStringLiteral("--out"), file(QStringLiteral("stopped.csv"))});
         ASSERT_TRUE(p.waitForStarted());
+        p.setReadChannel(QProcess::StandardError);
         QByteArray err;
         while (!err.contains("密码") && p.state() == QProcess::Running && p.waitForReadyRead(60000))
-            err += p.readAllStandardError();
+            err += p.readAll();
         ASSERT_TRUE(err.contains("密码")) << err.toStdString();
         EXPECT_EQ(entries(tmp.path()).size(), 1);   // its runtime folder, while it runs
         ::kill(pid_t(p.processId()), sig);
