@@ -253,14 +253,15 @@ TEST(ReportSheets, TheListsTitleStaysWithinTheFirstPrintedPage)
     int fit = 0;
     while (fit < lastCol) {
         const double chars = qMin(grid.colWidth(fit) / 110.0, 60.0);
-        points += (chars * 7 + 5) * 0.75 * scale;
+        if (chars > 0)   // a hidden column takes no room
+            points += (chars * 7 + 5) * 0.75 * scale;
         if (points > printable)
             break;
         ++fit;
     }
     ASSERT_GT(fit, 3);
     ASSERT_LT(fit, lastCol);   // the list is wider than one page
-    const QString titleRange = QStringLiteral("A1:%11").arg(QChar('A' + fit - 1));
+    const QString titleRange = QStringLiteral("A1:") + QChar(u'A' + fit - 1) + QStringLiteral("1");
     EXPECT_TRUE(sheet.value(QStringLiteral("merges")).toArray().contains(titleRange))
-        << QJsonDocument(sheet.value(QStringLiteral("merges")).toArray()).toJson().toStdString();
+        << titleRange.toStdString() << " " << QJsonDocument(sheet.value(QStringLiteral("merges")).toArray()).toJson().toStdString();
 }
