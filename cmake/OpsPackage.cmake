@@ -96,8 +96,9 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "operations client for property management
 # Debian's extended description (the synopsis is the summary above): lines of at most 80 columns; cpack starts each
 # with a blank.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "The operations department's desktop client: management projects, their
-operations data, and the projects-under-management list, the operations
-analysis ledger and the receivable-unreceived report, exported to .xlsx.
+operations data, and five reports: the projects-under-management list, the
+operations analysis ledger, the receivable-unreceived report, the arrears
+trend and the payment reminders, exported to .xlsx, printed or shown as charts.
 .
 Includes ops-report for scheduled reports and ops-demo-data for a demo
 database.")

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the client, creates the embedded demo database (once) and starts the client on it.
+# Installs what is missing, builds every program (the client, ops-report, ops-demo-data and the SQLite extension),
+# creates the embedded demo database (once) and starts the client on it.
 # On a desktop the client opens as usual (log in as 1001/1001, see docs/guide.md); the script ends with the client.
 # Without a display (a server, a container, CI) there is nothing to show the client on: the script then starts it on
 # a virtual display (Xvfb), saves a picture of it as build/demo/demo-screenshot.png, stops it and exits.
@@ -8,8 +9,9 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${OPS_BUILD_DIR:-$here/build}"
 
 bash "$here/scripts/install-deps.sh"
-cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build "$build" -j"$(nproc)" --target ops-client ops-demo-data
+# configured as scripts/test.sh configures it, so that the tests' build reuses everything built here
+cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOPS_WERROR=ON
+cmake --build "$build" -j"$(nproc)" --target ops-client ops-report ops-demo-data ops_sqlite
 
 demo="$build/demo"
 mkdir -p "$demo/config/物业管理Tessel2011"

@@ -100,6 +100,19 @@ int setSuperUserPassword(bool system)
 
 } // namespace
 
+std::optional<int> refuseWithoutDisplay(int argc, char **argv)
+{
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        if (!qEnvironmentVariableIsEmpty(name))
+            return std::nullopt;
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0)
+            return std::nullopt;
+    print(stderr, QStringLiteral("ops-client：没有找到图形显示（DISPLAY 和 WAYLAND_DISPLAY 都没有设置），无法打开窗口。\n"
+                                 "请在桌面上启动，或通过 ssh -X 连接；不需要窗口的报表可用 ops-report。\n"));
+    return 1;
+}
+
 std::optional<int> runTerminalCommand(int argc, char **argv)
 {
     if (argc < 2)

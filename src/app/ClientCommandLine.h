@@ -9,4 +9,8 @@ namespace client {
 // to start. Needs no display.
 std::optional<int> runTerminalCommand(int argc, char **argv);
 
+// The exit code, with a message on the terminal, when there is no display to open a window on (no
+// DISPLAY, WAYLAND_DISPLAY, QT_QPA_PLATFORM nor -platform): Qt would abort with a message of its own.
+std::optional<int> refuseWithoutDisplay(int argc, char **argv);
+
 } // namespace client

@@ -1,7 +1,9 @@
 #include "demo/DemoData.h"
 
 #include "db/DbError.h"
+#include "spreadsheet/OutputFile.h"
 #include "ui/ConsoleText.h"
+#include "ui/LocalPath.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -11,6 +13,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "OpsVersion.h"
 
@@ -64,17 +69,62 @@ QString placeProblem(const QString &path)
     return QString();
 }
 
+// Builds the database in a temporary file beside the target and renames it over the target when it
+// is complete: a failed generation leaves an existing file as it was. What is not a regular file (a
+// device, a pipe, a folder) is refused; a symbolic link is replaced, never followed.
+demo::TableCounts writeDatabaseFile(const QString &target, const demo::DemoSpec &spec)
+{
+    const QByteArray targetBytes = ui::encodeLocalPath(target);
+    struct stat old {};
+    const bool replacing = ::lstat(targetBytes.constData(), &old) == 0 && S_ISREG(old.st_mode);
+    output::PendingFile file(target, QStringLiteral(".~ops-demo-"), QStringLiteral(".db"));   // throws FileError
+    const QByteArray temp = ui::encodeLocalPath(file.path());
+    const QByteArray tempWal = temp + QByteArray("-wal"), tempShm = temp + QByteArray("-shm");
+    const auto removeTempLogs = [&] {
+        ::unlink(tempWal.constData());
+        ::unlink(tempShm.constData());
+    };
+    demo::TableCounts counts;
+    try {
+        counts = demo::createDemoDatabase(file.path(), spec);
+    } catch (...) {
+        removeTempLogs();
+        throw;
+    }
+    // the last connection has closed: the log is in the file, nothing of it is left beside it
+    struct stat wal {};
+    if (::stat(tempWal.constData(), &wal) == 0 && wal.st_size > 0) {
+        removeTempLogs();
+        throw output::FileError{QStringLiteral("数据库日志未能写回数据库文件")};
+    }
+    removeTempLogs();
+    if (replacing)
+        ::chmod(temp.constData(), old.st_mode & 07777);   // a replaced file keeps its mode
+    // an old log beside the target belongs to the old file
+    for (const char *suffix : {"-wal", "-shm"}) {
+        const QByteArray log = targetBytes + QByteArray(suffix);
+        struct stat st {};
+        if (::lstat(log.constData(), &st) == 0 && S_ISREG(st.st_mode))
+            ::unlink(log.constData());
+    }
+    file.commit();
+    return counts;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    output::removePendingFilesOnSignals();
     QCoreApplication::setApplicationName(QStringLiteral("ops-demo-data"));
     QCoreApplication::setApplicationVersion(QStringLiteral(OPS_VERSION));
     QCommandLineParser p;
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("显示本说明。"));
     const QCommandLineOption version(QStringLiteral("version"), QStringLiteral("显示版本。"));
-    const QCommandLineOption out(QStringLiteral("out"), QStringLiteral("要生成的数据库文件（已有的同名文件被替换）。"),
+    const QCommandLineOption out(QStringLiteral("out"),
+                                 QStringLiteral("要生成的数据库文件：先写到同一文件夹中的临时文件，完整后才替换同名的普通文件\n"
+                                                "（生成失败时原文件不变；不是普通文件的，如设备、管道、文件夹，不予替换）。"),
                                  QStringLiteral("文件"));
     const QCommandLineOption scale(QStringLiteral("scale"),
                                    QStringLiteral("规模：demo（默认）、small（10 个管理处）、medium（100 个管理处，约 2,000 个客户）、\n"
@@ -90,7 +140,7 @@ int main(int argc, char **argv)
     const QList<QCommandLineOption> options{help, version, out, server, scale, seed};
     p.addOptions(options);
     if (!p.parse(QCoreApplication::arguments()))
-        return refuse(p.errorText(), 2);
+        return refuse(ui::commandLineError(p), 2);
     if (p.isSet(help)) {
         print(stdout, usage(options));
         return 0;
@@ -119,13 +169,15 @@ int main(int argc, char **argv)
     QElapsedTimer timer;
     timer.start();
     try {
-        const demo::TableCounts counts =
-            connection.isEmpty() ? demo::createDemoDatabase(file, *spec) : demo::fillServerDatabase(connection, *spec);
+        const demo::TableCounts counts = connection.isEmpty() ? writeDatabaseFile(output::absolutePath(file), *spec)
+                                                              : demo::fillServerDatabase(connection, *spec);
         for (const auto &[table, rows] : counts)
             print(stdout, QStringLiteral("%1  %2\n").arg(rows, 10).arg(table));
     } catch (const db::DbError &e) {
         return refuse(QStringLiteral("无法写入“") + (connection.isEmpty() ? file : QStringLiteral("--db 指定的数据库")) +
                           QStringLiteral("”：") + e.description(), 1);
+    } catch (const output::FileError &e) {
+        return refuse(QStringLiteral("无法写入“") + output::absolutePath(file) + QStringLiteral("”：") + e.reason, 1);
     }
     if (connection.isEmpty())
         print(stdout, QStringLiteral("演示数据库已写入 %1（%2 秒）\n").arg(file).arg(timer.elapsed() / 1000.0, 0, 'f', 1));

@@ -215,6 +215,8 @@ int run(const QStringList &arguments)
             throw refused(e);
         } catch (const reports::ReportRefused &e) {
             throw ToolError{Usage, e.message};
+        } catch (const reports::ReportNothingToSend &e) {
+            throw ToolError{reporttool::NothingToSend, e.message};
         }
     }();
     QString written, note;
@@ -237,6 +239,8 @@ int run(const QStringList &arguments)
         }
     } catch (const reports::ReportInputError &e) {
         throw refused(e);
+    } catch (const reports::ReportNothingToSend &e) {
+        throw ToolError{reporttool::NothingToSend, e.message};
     } catch (const db::DbError &e) {
         throw databaseFailed(dbFile, e);
     }
@@ -256,9 +260,18 @@ public:
         if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
             return;
         m_dir.emplace(QDir::tempPath() + QStringLiteral("/ops-report-XXXXXX"));   // made 0700
-        if (m_dir->isValid())
+        if (m_dir->isValid()) {
             qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_dir->path()));
+            output::removeFolderOnSignals(m_dir->path());   // a run stopped by a signal leaves it behind otherwise
+        }
     }
+    ~RuntimeFolder()
+    {
+        if (m_dir)
+            output::removeFolderOnSignals(QString());
+    }
+    RuntimeFolder(const RuntimeFolder &) = delete;
+    RuntimeFolder &operator=(const RuntimeFolder &) = delete;
 
 private:
     std::optional<QTemporaryDir> m_dir;

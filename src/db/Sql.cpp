@@ -16,6 +16,7 @@ std::atomic<quint64> g_statements{0};
 std::atomic<long long> g_delayUs{0};
 std::atomic<int> g_sliceSize{2000};
 std::atomic<bool> g_refuseUntypedNulls{false};
+std::atomic<int> g_mostBound{0};
 
 void countStatement()
 {
@@ -50,6 +51,8 @@ void checkStatement(Connection &c, const QVariantList &params)
 {
     if (!c.isOpen())
         throw DbError(DbError::NotOpen, QStringLiteral("对象关闭时，不允许操作。"));
+    for (int most = g_mostBound.load(); params.size() > most && !g_mostBound.compare_exchange_weak(most, int(params.size()));) {
+    }
     if (params.size() > kMaxBoundValues)
         throw DbError(DbError::TooManyParameters,
                       QStringLiteral("语句的参数太多：%1 个，数据库最多接受 %2 个。请减少参数后重新发送。")
@@ -373,7 +376,8 @@ void setInListSliceSize(int size)
 
 QList<QStringList> inListSlices(const QStringList &values, int otherValues)
 {
-    const int size = qMax(1, qMin(inListSliceSize(), kMaxBoundValues - otherValues));
+    // the slice and the statement's other values together within the slice size
+    const int size = qMax(1, qMin(inListSliceSize(), kMaxBoundValues) - otherValues);
     QList<QStringList> out;
     for (qsizetype i = 0; i < values.size(); i += size)
         out << values.mid(i, size);
@@ -408,12 +412,14 @@ StatementStats statementStats()
 {
     StatementStats s;
     s.statements = g_statements.load();
+    s.mostBoundValues = g_mostBound.load();
     return s;
 }
 
 void resetStatementStats()
 {
     g_statements.store(0);
+    g_mostBound.store(0);
 }
 
 void setRoundTripDelay(std::chrono::microseconds delay)

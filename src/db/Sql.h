@@ -125,13 +125,12 @@ QVariantList toVariantList(const QStringList &values);
 // throws DbError::TooManyParameters before it is sent.
 constexpr int kMaxBoundValues = 2097;
 
-// Longest In (...) list bound in one statement (2,000, which leaves room for the statement's other
-// values); longer lists are sent in slices.
+// Longest In (...) list bound in one statement (2,000); longer lists are sent in slices.
 int inListSliceSize();
 // Changes the slice size (tests make it small to run the sliced paths on small fixtures).
 void setInListSliceSize(int size);
 // The list cut into slices, in order, each short enough that with `otherValues` more bound values
-// the statement stays within kMaxBoundValues (one empty slice for an empty list).
+// the statement binds at most inListSliceSize() values (one empty slice for an empty list).
 QList<QStringList> inListSlices(const QStringList &values, int otherValues = 0);
 
 // The texts of `column` in `table`, exactly as stored, that equal one of `values` by the database's
@@ -141,6 +140,7 @@ QStringList matchingTexts(Connection &c, const QString &table, const QString &co
 // ---- statement counting and the round-trip model ----
 struct StatementStats {
     quint64 statements = 0;
+    int mostBoundValues = 0;   // the most values one statement bound
 };
 StatementStats statementStats();
 void resetStatementStats();

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTextBrowser>
@@ -53,7 +54,21 @@ GuideWindow::GuideWindow(QWidget *parent) : QWidget(parent)
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_browser, 1);
     layout->addLayout(buttons);
-    resize(900, 640);
+    resize(sizeHint());
+}
+
+QSize GuideWindow::sizeHint() const
+{
+    QSize want(900, 640);
+    for (const QWidget *p = parentWidget(); p; p = p->parentWidget())
+        if (const auto *area = qobject_cast<const QMdiArea *>(p)) {
+            // less the child's frame and title bar
+            const QSize room = area->viewport()->size() - QSize(20, 40);
+            if (room.width() > 0 && room.height() > 0)
+                want = want.boundedTo(room);
+            break;
+        }
+    return want.expandedTo(QSize(400, 300));
 }
 
 void GuideWindow::closeWindow()

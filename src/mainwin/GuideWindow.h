@@ -15,6 +15,9 @@ public:
     // (../share/doc/ops-client/guide.md); empty when neither exists.
     static QString locateGuide(const QString &programDir);
     QTextBrowser *browser() const { return m_browser; }
+    // A size to read at, within the main window's work area when that is smaller: the work area
+    // gives a child the size it hints.
+    QSize sizeHint() const override;
 
 private:
     void closeWindow();

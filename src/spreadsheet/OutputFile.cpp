@@ -41,6 +41,10 @@ int registerPending(const QByteArray &path)
     return -1;
 }
 
+// An empty folder of the process's own (a private runtime folder), removed after the files.
+char g_folder[kPathMax];
+std::atomic<int> g_folderSet{0};
+
 void unregisterPending(int slot)
 {
     if (slot >= 0)
@@ -52,6 +56,8 @@ extern "C" void removePendingAndEnd(int sig)
     for (int i = 0; i < kSlots; ++i)
         if (g_used[i].load() == 1)
             ::unlink(g_paths[i]);
+    if (g_folderSet.load() == 1)
+        ::rmdir(g_folder);   // only when empty: nothing else of ours is lost
     ::signal(sig, SIG_DFL);
     ::raise(sig);
 }
@@ -243,6 +249,16 @@ void removePendingFilesOnSignals()
             continue;
         ::sigaction(sig, &sa, nullptr);
     }
+}
+
+void removeFolderOnSignals(const QString &folder)
+{
+    g_folderSet.store(0);
+    const QByteArray bytes = ui::encodeLocalPath(folder);
+    if (folder.isEmpty() || bytes.size() >= kPathMax)
+        return;
+    std::memcpy(g_folder, bytes.constData(), size_t(bytes.size()) + 1);
+    g_folderSet.store(1);
 }
 
 } // namespace output

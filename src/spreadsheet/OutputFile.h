@@ -71,6 +71,9 @@ QString writeOutputFile(const QString &target, const QByteArray &content);
 // the process as the signal would have.
 void removePendingFilesOnSignals();
 
+// The same signals also remove this folder, when it is empty (an empty text forgets it).
+void removeFolderOnSignals(const QString &folder);
+
 // The system's text for an errno value.
 QString systemReason(int errnum);
 

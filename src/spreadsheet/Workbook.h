@@ -38,7 +38,7 @@ struct ChartSeries {
     quint32 rgb = 0xFFFFFFFFu;   // 0xRRGGBB; the default is the reader's own colour
     // What the ranges hold now, stored in the chart for readers that draw without recalculating.
     // Needed where a range holds formulas: the writer would store 0 for each of their cells.
-    // Empty: the writer reads the cells.
+    // Empty: the writer reads the cells. A NaN is a point without a figure (a gap, not 0).
     QVector<double> cachedValues = {};
     QStringList cachedCategories = {};
 };

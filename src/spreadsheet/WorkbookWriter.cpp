@@ -2,6 +2,7 @@
 
 #include "spreadsheet/OutputFile.h"
 #include "ui/LocalPath.h"
+#include "ui/Platform.h"
 
 #include <QFileInfo>
 
@@ -25,6 +26,32 @@ lxw_format_alignments toLxw(HAlign a)
     case HAlign::General: break;
     }
     return LXW_ALIGN_NONE;
+}
+
+// The library's failures in the program's language; the system's reason is added where there is one.
+QString libraryReason(lxw_error e)
+{
+    switch (e) {
+    case LXW_ERROR_MEMORY_MALLOC_FAILED:
+        return QStringLiteral("内存不足");
+    case LXW_ERROR_CREATING_XLSX_FILE:
+        return QStringLiteral("无法创建文件");
+    case LXW_ERROR_CREATING_TMPFILE:
+        return QStringLiteral("无法创建临时文件");
+    case LXW_ERROR_READING_TMPFILE:
+        return QStringLiteral("无法读取临时文件");
+    case LXW_ERROR_ZIP_FILE_OPERATION:
+    case LXW_ERROR_ZIP_FILE_ADD:
+        return QStringLiteral("写入失败");
+    case LXW_ERROR_ZIP_CLOSE:
+        return QStringLiteral("无法完成文件");
+    case LXW_ERROR_ZIP_PARAMETER_ERROR:
+    case LXW_ERROR_ZIP_BAD_ZIP_FILE:
+    case LXW_ERROR_ZIP_INTERNAL_ERROR:
+        return QStringLiteral("压缩时出错");
+    default:
+        return QStringLiteral("电子表程序库错误 %1").arg(int(e));
+    }
 }
 
 } // namespace
@@ -186,7 +213,8 @@ public:
         const QByteArray f = formula.toUtf8();
         const lxw_row_t r = lxw_row_t(row - 1);
         const lxw_col_t c = lxw_col_t(col - 1);
-        if (value.kind == CellContent::Text)
+        // a formula without a figure (a blank rate) keeps an empty value, not a 0
+        if (value.kind == CellContent::Text || value.kind == CellContent::Empty)
             check(worksheet_write_formula_str(m_ws, r, c, f.constData(), fmt, value.text.toUtf8().constData()),
                   cellName(row, col));
         else
@@ -227,15 +255,20 @@ public:
 
     void close()
     {
-        errno = 0;
-        const lxw_error e = workbook_close(m_wb);   // frees the workbook whatever the outcome
-        const int systemError = errno;   // the library's text for a full disk is only "ZIP_ERRNO"
+        lxw_error e;
+        int systemError = 0;   // the library's text for a full disk is only "ZIP_ERRNO"
+        {
+            const platform::QuietStandardError quiet;   // the library prints its failure in English
+            errno = 0;
+            e = workbook_close(m_wb);   // frees the workbook whatever the outcome
+            systemError = errno;
+        }
         m_wb = nullptr;
         if (e == LXW_NO_ERROR)
             return;
         // the file that was not completed is the caller's pending file, which removes it
         throw SpreadsheetError(QStringLiteral("无法保存电子表 ") + m_target + QStringLiteral("：")
-                               + QString::fromUtf8(lxw_strerror(e))
+                               + libraryReason(e)
                                + (systemError ? QStringLiteral("（") + QString::fromLocal8Bit(std::strerror(systemError))
                                                     + QStringLiteral("）")
                                               : QString()));
@@ -279,7 +312,11 @@ private:
             chart_series_set_name(series, keep(s.name));
         if (!s.cachedValues.isEmpty())
             storeCache(series->values, s.cachedValues.size(), [&](lxw_series_data_point *p, int i) {
-                p->number = s.cachedValues.at(i);
+                // no figure (NaN): a gap, which a viewer draws as nothing rather than as 0
+                if (std::isnan(s.cachedValues.at(i)))
+                    p->no_data = LXW_TRUE;
+                else
+                    p->number = s.cachedValues.at(i);
             });
         if (!s.cachedCategories.isEmpty() && series->categories)
             storeCache(series->categories, s.cachedCategories.size(), [&](lxw_series_data_point *p, int i) {
@@ -328,7 +365,7 @@ private:
     void check(lxw_error e, const QString &what) const
     {
         if (e != LXW_NO_ERROR)
-            throw SpreadsheetError(what + QStringLiteral("：") + QString::fromUtf8(lxw_strerror(e)));
+            throw SpreadsheetError(what + QStringLiteral("：") + libraryReason(e));
     }
 
     QString m_path, m_target;

@@ -1,5 +1,8 @@
 #include "ui/ConsoleText.h"
 
+#include <QCommandLineParser>
+#include <QRegularExpression>
+
 namespace ui {
 
 namespace {
@@ -44,6 +47,24 @@ QString optionTable(const QList<QPair<QString, QString>> &rows, int indent, int 
             out += margin + QString(widest + gap, QLatin1Char(' ')) + lines.at(i) + QLatin1Char('\n');
     }
     return out;
+}
+
+QString commandLineError(const QCommandLineParser &parser)
+{
+    QStringList unknown;
+    for (const QString &name : parser.unknownOptionNames())
+        unknown << (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
+    if (!unknown.isEmpty())
+        return QStringLiteral("未知的选项：") + unknown.join(QStringLiteral("、")) + QStringLiteral("（--help 列出全部选项）");
+    // the parser's other refusals name the option in its own words
+    static const QRegularExpression missing(QStringLiteral("^Missing value after '(.*)'\\.$"));
+    static const QRegularExpression unexpected(QStringLiteral("^Unexpected value after '(.*)'\\.$"));
+    const QString text = parser.errorText();
+    if (const QRegularExpressionMatch m = missing.match(text); m.hasMatch())
+        return QStringLiteral("选项 ") + m.captured(1) + QStringLiteral(" 缺少值");
+    if (const QRegularExpressionMatch m = unexpected.match(text); m.hasMatch())
+        return QStringLiteral("选项 ") + m.captured(1) + QStringLiteral(" 不接受值");
+    return QStringLiteral("命令行无效：") + text;
 }
 
 } // namespace ui

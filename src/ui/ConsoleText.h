@@ -5,7 +5,12 @@
 #include <QPair>
 #include <QString>
 
+class QCommandLineParser;
+
 namespace ui {
+
+// Why the parser refused the command line, in Chinese (Qt gives it in English).
+QString commandLineError(const QCommandLineParser &parser);
 
 // Columns the text takes on a terminal: two for East Asian wide and full-width characters, one else.
 int displayWidth(const QString &text);

@@ -140,4 +140,31 @@ int writeStandardOutput(const QByteArray &data)
 #endif
 }
 
+QuietStandardError::QuietStandardError()
+{
+#ifdef Q_OS_UNIX
+    std::fflush(stderr);
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (null < 0)
+        return;
+    m_saved = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+    if (m_saved >= 0 && ::dup2(null, STDERR_FILENO) < 0) {
+        ::close(m_saved);
+        m_saved = -1;
+    }
+    ::close(null);
+#endif
+}
+
+QuietStandardError::~QuietStandardError()
+{
+#ifdef Q_OS_UNIX
+    if (m_saved < 0)
+        return;
+    std::fflush(stderr);
+    ::dup2(m_saved, STDERR_FILENO);
+    ::close(m_saved);
+#endif
+}
+
 } // namespace platform

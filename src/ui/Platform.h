@@ -28,4 +28,17 @@ bool holdStandardDescriptors();
 // then). 0, or the system's error number.
 int writeStandardOutput(const QByteArray &data);
 
+// While it lives, what a library prints on standard error on its own (in English, beside the
+// program's message) goes to the null device.
+class QuietStandardError {
+public:
+    QuietStandardError();
+    ~QuietStandardError();
+    QuietStandardError(const QuietStandardError &) = delete;
+    QuietStandardError &operator=(const QuietStandardError &) = delete;
+
+private:
+    int m_saved = -1;
+};
+
 } // namespace platform

@@ -481,11 +481,17 @@ TEST_F(ChartReports, ExportAddsAChartSheetWhoseSeriesReadTheReportSheet)
                     // an empty report cell reads as no value, which the chart draws as 0
                     EXPECT_NEAR(read.at(i).toDouble(0), expected, 1e-9) << "value " << i;
                 }
-                // what a viewer that does not recalculate draws: the stored values, equal to the cells
+                // what a viewer that does not recalculate draws: the stored values, equal to the cells; a
+                // blank rate is no figure, stored as a gap
                 const QJsonArray cache = s[QStringLiteral("cache")].toArray();
                 ASSERT_EQ(cache.size(), read.size());
-                for (int i = 0; i < read.size(); ++i)
-                    EXPECT_NEAR(cache.at(i).toDouble(-1), read.at(i).toDouble(0), 1e-9) << "stored value " << i;
+                for (int i = 0; i < read.size(); ++i) {
+                    if (panel.series.at(j).isMissing(i)) {
+                        EXPECT_TRUE(cache.at(i).isNull()) << "stored value " << i;
+                    } else {
+                        EXPECT_NEAR(cache.at(i).toDouble(-1), read.at(i).toDouble(0), 1e-9) << "stored value " << i;
+                    }
+                }
                 const QVector<QJsonValue> names = reader.readRange(s[QStringLiteral("categories")].toString(), false);
                 ASSERT_EQ(names.size(), panel.categories.size());
                 for (int i = 0; i < names.size(); ++i)
@@ -509,8 +515,14 @@ TEST_F(ChartReports, ExportAddsAChartSheetWhoseSeriesReadTheReportSheet)
                 continue;   // names
             SCOPED_TRACE(it.key().toStdString());
             ++figures;
-            EXPECT_NEAR(cell[QStringLiteral("value")].toDouble(-1),
-                        reader.evaluate(cell[QStringLiteral("formula")].toString()).toDouble(0), 1e-9);
+            const QJsonValue source = reader.evaluate(cell[QStringLiteral("formula")].toString());
+            // a blank report cell (a rate with nothing billed) gives no value, not 0
+            if (!source.isDouble()) {
+                EXPECT_TRUE(cell[QStringLiteral("value")].isNull() || cell[QStringLiteral("value")].toString().isEmpty())
+                    << cell[QStringLiteral("value")].toDouble();
+            } else {
+                EXPECT_NEAR(cell[QStringLiteral("value")].toDouble(-1), source.toDouble(0), 1e-9);
+            }
             EXPECT_EQ(cell[QStringLiteral("format")].toString(), expectedFormat);
         }
         EXPECT_GT(figures, 0);

@@ -1,9 +1,18 @@
 // The charts read from small hand-made grids: which cells feed which series.
+#include "XlsxReadBack.h"
+
 #include "db/Values.h"
+#include "reports/ledger/LedgerEngine.h"
 #include "reports/output/ReportChart.h"
 #include "reports/receivables/UnreceivedChart.h"
 #include "reports/ledger/LedgerChart.h"
 #include "reports/list/ProjectListChart.h"
+#include "reports/output/ReportChartSheet.h"
+#include "spreadsheet/Workbook.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -195,4 +204,47 @@ TEST(ChartSeries, AProjectIsNamedOneWayOnTheAxisAndInTheTip)
     for (int i = 0; i < 2; ++i)
         EXPECT_TRUE(reports::chartValueText(panel, 0, i).startsWith(reports::chartCategoryLabels(panel).at(i) + QLatin1Char('\n')))
             << reports::chartValueText(panel, 0, i).toStdString();
+}
+
+TEST(ChartSeries, ABlankRateIsNoFigureInTheWorkbooksChartNorInItsTable)
+{
+    const ui::GridData g = table(1, 16, {
+        {{0, "1"}, {1, "住宅"}, {3, "甲园(在管)"}, {4, "85.05%"}, {5, "1000.00"}, {6, "850.50"}},
+        {{0, "2"}, {1, "商业"}, {3, "乙苑(在管)"}, {4, ""}, {5, ""}, {6, ""}},   // nothing billed: no rate
+        {{0, "3"}, {1, "住宅"}, {3, "丙府(撤管)"}, {4, "0.00%"}, {5, "3000.00"}},
+        {{1, "合计"}, {5, "4000.00"}, {6, "850.50"}},
+    });
+    reports::LedgerPeriod p;
+    p.year = 2024;
+    p.fromMonth = QStringLiteral("01");
+    p.toMonth = QStringLiteral("06");
+    const reports::ReportChart chart = reports::ledgerChart(g, p);
+    ASSERT_TRUE(chart.panels.at(0).series.at(0).isMissing(1));
+
+    QTemporaryDir dir;
+    sheet::Workbook wb(QStringLiteral("台账"));
+    for (int r = 0; r < g.rows(); ++r)
+        for (int c = 0; c < g.cols(); ++c)
+            wb.setCell(r + 1, c + 1, g.text(r, c));
+    reports::addReportChartSheet(wb, chart, wb.sheetName(), 1);
+    const QString file = wb.saveAs(dir.filePath(QStringLiteral("rates.xlsx")));
+    const QJsonObject book = testing_support::readWorkbook(
+        file, qEnvironmentVariable("OPS_SOURCE_DIR") + QStringLiteral("/tests/charts/read_chart.py"));
+    ASSERT_FALSE(book.isEmpty());
+    // what a viewer that does not recalculate draws: 85.05 %, a gap, 0 %
+    const QJsonArray cache = book[QStringLiteral("charts")][0][QStringLiteral("series")][0][QStringLiteral("cache")].toArray();
+    ASSERT_EQ(cache.size(), 3);
+    EXPECT_NEAR(cache.at(0).toDouble(-1), 0.8505, 1e-9);
+    EXPECT_TRUE(cache.at(1).isNull()) << cache.at(1).toDouble();
+    EXPECT_EQ(cache.at(2).toDouble(-1), 0.0);
+    // the chart sheet's table: the blank rate's formula holds no value; the others theirs
+    const QJsonObject table = book[QStringLiteral("sheets")][QStringLiteral("cells")][reports::chartSheetName()].toObject();
+    QStringList rates;
+    for (auto it = table.begin(); it != table.end(); ++it) {
+        const QJsonObject cell = it.value().toObject();
+        if (it.key().startsWith(QLatin1Char('B')) && cell[QStringLiteral("formula")].toString().contains(QStringLiteral("$E$")))
+            rates << it.key() + QLatin1Char('=') + cell[QStringLiteral("value")].toVariant().toString();
+    }
+    rates.sort();
+    EXPECT_EQ(rates, (QStringList{QStringLiteral("B2=0.8505"), QStringLiteral("B3="), QStringLiteral("B4=0")}));
 }

@@ -103,14 +103,30 @@ TEST_F(ArrearsTrap, ProjectsInTheOrderGivenEachOnce)
 
 TEST_F(ArrearsTrap, StatementStaysWithinTheBoundValueLimitForLongLists)
 {
-    // 36 months and 3,000 codes: sliced so that no statement binds more than 2,000 values
+    // 36 months and 3,000 codes, 2,100 of them projects the trend lists (operations data and a
+    // property contract, nothing owed): sliced so that no statement binds more than 2,000 values
     QStringList codes = trapProjects();
     for (int i = 0; i < 3000; ++i)
         codes << QStringLiteral("X%1").arg(i);
+    QStringList projects, operations, contracts;
+    for (int i = 0; i < 2100; ++i) {
+        projects << QStringLiteral("('X%1', 'x%1', 'D1', '在管')").arg(i);
+        operations << QStringLiteral("('X%1', 'x%1', '01 住宅', '在管')").arg(i);
+        contracts << QStringLiteral("('HX%1', '01', '履行中', 'X%1', '客户', '合同', '座落', 1, '2019-01-01', '2026-12-31')").arg(i);
+    }
+    db.exec(QStringLiteral("Insert Into 设置管理处 (GYD_DH, GYD_Name, 对应部门代号, 运营状态) Values ") + projects.join(QLatin1Char(',')));
+    db.exec(QStringLiteral("Insert Into 运营_项目信息表 (管理处代号, 管理处名称, 管理处分类, 运营状态) Values ") +
+            operations.join(QLatin1Char(',')));
+    db.exec(QStringLiteral("Insert Into 合同信息 (合同编号, 合同类型, 合同状态, 区域代号, 对方单位, 合同名称, 座落, 面积, 起租日期, 终止日期) "
+                           "Values ") +
+            contracts.join(QLatin1Char(',')));
+    db::resetStatementStats();
     const ui::GridData g =
         ArrearsEngine(kWidth).run(db::MainConnection(), codes, ArrearsPeriod{CutOff{2024, QStringLiteral("06")}, 36});
-    ASSERT_EQ(g.rows(), 4);
-    EXPECT_EQ(g.text(3, g.cols() - 2), QStringLiteral("338.00"));
+    EXPECT_LE(db::statementStats().mostBoundValues, 2000);
+    EXPECT_GT(db::statementStats().mostBoundValues, 1900);   // the slices are as long as that allows
+    ASSERT_EQ(g.rows(), 2 + 2100 + 2);   // header, P1, P2, the 2,100, total
+    EXPECT_EQ(g.text(g.rows() - 1, g.cols() - 2), QStringLiteral("338.00"));
     EXPECT_EQ(g.text(0, 2), QStringLiteral("2021-07"));
 }
 

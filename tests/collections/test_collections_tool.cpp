@@ -157,13 +157,36 @@ TEST_F(ToolFixture, RemindersPdfHoldsTheNotices)
     EXPECT_TRUE(text.contains(QStringLiteral("（未登记客户名称）")));
     EXPECT_TRUE(text.contains(QStringLiteral("2024年7月17日")));   // 2 July + 15 days
     EXPECT_TRUE(text.contains(QStringLiteral("开具日期：2024年7月2日")));
-    // nobody to remind: no file, a failure
-    const QString none = file(QStringLiteral("none.pdf"));
-    EXPECT_NE(run({QStringLiteral("--report"), QStringLiteral("reminders"), QStringLiteral("--min-months"), QStringLiteral("30"),
-                   QStringLiteral("--out"), none})
-                  .exitCode,
-              0);
-    EXPECT_FALSE(QFile::exists(none));
+}
+
+TEST_F(ToolFixture, ProjectsWithoutOperationsDataAreRefusedAsTheWindowsRefuseThem)
+{
+    const struct {
+        const char *report, *message;
+    } cases[] = {{"arrears", "无项目运营信息，无法统计欠费趋势！"}, {"reminders", "无项目运营信息，无法查找欠费客户！"}};
+    for (const auto &c : cases) {
+        const ToolRun r = run({QStringLiteral("--report"), QString::fromUtf8(c.report), QStringLiteral("--projects"), QStringLiteral("P3")});
+        EXPECT_EQ(r.exitCode, 1) << c.report;
+        EXPECT_TRUE(QString::fromUtf8(r.err).contains(QString::fromUtf8(c.message))) << r.err.toStdString();
+        EXPECT_TRUE(r.out.isEmpty()) << c.report;
+    }
+}
+
+TEST_F(ToolFixture, NobodyToRemindIsOneStatusInEveryFormat)
+{
+    const QStringList nobody{QStringLiteral("--report"), QStringLiteral("reminders"), QStringLiteral("--min-months"), QStringLiteral("30")};
+    for (const QString &format : {QStringLiteral("pdf"), QStringLiteral("xlsx"), QStringLiteral("csv"), QString()}) {
+        SCOPED_TRACE(format.toStdString());
+        const QString target = file(QStringLiteral("none.") + format);
+        const ToolRun r = run(format.isEmpty() ? nobody : nobody + QStringList{QStringLiteral("--out"), target});
+        EXPECT_EQ(r.exitCode, 5) << r.err.toStdString();
+        EXPECT_TRUE(QString::fromUtf8(r.err).contains(QStringLiteral("没有符合条件的欠费客户"))) << r.err.toStdString();
+        EXPECT_TRUE(r.out.isEmpty());
+        EXPECT_FALSE(QFile::exists(target));
+    }
+    // the help says what the status means
+    const ToolRun help = runReportTool({QStringLiteral("--help")});
+    EXPECT_TRUE(QString::fromUtf8(help.out).contains(QStringLiteral("5 催缴通知单没有符合条件的欠费客户"))) << help.out.toStdString();
 }
 
 TEST_F(ToolFixture, EachReportsCsvFileIsOneByteOrderMarkThenCrLfLines)

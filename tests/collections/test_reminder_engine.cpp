@@ -158,6 +158,53 @@ TEST_F(ReminderTrap, NoticesShowTheLinesAsTheyAreWhenPrinted)
     EXPECT_EQ(notices.at(1).entry.customer, QStringLiteral("乙公司"));
 }
 
+TEST_F(ReminderTrap, ANoticeRoundsItsSumOnceAsTheRegisterDoes)
+{
+    // amounts of four decimals, as the server's money keeps them: 85.37 m² × 2.35 = 200.6195 a month
+    addContract(db, QStringLiteral("HT-A7"), QStringLiteral("P1"), QStringLiteral("戊公司"));
+    for (int m = 1; m <= 6; ++m)
+        for (int twice = 0; twice < 2; ++twice)
+            addLine(db, QStringLiteral("HT-A7"), QStringLiteral("20240%1").arg(m), 200.6195);
+    // two lines under a cent each make one cent
+    addContract(db, QStringLiteral("HT-A8"), QStringLiteral("P1"), QStringLiteral("己公司"));
+    addLine(db, QStringLiteral("HT-A8"), QStringLiteral("202403"), 0.004);
+    addLine(db, QStringLiteral("HT-A8"), QStringLiteral("202403"), 0.004);
+
+    const QVector<ReminderEntry> entries = select(1, 0.01);
+    const ui::GridData unrec = reports::UnreceivedEngine(kWidth).run(db::MainConnection(), trapProjects(), kJune);
+    EXPECT_EQ(entryDebts(entries), receivableDebtors(unrec));
+    const auto key = [](const ReminderEntry &e) { return QString(e.projectCode + QLatin1Char('|') + e.customer); };
+    QHash<QString, ReminderEntry> registered;
+    for (const ReminderEntry &e : entries)
+        registered.insert(key(e), e);
+    ASSERT_EQ(db::format2(registered.value(QStringLiteral("P1|戊公司")).amount()), QStringLiteral("2407.43"));
+    ASSERT_EQ(registered.value(QStringLiteral("P1|己公司")).cents, 1);
+
+    QHash<QString, reports::ReminderNotice> notices;
+    for (const reports::ReminderNotice &n : reports::reminderNotices(db::MainConnection(), entries, kJune))
+        notices.insert(key(n.entry), n);
+    EXPECT_EQ(notices.size(), entries.size());   // every customer of the register gets a notice
+    for (const ReminderEntry &e : entries) {
+        SCOPED_TRACE(key(e).toStdString());
+        ASSERT_TRUE(notices.contains(key(e)));
+        EXPECT_EQ(notices.value(key(e)).entry.cents, e.cents);
+        EXPECT_EQ(notices.value(key(e)).entry.monthsOwed, e.monthsOwed);
+    }
+    EXPECT_EQ(notices.value(QStringLiteral("P1|戊公司")).lines.size(), 12);
+    EXPECT_EQ(notices.value(QStringLiteral("P1|戊公司")).lines.at(0).cents, 20062);   // each line shown to the cent
+}
+
+TEST_F(ReminderTrap, ANoticeNamesTheMonthsItListsButDoesNotCount)
+{
+    QHash<QString, reports::ReminderNotice> notices;
+    for (const reports::ReminderNotice &n : reports::reminderNotices(db::MainConnection(), select(1, 0.01), kJune))
+        notices.insert(n.entry.projectCode + QLatin1Char('|') + n.entry.customer, n);
+    // 甲公司: 202401 owed, 202405 only a credit
+    EXPECT_EQ(notices.value(QStringLiteral("P1|甲公司")).settledMonths, QStringList{QStringLiteral("202405")});
+    EXPECT_EQ(notices.value(QStringLiteral("P1|甲公司")).entry.monthsOwed, 1);
+    EXPECT_EQ(notices.value(QStringLiteral("P1|乙公司")).settledMonths, QStringList());
+}
+
 TEST_F(ReminderTrap, RegisterHasTheIssuedColumnsAndRoundTrips)
 {
     const QVector<ReminderEntry> entries = select(1, 0.01);
@@ -205,12 +252,12 @@ TEST(ReminderDemo, EveryDebtorOfTheReceivableReportGetsANoticeOfItsFigure)
         const QVector<ReminderEntry> all = reports::selectReminders(db::MainConnection(), codes, cut, ReminderFilter{1, 0.01});
         EXPECT_EQ(entryDebts(all), receivableDebtors(unrec));
         EXPECT_GT(all.size(), 10);
-        // the notices' lines add up to the same figures
-        for (const reports::ReminderNotice &n : reports::reminderNotices(db::MainConnection(), all, cut)) {
-            qint64 sum = 0;
-            for (const reports::NoticeLine &l : n.lines)
-                sum += l.cents;
-            EXPECT_EQ(sum, n.entry.cents);
+        // the notices carry the register's figures
+        const QVector<reports::ReminderNotice> notices = reports::reminderNotices(db::MainConnection(), all, cut);
+        ASSERT_EQ(notices.size(), all.size());
+        for (int i = 0; i < notices.size(); ++i) {
+            EXPECT_EQ(notices.at(i).entry.cents, all.at(i).cents);
+            EXPECT_EQ(notices.at(i).entry.monthsOwed, all.at(i).monthsOwed);
         }
         // the filters only narrow
         const QVector<ReminderEntry> three = reports::selectReminders(db::MainConnection(), codes, cut, ReminderFilter{});

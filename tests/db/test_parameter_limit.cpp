@@ -347,6 +347,7 @@ TEST(ParameterLimit, SlicesLeaveRoomForTheStatementsOtherValues)
     };
     const Case cases[] = {
         {2000, 4100, 0, {2000, 2000, 100}},
+        {2000, 2100, 74, {1926, 174}},   // 36 months of a trend and two dates beside the codes
         {kMaxBoundValues, 2101, 0, {2097, 4}},
         {kMaxBoundValues, 2101, 3, {2094, 7}},
         {3, 7, 0, {3, 3, 1}},

@@ -1,15 +1,21 @@
 // ops-demo-data --db: the demo data written through the database layer into a database that has the
 // tables (the way it fills a SQL Server database), row for row the data of the demo file.
+#include "FileSizeLimit.h"
+
 #include "db/Schema.h"
 #include "db/Sql.h"
 #include "demo/DemoData.h"
 #include "demo/TableWriter.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -95,4 +101,68 @@ TEST(DemoFill, TheToolTakesAConnectionString)
                       dir.filePath(QStringLiteral("x.db"))});
     ASSERT_TRUE(both.waitForFinished(60000));
     EXPECT_EQ(both.exitCode(), 2);
+}
+
+TEST(DemoFill, TheFileIsReplacedOnlyWhenCompleteAndOnlyWhenItIsAFile)
+{
+    QTemporaryDir dir;
+    const QString tool = qEnvironmentVariable("OPS_BINARY_DIR") + QStringLiteral("/src/app/ops-demo-data");
+    const auto runTool = [&tool](const QString &out, rlim_t sizeLimit = 0) {
+        QProcess p;
+        if (sizeLimit > 0)
+            p.setChildProcessModifier([sizeLimit] { testing_support::FileSizeLimit::applyInChild(sizeLimit); });
+        p.start(tool, {QStringLiteral("--out"), out});
+        EXPECT_TRUE(p.waitForFinished(120000));
+        return std::make_pair(p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardError()));
+    };
+    const auto contentOf = [](const QString &path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const auto lmode = [](const QString &path) {
+        struct stat st {};
+        return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode : mode_t(0);
+    };
+
+    // a named pipe (as a device would be) is refused and stays what it is
+    const QString fifo = dir.filePath(QStringLiteral("pipe.db"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const auto refused = runTool(fifo);
+    EXPECT_EQ(refused.first, 1);
+    EXPECT_TRUE(refused.second.contains(QStringLiteral("不是普通文件"))) << refused.second.toStdString();
+    EXPECT_TRUE(S_ISFIFO(lmode(fifo)));
+
+    // a failed generation (the disk fills) leaves the old file, or the link, as it was, and no temporary file
+    const QString old = dir.filePath(QStringLiteral("old.db"));
+    const QString pointed = dir.filePath(QStringLiteral("pointed.txt"));
+    const QString link = dir.filePath(QStringLiteral("link.db"));
+    for (const QString &f : {old, pointed}) {
+        QFile w(f);
+        ASSERT_TRUE(w.open(QIODevice::WriteOnly));
+        w.write("kept");
+    }
+    ASSERT_EQ(::symlink(QFile::encodeName(pointed).constData(), QFile::encodeName(link).constData()), 0);
+    for (const QString &target : {old, link}) {
+        const auto failed = runTool(target, 256 * 1024);
+        EXPECT_EQ(failed.first, 1) << failed.second.toStdString();
+        EXPECT_EQ(contentOf(target), QByteArray("kept"));
+    }
+    EXPECT_TRUE(S_ISLNK(lmode(link)));
+    QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    EXPECT_EQ(left, QStringList({QStringLiteral("link.db"), QStringLiteral("old.db"), QStringLiteral("pipe.db"),
+                                 QStringLiteral("pointed.txt")}));
+
+    // completed: the link is replaced by the database, not followed; the old file's mode is kept
+    ASSERT_EQ(::chmod(QFile::encodeName(old).constData(), 0640), 0);
+    for (const QString &target : {old, link}) {
+        const auto done = runTool(target);
+        ASSERT_EQ(done.first, 0) << done.second.toStdString();
+        EXPECT_TRUE(S_ISREG(lmode(target)));
+        EXPECT_TRUE(contentOf(target).startsWith("SQLite format 3"));
+        db::Connection c;
+        c.open(db::embeddedConnectionString(target));
+        EXPECT_GT(db::scalar(c, QStringLiteral("Select Count(*) From WYZJ")).toInt(), 1000);
+    }
+    EXPECT_EQ(lmode(old) & 07777, mode_t(0640));
+    EXPECT_EQ(contentOf(pointed), QByteArray("kept"));
 }

@@ -33,6 +33,11 @@ bool runHelpMenuItem(QMainWindow *mainWindow, QAction *item)
         QPointer<QWidget> w = sub->widget();
         EXPECT_EQ(w->objectName(), QStringLiteral("frm使用说明"));
         EXPECT_EQ(w->windowTitle(), QStringLiteral("使用说明"));
+        // a size to read at: most of the work area, or 900 × 640 where that is larger
+        const QSize area = mw->mdiArea()->viewport()->size();
+        EXPECT_GE(w->width(), qMin(900, area.width() - 20)) << w->width() << " in " << area.width();
+        EXPECT_GE(w->height(), qMin(640, area.height() - 40)) << w->height() << " in " << area.height();
+        screenshot(mw, QStringLiteral("frm使用说明"));
         auto *browser = w->findChild<QTextBrowser *>(QStringLiteral("txtGuide"));
         EXPECT_TRUE(browser && !browser->document()->isEmpty());
         click(w->findChild<QPushButton *>(QStringLiteral("cmdClose")));

@@ -86,6 +86,18 @@ TEST(Terminal, HelpPrintsTheUsageWithoutADisplay)
     EXPECT_TRUE(v.out.startsWith(QStringLiteral("ops-client ")));
 }
 
+TEST(Terminal, WithoutADisplayTheClientSaysSo)
+{
+    QTemporaryDir home;
+    // started plainly and by a launching program's hand-off alike
+    for (const QStringList &args : {QStringList(), QStringList{QStringLiteral("1001{}张三【】Provider=SQLite;Svr=x.db【】")}}) {
+        const ClientRun r = runClient(args, home);
+        EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();   // not Qt's abort
+        EXPECT_TRUE(r.err.contains(QStringLiteral("没有找到图形显示"))) << r.err.toStdString();
+        EXPECT_FALSE(r.err.contains(QStringLiteral("Reinstalling"))) << r.err.toStdString();
+    }
+}
+
 TEST(Terminal, SetSuperUserPasswordAsksTwiceAndWritesTheHash)
 {
     QTemporaryDir home;

@@ -1,5 +1,6 @@
 // A text wider than its cell in the PDF: smaller, wrapped within the cell, or cut with a visible
 // "…", never clipped silently. Read back with pdftotext -bbox: every glyph lies inside its cell.
+#include "reports/frame/GridLayout.h"
 #include "reports/output/ReportPrint.h"
 
 #include <QPageLayout>
@@ -102,4 +103,46 @@ TEST(PrintFit, ALongTextStaysWithinItsCellWrappedOrVisiblyCut)
     EXPECT_TRUE(inCell[2].endsWith(QStringLiteral("…"))) << inCell[2].toStdString();
     EXPECT_TRUE(endless.startsWith(inCell[2].chopped(1))) << inCell[2].toStdString();
     EXPECT_GE(inCell[2].size(), 40) << inCell[2].toStdString();
+}
+
+TEST(PrintFit, RowsWhoseTextsFitOneLineStayOneLineHigh)
+{
+    // columns sized to their texts as the report engines size them, more than a page holds, so that
+    // the grid prints at its smallest readable size
+    const QStringList texts{QStringLiteral("郑州市金水区花园路88号"), QStringLiteral("青岚湾花园物业服务中心"),
+                            QStringLiteral("2026-12-13"), QStringLiteral("1234567.8901"), QStringLiteral("3个月内到期")};
+    const int cols = 24, rows = 40;
+    ui::GridData g(rows + 1, cols);
+    g.setFixedRows(1);
+    for (int c = 0; c < cols; ++c)
+        g.setText(0, c, QStringLiteral("列%1").arg(c));
+    for (int r = 1; r <= rows; ++r)
+        for (int c = 0; c < cols; ++c)
+            g.setText(r, c, texts.at((r + c) % texts.size()));
+    for (int c = 0; c < cols; ++c)
+        g.setColWidth(c, 1);
+    const reports::TextWidth width = reports::fontTextWidth(reports::reportFont());
+    for (int r = 0; r <= rows; ++r)
+        reports::growColumnsToFit(g, r, width);
+
+    const reports::PrintPlan plan = reports::planPrintPages(
+        g, reports::reportPageLayout().paintRect(QPageLayout::Point).size(), reports::printHeadingPoints(), 1);
+    ASSERT_LT(plan.scale, 1.0);   // at the smallest readable size
+    for (int r = 1; r <= rows; ++r)
+        EXPECT_DOUBLE_EQ(plan.rowHeight(g, r), 15.0) << "row " << r;   // the grid's own row height
+    ASSERT_FALSE(plan.rows.isEmpty());
+    EXPECT_EQ(plan.rows.first().second - plan.rows.first().first + 1, rows);   // all on the first page's rows
+
+    // on the page every text is drawn whole on one line, within its row
+    QTemporaryDir dir;
+    const reports::PrintHeading heading{QStringLiteral("表"), {}, QDate(2024, 1, 1), 1};
+    const QString file = reports::writeReportPdf(g, heading, dir.filePath(QStringLiteral("rows.pdf")));
+    int whole = 0;
+    for (const Word &w : pdfWords(file)) {
+        if (texts.contains(w.text)) {
+            ++whole;
+            EXPECT_LE(w.y2 - w.y1, 15.0 * plan.scale + 0.5) << w.text.toStdString();
+        }
+    }
+    EXPECT_GE(whole, rows * 5);   // the first page's band at least
 }

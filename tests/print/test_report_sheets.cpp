@@ -15,6 +15,8 @@
 #include "reports/reminders/ReminderExport.h"
 #include "reports/output/ReportSheet.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
 
@@ -280,4 +282,31 @@ TEST(ReportSheets, NamesThatReadAsNumbersStayTextAndFiguresStayNumbers)
                 EXPECT_NEAR(cell.value(QStringLiteral("value")).toDouble(), e.value.toDouble(), 1e-9);
         }
     }
+}
+
+TEST(ReportSheets, TheListsTitleStaysWithinTheFirstPrintedPage)
+{
+    QTemporaryDir dir;
+    const ui::GridData grid = listGrid();
+    const int lastCol = grid.cols() - 1;
+    const QJsonObject sheet = testing_support::readWorkbook(
+        reports::ExportProjectListSheet(grid, dir.filePath(QStringLiteral("list.xlsx")), QDate(2024, 6, 30)));
+    // the first page holds the columns whose printed widths add up to the page width at the sheet's scale
+    const double scale = sheet.value(QStringLiteral("page")).toObject().value(QStringLiteral("scale")).toInt() / 100.0;
+    const double printable = (297.0 / 25.4 - 2 * 0.7) * 72;
+    double points = 0;
+    int fit = 0;
+    while (fit < lastCol) {
+        const double chars = qMin(grid.colWidth(fit) / 110.0, 60.0);
+        if (chars > 0)   // a hidden column takes no room
+            points += (chars * 7 + 5) * 0.75 * scale;
+        if (points > printable)
+            break;
+        ++fit;
+    }
+    ASSERT_GT(fit, 3);
+    ASSERT_LT(fit, lastCol);   // the list is wider than one page
+    const QString titleRange = QStringLiteral("A1:") + QChar(u'A' + fit - 1) + QStringLiteral("1");
+    EXPECT_TRUE(sheet.value(QStringLiteral("merges")).toArray().contains(titleRange))
+        << titleRange.toStdString() << " " << QJsonDocument(sheet.value(QStringLiteral("merges")).toArray()).toJson().toStdString();
 }

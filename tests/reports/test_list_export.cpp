@@ -93,7 +93,7 @@ TEST_F(ExportFixture, SheetHoldsTheGridWithItsLayout)
             EXPECT_TRUE(it.value().toObject().value(QStringLiteral("value")).isNull()) << it.key();
         }
     EXPECT_EQ(s.value(QStringLiteral("merges")).toArray(),
-              (QJsonArray{QStringLiteral("A1:V1"), QStringLiteral("A2:C2"), QStringLiteral("A3:C3")}));
+              (QJsonArray{QStringLiteral("A1:U1"), QStringLiteral("A2:C2"), QStringLiteral("A3:C3")}));   // the title within the first printed page
     EXPECT_EQ(value("A1").toString(), QStringLiteral("项 目 运 营 信 息 统 计 表"));
     EXPECT_EQ(cell("A1").value(QStringLiteral("align")).toString(), QStringLiteral("center"));
     EXPECT_EQ(value("A2").toString(), QStringLiteral(" 制表单位：青岚湾物业"));

@@ -297,6 +297,8 @@ TEST_F(ToolFixture, RefusesWithAClearMessageAndStatus)
          "ops-report: --month"},
         {"unknown engine", ledger + QStringList{QStringLiteral("--engine"), QStringLiteral("fast")}, pw, 1,
          "ops-report: --engine"},
+        {"unknown option", base + QStringList{QStringLiteral("--bogus")}, pw, 1, "ops-report: 未知的选项：--bogus"},
+        {"option without its value", base + QStringList{QStringLiteral("--out")}, pw, 1, "ops-report: 选项 --out 缺少值"},
         {"Qt's own option is not taken", base + QStringList{QStringLiteral("-platform"), QStringLiteral("xcb")}, pw, 1,
          "platform"},
         {"missing database file", base, pw, 3, "ops-report: 错误信息：数据库文件不存在", nullptr, missingDb},
@@ -528,7 +530,7 @@ TEST_F(ToolFixture, AFailedWriteLeavesTheEarlierFileAsItWas)
     const QStringList base{QStringLiteral("--db"), db.path(), QStringLiteral("--user"), QStringLiteral("1001"),
                            QStringLiteral("--report"), QStringLiteral("list"), QStringLiteral("--out")};
     const QByteArray earlier = "an earlier export";
-    for (const char *name : {"list.csv", "list.xlsx"}) {
+    for (const char *name : {"list.csv", "list.xlsx", "list.pdf"}) {
         SCOPED_TRACE(name);
         const QString out = file(QString::fromUtf8(name));
         {
@@ -546,6 +548,9 @@ TEST_F(ToolFixture, AFailedWriteLeavesTheEarlierFileAsItWas)
         EXPECT_TRUE(QString::fromUtf8(failed.err).contains(QString::fromLocal8Bit(std::strerror(EFBIG))))
             << failed.err.toStdString();
         EXPECT_FALSE(failed.err.contains("~ops-report")) << failed.err.toStdString();
+        // in Chinese but for the system's own words: no library's text
+        for (const char *english : {"ZIP", "Zip", "error", "无法开始新的一页", "无法完成打印"})
+            EXPECT_FALSE(failed.err.contains(english)) << failed.err.toStdString();
         QFile f(out);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         EXPECT_EQ(f.readAll(), earlier);

@@ -21,6 +21,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <csignal>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -145,6 +146,33 @@ TEST_F(FilesFixture, SilentOnSuccessUnderCronAndNoRuntimeFolderLeftBehind)
             inFolder, cron);
         EXPECT_EQ(verbose.exitCode, 0) << verbose.err.toStdString();
         EXPECT_EQ(QString::fromUtf8(verbose.err), QStringLiteral("已写入：") + QDir(dir.path()).absoluteFilePath(name) + '\n');
+        EXPECT_EQ(entries(tmp.path()), QStringList());
+    }
+}
+
+TEST_F(FilesFixture, AStoppedRunLeavesNoRuntimeFolderBehind)
+{
+    for (const int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(sig);
+        QTemporaryDir tmp;   // the temporary folder the tool sees
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        env.remove(QStringLiteral("OPS_PASSWORD"));   // the tool waits at its prompt
+        env.insert(QStringLiteral("TMPDIR"), tmp.path());
+        p.setProcessEnvironment(env);
+        p.start(qEnvironmentVariable("OPS_BINARY_DIR") + QStringLiteral("/src/app/ops-report"),
+                listArgs() + QStringList{QStringLiteral("--out"), file(QStringLiteral("stopped.csv"))});
+        ASSERT_TRUE(p.waitForStarted());
+        p.setReadChannel(QProcess::StandardError);
+        QByteArray err;
+        while (!err.contains("密码") && p.state() == QProcess::Running && p.waitForReadyRead(60000))
+            err += p.readAll();
+        ASSERT_TRUE(err.contains("密码")) << err.toStdString();
+        EXPECT_EQ(entries(tmp.path()).size(), 1);   // its runtime folder, while it runs
+        ::kill(pid_t(p.processId()), sig);
+        ASSERT_TRUE(p.waitForFinished(60000));
+        EXPECT_EQ(p.exitStatus(), QProcess::CrashExit);   // ended by the signal, as the signal would
         EXPECT_EQ(entries(tmp.path()), QStringList());
     }
 }

@@ -4,7 +4,7 @@
 
 namespace reporttool {
 
-enum Exit { Ok = 0, Usage = 1, LoginRefused = 2, DatabaseFailed = 3, OutputFailed = 4 };
+enum Exit { Ok = 0, Usage = 1, LoginRefused = 2, DatabaseFailed = 3, OutputFailed = 4, NothingToSend = 5 };
 
 struct ToolError {
     Exit status;

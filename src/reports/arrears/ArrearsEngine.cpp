@@ -155,6 +155,12 @@ bool isArrearsTotalRow(const ui::GridData &g, int row)
            g.text(row, ArrearsCol::Code).isEmpty();
 }
 
+QString arrearsNoOperationsDataMessage()
+{
+    return QStringLiteral("无项目运营信息，无法统计欠费趋势！") + QStringLiteral("\r\n\r\n") +
+           QStringLiteral("请先去录入项目运营信息数据！");
+}
+
 QString arrearsNote()
 {
     return QStringLiteral("各月末欠费 = 账单年月不晚于该月、且该月最后一天前未收款（收款日期为空或晚于该月最后一天）的物业费。"

@@ -53,6 +53,9 @@ ui::GridData arrearsHeaderGrid(const ArrearsPeriod &period, const TextWidth &wid
 // The closing "合计" row (its code is empty).
 bool isArrearsTotalRow(const ui::GridData &g, int row);
 
+// What the window says and the tool prints when no ticked project has operations data.
+QString arrearsNoOperationsDataMessage();
+
 // The note under the window's grid: how the last month relates to the receivable report.
 QString arrearsNote();
 

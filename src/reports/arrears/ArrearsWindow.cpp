@@ -110,8 +110,7 @@ void ArrearsWindow::runReport(const QStringList &projectCodes)
 {
     db::Connection &c = db::MainConnection();
     if (!anyOperationsData(c, projectCodes)) {
-        systemInfo(QStringLiteral("无项目运营信息，无法统计欠费趋势！") + QStringLiteral("\r\n\r\n") +
-             QStringLiteral("请先去录入项目运营信息数据！"));
+        systemInfo(arrearsNoOperationsDataMessage());
         return;
     }
     showWaitPanel();

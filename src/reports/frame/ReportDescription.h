@@ -52,6 +52,11 @@ struct ReportRefused {
     QString message;
 };
 
+// Nothing to send (the reminders: no customer owes enough): no file is written in any format.
+struct ReportNothingToSend {
+    QString message;
+};
+
 struct ReportDescription {
     QString name;        // ops-report --report <name>
     QString caption;     // the window's title, as its menu item reads

@@ -46,7 +46,8 @@ QString ExportProjectListSheet(const ui::GridData &grid, const QString &chosenNa
     const int rows = grid.rows();
     sheet::Workbook wb(QStringLiteral("项目运营信息表"));
 
-    writeReportTitle(wb, lastCol, QStringLiteral("项 目 运 营 信 息 统 计 表"),
+    // the title over the columns of the first printed page, so that it prints whole there
+    writeReportTitle(wb, reportFirstPageColumns(grid, lastCol), QStringLiteral("项 目 运 营 信 息 统 计 表"),
                      QStringLiteral(" 制表日期：") + today.toString(QStringLiteral("yyyy-MM-dd")));
 
     writeReportHeaderRow(wb, grid, lastCol);

@@ -3,6 +3,8 @@
 #include "reports/output/ReportChart.h"
 #include "spreadsheet/Workbook.h"
 
+#include <cmath>
+
 namespace reports {
 
 namespace {
@@ -124,9 +126,10 @@ void addReportChartSheet(sheet::Workbook &wb, const ReportChart &chart, const QS
                 const double v = i < s.values.size() ? s.values.at(i) : 0.0;
                 switch (s.source) {
                 case ChartSeries::Source::Cells:
-                    // the cell's own text is what the report sheet holds ("85.05%" is 0.8505 there)
+                    // the cell's own text is what the report sheet holds ("85.05%" is 0.8505 there); a
+                    // blank rate has no figure, and its formula no value
                     wb.setChartSheetFormula(first + i, col, dataRef(s.cells.at(i)),
-                                            numberText(panel.percent ? v / 100.0 : v));
+                                            s.isMissing(i) ? QString() : numberText(panel.percent ? v / 100.0 : v));
                     break;
                 case ChartSeries::Source::Ratio: {
                     const QString num = dataRef(s.numerator).mid(1), den = dataRef(s.denominator).mid(1);
@@ -161,7 +164,7 @@ void addReportChartSheet(sheet::Workbook &wb, const ReportChart &chart, const QS
             sheet::ChartSeries series{s.name, categories, values, s.rgb, {}, panel.categories};
             for (int i = 0; i < n; ++i) {
                 const double v = i < s.values.size() ? s.values.at(i) : 0.0;
-                series.cachedValues << (panel.percent ? v / 100.0 : v);
+                series.cachedValues << (s.isMissing(i) ? std::nan("") : panel.percent ? v / 100.0 : v);
             }
             sc.series.append(series);
         }

@@ -26,6 +26,7 @@ constexpr double kDefaultRowPoints = 15;    // a row without a height of its own
 constexpr double kTitlePoints = 12;
 constexpr double kTitleLine = 22, kSubLine = 16, kGapBelowHeading = 6, kFooterLine = 16;
 constexpr double kCellPadding = 2.5;
+constexpr double kTightCellPadding = 0.5;   // what a text that just does not fit keeps of it
 const QColor kHeaderFill(192, 192, 255);   // the header rows' light blue, as in the sheets
 
 double points(int twips) { return twips / 20.0; }
@@ -193,7 +194,7 @@ private:
         // the print font's widths differ a little from the screen's: a text that just fits its column
         // gives up its padding rather than a character
         if (QFontMetricsF(m_p.font(), m_p.device()).horizontalAdvance(s) > d.width() - 2 * pad * m_k)
-            pad = 0.5 * m_plan.scale;
+            pad = kTightCellPadding * m_plan.scale;
         m_p.save();
         m_p.setClipRect(d);
         fitText(cell.adjusted(pad, 0, -pad, 0), flags, s);
@@ -279,13 +280,16 @@ QVector<double> wrappedRowHeights(const ui::GridData &g, const QVector<int> &vis
                 const QString text = g.text(r, c);
                 if (text.isEmpty() || text.contains(QLatin1Char('\n')) || spanAt(g, r, c))
                     continue;
+                // as the painter does it: a text that does not fit within the padding gives most of it up
                 const double room = colPoints(g, c) * scale - 2 * kCellPadding * scale;
+                const double tight = colPoints(g, c) * scale - 2 * kTightCellPadding * scale;
                 if (room <= 0)
                     continue;
                 const double width = fm.horizontalAdvance(text) * toPoints;   // at the floor size
-                if (width * (kPrintGridFontPoints * scale) / kMinPrintFontPoints <= room)
+                const double drawn = width * (kPrintGridFontPoints * scale) / kMinPrintFontPoints;
+                if (drawn <= room || drawn <= tight)
                     continue;   // fits at the grid's size on the page
-                if (width <= room)
+                if (width <= tight)
                     continue;   // fits once drawn smaller
                 const int lines = qMin(8, int(std::ceil(width / room)) + 1);   // a spare for word breaks
                 h = qMax(h, (lines * line + 2) / scale);
@@ -439,7 +443,9 @@ QString writeReportPdf(const ui::GridData &grid, const PrintHeading &heading, co
                     throw PrintError(QStringLiteral("无法设置页面"));
                 paintReportPages(pdf, grid, heading);
             } catch (const PrintError &e) {
-                throw fail(e.message());
+                // a page that could not be begun or finished is mostly a file that could not be written
+                const auto *file = qobject_cast<const QFileDevice *>(&device);
+                throw fail(file && file->error() != QFileDevice::NoError ? file->errorString() : e.message());
             }
         });
     } catch (const output::OutputFailure &e) {

@@ -65,6 +65,35 @@ void writeReportHeaderRow(sheet::Workbook &wb, const ui::GridData &grid, int las
         wb.setRowHeight(4, grid.rowHeight(0) / 20.0);
 }
 
+namespace {
+
+double sheetColumnPoints(const ui::GridData &grid, int c)
+{
+    // a column of w characters is 7w + 5 pixels (0.75 pt each) in the default font
+    const double chars = qMin(qMax(0, grid.colWidth(c)) / 110.0, kMaxSheetColumnChars);
+    return chars > 0 ? (chars * 7 + 5) * 0.75 : 0;
+}
+
+double printableSheetPoints()
+{
+    return (297.0 / 25.4 - 2 * kSheetSideMarginInches) * 72;   // A4 landscape
+}
+
+} // namespace
+
+int reportFirstPageColumns(const ui::GridData &grid, int lastCol)
+{
+    const double scale = reportPrintScale(grid, lastCol) / 100.0;
+    double points = 0;
+    int c = 0;
+    for (; c < lastCol && c < grid.cols(); ++c) {
+        points += sheetColumnPoints(grid, c) * scale;
+        if (points > printableSheetPoints())
+            break;
+    }
+    return qMax(1, c);
+}
+
 int reportPrintScale(const ui::GridData &grid, int lastCol)
 {
     // Printed as the PDF prints the grid: full size when it fits the width, else smaller down to the

@@ -43,6 +43,9 @@ void setReportPageSetup(sheet::Workbook &wb, const ui::GridData &grid, int lastC
 // The print scale in percent: 100 when the columns fit the page width, else smaller, but not below
 // the PDF's smallest font size relative to its grid font (67 %).
 int reportPrintScale(const ui::GridData &grid, int lastCol);
+// How many of the sheet's first columns print on the first page at that scale (at least one): a
+// title merged over no more than these prints whole on the first page.
+int reportFirstPageColumns(const ui::GridData &grid, int lastCol);
 // "&L<period>&C&B<title>&B&R制表日期：yyyy-MM-dd" ("&" in the texts doubled).
 QString reportSheetHeader(const PrintHeading &heading);
 

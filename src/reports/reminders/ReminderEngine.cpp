@@ -28,6 +28,18 @@ qint64 toCents(double v)
     return std::llround(v * 100);
 }
 
+// Amounts are stored with four decimals (the server's money): a sum of lines is exact in units of
+// 0.0001 and rounded to cents once, as the register's and the receivable report's sums are.
+qint64 toTenThousandths(double v)
+{
+    return std::llround(v * 10000);
+}
+
+qint64 centsOfTenThousandths(qint64 units)
+{
+    return units >= 0 ? (units + 50) / 100 : -((-units + 50) / 100);
+}
+
 // The unpaid property-fee lines of the projects' customers up to the cut-off, the customer as the
 // receivable report groups it (NULL and '' one nameless customer, names equal to the server one).
 QString unpaidLines(int codes)
@@ -61,6 +73,17 @@ std::optional<ReminderFilter> parseReminderFilter(const QString &minMonths, cons
         return std::nullopt;
     }
     return ReminderFilter{m.toInt(), double(toCents(a.toDouble())) / 100.0};
+}
+
+QString reminderNoOperationsDataMessage()
+{
+    return QStringLiteral("无项目运营信息，无法查找欠费客户！") + QStringLiteral("\r\n\r\n") +
+           QStringLiteral("请先去录入项目运营信息数据！");
+}
+
+QString reminderNothingToSendMessage()
+{
+    return QStringLiteral("没有符合条件的欠费客户。");
 }
 
 QVector<ReminderEntry> selectReminders(db::Connection &c, const QStringList &projectCodes, const CutOff &cut,
@@ -198,6 +221,7 @@ void forEachNotice(db::Connection &c, const QVector<ReminderEntry> &entries, con
                 wanted.insert(entryKey(entries.at(i).projectCode, entries.at(i).customer));
             }
         QHash<QString, ReminderNotice> notices;
+        QHash<QString, QMap<QString, qint64>> unitsByMonth;   // per notice: the month's lines summed exactly
         const db::Query q(c,
                           unpaidLines(int(slice.size())) +
                               QStringLiteral(" Order By 合同信息.区域代号, 客户, WYZJ.ZJ_CNY, WYZJ.合同编号, WYZJ.ZJ_LX, WYZJ.ZJ_JE"),
@@ -212,27 +236,32 @@ void forEachNotice(db::Connection &c, const QVector<ReminderEntry> &entries, con
             line.contract = r.at(4).toString();
             line.itemName = itemNames.value(db::serverTextKey(r.at(5).toString()), r.at(5).toString());
             notices[key].lines << line;
+            unitsByMonth[key][line.month] += toTenThousandths(r.at(3).toDouble());
         }
         for (int i : mine) {
-            ReminderNotice n = notices.value(entryKey(entries.at(i).projectCode, entries.at(i).customer));
+            const QString key = entryKey(entries.at(i).projectCode, entries.at(i).customer);
+            ReminderNotice n = notices.value(key);
             n.entry = entries.at(i);
-            // a notice adds up the lines it prints, as they are now
-            QMap<QString, qint64> byMonth;
-            n.entry.cents = 0;
-            for (const NoticeLine &l : n.lines) {
-                n.entry.cents += l.cents;
-                byMonth[l.month] += l.cents;
-            }
+            // a notice adds up the lines it prints, as they are now, and rounds the sum once; a month
+            // is owed when its lines add up to more than half a cent, as the register counts it
+            const QMap<QString, qint64> byMonth = unitsByMonth.value(key);
+            qint64 units = 0;
+            for (const qint64 u : byMonth)
+                units += u;
+            n.entry.cents = centsOfTenThousandths(units);
             n.entry.monthsOwed = 0;
             n.entry.firstMonth.clear();
             n.entry.lastMonth.clear();
-            for (auto m = byMonth.cbegin(); m != byMonth.cend(); ++m)
-                if (m.value() > 0) {
-                    ++n.entry.monthsOwed;
-                    if (n.entry.firstMonth.isEmpty())
-                        n.entry.firstMonth = m.key();
-                    n.entry.lastMonth = m.key();
+            for (auto m = byMonth.cbegin(); m != byMonth.cend(); ++m) {
+                if (m.value() <= 50) {
+                    n.settledMonths << m.key();
+                    continue;
                 }
+                ++n.entry.monthsOwed;
+                if (n.entry.firstMonth.isEmpty())
+                    n.entry.firstMonth = m.key();
+                n.entry.lastMonth = m.key();
+            }
             // paid since the register was made, down to nothing or a credit: nothing to ask for
             if (n.entry.cents < 1)
                 continue;

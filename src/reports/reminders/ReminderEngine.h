@@ -33,6 +33,11 @@ struct ReminderFilter {
 // two decimals. Empty, with the reason in `error`, otherwise.
 std::optional<ReminderFilter> parseReminderFilter(const QString &minMonths, const QString &minAmount, QString *error);
 
+// What the window says and the tool prints when no ticked project has operations data.
+QString reminderNoOperationsDataMessage();
+// What is said when a batch has nobody to remind.
+QString reminderNothingToSendMessage();
+
 // One customer of one project: a line of the register, a notice.
 struct ReminderEntry {
     QString projectCode, projectName, customer;
@@ -72,6 +77,7 @@ struct ReminderNotice {
     ReminderEntry entry;
     QStringList contracts;      // the contracts of its lines, in number order
     QVector<NoticeLine> lines;  // billing-month order
+    QStringList settledMonths;  // months listed whose lines add up to nothing or less: not owed
 };
 
 // The notices of the entries, in their order, handed over one by one so that a batch of every

@@ -48,50 +48,68 @@ int rowsIn(double mm)
     return int(mm / kRowMm + 1e-9);
 }
 
-// Paints one notice's pages in millimetres on a device of any resolution.
+// The contract numbers as lines of at most `room` wide, broken only between two numbers; more than
+// `maxLines` lines end with " 等 N 份".
+QStringList contractLines(const QStringList &contracts, const QFontMetricsF &fm, double room, int maxLines)
+{
+    const auto pack = [&](int shown) {
+        QStringList lines;
+        QString line;
+        for (int i = 0; i < shown; ++i) {
+            QString piece = contracts.at(i);
+            if (i + 1 < shown)
+                piece += QStringLiteral("、");
+            else if (shown < contracts.size())
+                piece += QStringLiteral(" 等 %1 份").arg(contracts.size());
+            if (!line.isEmpty() && fm.horizontalAdvance(line + piece) > room) {
+                lines << line;
+                line.clear();
+            }
+            line += piece;
+        }
+        if (!line.isEmpty())
+            lines << line;
+        return lines;
+    };
+    int shown = int(contracts.size());
+    QStringList lines = pack(shown);
+    while (lines.size() > maxLines && shown > 1)
+        lines = pack(--shown);
+    return lines;
+}
+
+// Paints one notice's pages in millimetres on a device of any resolution. Every text of the head is
+// wrapped to the page's width and pushes what follows down; the table starts below it.
 class NoticePainter {
 public:
-    NoticePainter(QPainter &p, const QPagedPaintDevice &device) : m_p(p)
+    NoticePainter(QPainter *p, const QPaintDevice &device) : m_p(p), m_device(device)
     {
         m_pxPerMm = device.width() / (210 - 2 * kMarginMm);
     }
 
+    // The lines a page of this notice holds, measured as it will be painted.
+    NoticeCapacity capacity(const ReminderNotice &n, const NoticeIssue &issue)
+    {
+        const double foot = kBodyHeightMm - kPageNumberMm;
+        NoticeCapacity c;
+        NoticePage first, other;
+        other.page = 2;
+        c.firstPage = qMax(1, rowsIn(foot - head(n, first, issue, false)) - 1);   // less the header row
+        c.otherPages = qMax(1, rowsIn(foot - head(n, other, issue, false)) - 1);
+        c.closingLines = qMin(c.otherPages, rowsIn(kClosingMm + note(n, 0, false) + kRowMm - 1e-6));
+        return c;
+    }
+
     void page(const ReminderNotice &n, const NoticePage &page, const NoticeIssue &issue)
     {
-        const double width = 210 - 2 * kMarginMm;
-        text(QRectF(0, 0, width, 12), QStringLiteral("催 缴 通 知 单"), noticeFont(18, true), Qt::AlignCenter);
-        text(QRectF(0, 12, width, 7), issue.settings.companyName, noticeFont(11), Qt::AlignCenter);
-        const QString customer = n.entry.customer.trimmed().isEmpty() ? QStringLiteral("（未登记客户名称）") : n.entry.customer;
-        double y = 22;
-        if (page.page == 1) {
-            text(QRectF(0, y, width, 7), QStringLiteral("客户：") + customer, noticeFont(11));
-            text(QRectF(0, y + 7, width, 7), QStringLiteral("项目：") + n.entry.projectName, noticeFont(11));
-            // the contract numbers over at most two lines
-            QString contracts = n.contracts.join(QStringLiteral("、"));
-            const QFontMetricsF fm(noticeFont(10), m_p.device());
-            const double room = px(width - 20) * 2;
-            if (fm.horizontalAdvance(contracts) > room) {
-                int shown = int(n.contracts.size());
-                QString tail;
-                do {
-                    --shown;
-                    tail = QStringLiteral(" 等 %1 份").arg(n.contracts.size());
-                    contracts = n.contracts.mid(0, shown).join(QStringLiteral("、")) + tail;
-                } while (shown > 1 && fm.horizontalAdvance(contracts) > room);
-            }
-            text(QRectF(0, y + 14, 20, 7), QStringLiteral("合同编号："), noticeFont(10), Qt::AlignLeft | Qt::AlignTop);
-            text(QRectF(20, y + 14, width - 20, 14), contracts, noticeFont(10), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap);
-            y = kFirstTableTopMm;
-        } else {
-            text(QRectF(0, y, width, 7), QStringLiteral("客户：") + customer + QStringLiteral("（续）"), noticeFont(11));
-            y = kOtherTableTopMm;
-        }
+        const double width = kWidthMm;
+        double y = head(n, page, issue, true);
 
         // the table of lines
         const double cols[] = {0, 40, 130, width};
         const QStringList heads{QStringLiteral("账单年月"), QStringLiteral("收费项目"), QStringLiteral("金额（元）")};
         if (page.lineCount > 0 || page.page == 1) {
-            m_p.fillRect(rect(QRectF(0, y, width, kRowMm)), QColor(0xC0, 0xC0, 0xFF));
+            m_p->fillRect(rect(QRectF(0, y, width, kRowMm)), QColor(0xC0, 0xC0, 0xFF));
             for (int c = 0; c < 3; ++c)
                 cell(QRectF(cols[c], y, cols[c + 1] - cols[c], kRowMm), heads.at(c), true, Qt::AlignCenter);
             y += kRowMm;
@@ -106,6 +124,7 @@ public:
         }
 
         if (page.closing) {
+            y += note(n, y, true);
             y += 4;
             text(QRectF(0, y, width, 8), noticeTotalText(n), noticeFont(11, true), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap);
             y += 10;
@@ -124,22 +143,79 @@ public:
     }
 
 private:
+    static constexpr double kWidthMm = 210 - 2 * kMarginMm;
+
     double px(double mm) const { return mm * m_pxPerMm; }
     QRectF rect(const QRectF &mm) const { return QRectF(px(mm.x()), px(mm.y()), px(mm.width()), px(mm.height())); }
 
+    // The title, the company, the customer, the project and the contract numbers; returns where the
+    // table starts. Paints only when asked.
+    double head(const ReminderNotice &n, const NoticePage &page, const NoticeIssue &issue, bool paint)
+    {
+        const double width = kWidthMm;
+        if (paint)
+            text(QRectF(0, 0, width, 12), QStringLiteral("催 缴 通 知 单"), noticeFont(18, true), Qt::AlignCenter);
+        double y = 12;
+        y += wrapped(QRectF(0, y, width, 7), issue.settings.companyName, noticeFont(11), Qt::AlignHCenter, paint);
+        y = qMax(y, 19.0) + 3;
+        const QString customer = n.entry.customer.trimmed().isEmpty() ? QStringLiteral("（未登记客户名称）") : n.entry.customer;
+        if (page.page != 1) {
+            y += wrapped(QRectF(0, y, width, 7), QStringLiteral("客户：") + customer + QStringLiteral("（续）"), noticeFont(11),
+                         Qt::AlignLeft, paint);
+            return qMax(kOtherTableTopMm, y + 1);
+        }
+        y += wrapped(QRectF(0, y, width, 7), QStringLiteral("客户：") + customer, noticeFont(11), Qt::AlignLeft, paint);
+        y += wrapped(QRectF(0, y, width, 7), QStringLiteral("项目：") + n.entry.projectName, noticeFont(11), Qt::AlignLeft, paint);
+        // the contract numbers over at most two lines, each number whole on its line
+        const QFontMetricsF fm(noticeFont(10), &m_device);
+        const QStringList lines = contractLines(n.contracts, fm, px(width - 20), 2);
+        if (paint)
+            text(QRectF(0, y, 20, 7), QStringLiteral("合同编号："), noticeFont(10), Qt::AlignLeft | Qt::AlignTop);
+        for (const QString &line : lines) {
+            if (paint)
+                text(QRectF(20, y, width - 20, 7), line, noticeFont(10), Qt::AlignLeft | Qt::AlignTop);
+            y += 7;
+        }
+        return qMax(kFirstTableTopMm, y + 4);
+    }
+
+    // A note under the table when months it lists add up to nothing or less; returns its height.
+    double note(const ReminderNotice &n, double y, bool paint)
+    {
+        const QString t = noticeSettledMonthsText(n);
+        if (t.isEmpty())
+            return 0;
+        return 1 + wrapped(QRectF(0, y + 1, kWidthMm, 6), t, noticeFont(9), Qt::AlignLeft, paint);
+    }
+
+    // Text wrapped to the rectangle's width, at least its height tall; returns the height taken.
+    double wrapped(const QRectF &mm, const QString &t, const QFont &font, int align, bool paint)
+    {
+        const int flags = align | Qt::AlignTop | Qt::TextWordWrap;
+        const QFontMetricsF fm(font, &m_device);
+        const double h = qMax(mm.height(), fm.boundingRect(rect(QRectF(mm.x(), mm.y(), mm.width(), 1e4)), flags, t).height() / m_pxPerMm);
+        if (paint) {
+            m_p->setFont(font);
+            m_p->drawText(rect(QRectF(mm.x(), mm.y(), mm.width(), h)),
+                          h > mm.height() + 0.01 ? flags : (align | Qt::AlignVCenter | Qt::TextWordWrap), t);
+        }
+        return h;
+    }
+
     void text(const QRectF &mm, const QString &t, const QFont &font, int flags = Qt::AlignLeft | Qt::AlignVCenter)
     {
-        m_p.setFont(font);
-        m_p.drawText(rect(mm), flags, t);
+        m_p->setFont(font);
+        m_p->drawText(rect(mm), flags, t);
     }
 
     void cell(const QRectF &mm, const QString &t, bool bold, int flags)
     {
-        m_p.drawRect(rect(mm));
+        m_p->drawRect(rect(mm));
         text(QRectF(mm.x() + 1.5, mm.y(), mm.width() - 3, mm.height()), t, noticeFont(10, bold), flags);
     }
 
-    QPainter &m_p;
+    QPainter *m_p;
+    const QPaintDevice &m_device;
     double m_pxPerMm = 1;
 };
 
@@ -190,7 +266,20 @@ QVector<NoticePage> planNoticePages(const QVector<int> &lineCounts, const Notice
 
 QString noticeMonthText(const QString &key)
 {
-    return registerMonth(key);
+    if (key.size() != 6)
+        return key;
+    return QStringLiteral("%1年%2月").arg(key.left(4)).arg(key.mid(4).toInt());
+}
+
+QString noticeSettledMonthsText(const ReminderNotice &n)
+{
+    if (n.settledMonths.isEmpty())
+        return QString();
+    QStringList months;
+    for (const QString &m : n.settledMonths)
+        months << noticeMonthText(m);
+    return QStringLiteral("注：表中 %1 各项金额合计不大于零（含冲抵或退款），不计入欠缴月数。")
+        .arg(months.join(QStringLiteral("、")));
 }
 
 QString noticeTotalText(const ReminderNotice &n)
@@ -207,33 +296,32 @@ QString noticeDateText(const QDate &d)
 
 QString noticeRequestText(const ReminderNotice &n, const NoticeIssue &issue)
 {
-    return QStringLiteral("截至 %1年%2月，您共欠缴物业费 %3 个月（%4 至 %5）。请于 %6 前缴清。")
-        .arg(issue.cut.yearText(0), issue.cut.month)
+    return QStringLiteral("截至 %1，您共欠缴物业费 %2 个月（%3 至 %4）。请于 %5 前缴清。")
+        .arg(noticeMonthText(issue.cut.key()))
         .arg(n.entry.monthsOwed)
         .arg(noticeMonthText(n.entry.firstMonth), noticeMonthText(n.entry.lastMonth), noticeDateText(issue.deadline()));
 }
 
 int paintNotices(QPagedPaintDevice &device, const QVector<ReminderNotice> &notices, const NoticeIssue &issue)
 {
-    QVector<int> counts;
-    for (const ReminderNotice &n : notices)
-        counts << int(n.lines.size());
-    const QVector<NoticePage> pages = planNoticePages(counts);
-    if (pages.isEmpty())
+    if (notices.isEmpty())
         return 0;
     QPainter p;
     if (!p.begin(&device))
         throw PrintError(QStringLiteral("无法开始打印"));
-    NoticePainter painter(p, device);
-    for (int i = 0; i < pages.size(); ++i) {
-        if (i > 0 && !device.newPage()) {
-            p.end();
-            throw PrintError(QStringLiteral("无法添加新页"));
+    NoticePainter painter(&p, device);
+    int painted = 0;
+    for (const ReminderNotice &n : notices)
+        for (const NoticePage &page : planNoticePages({int(n.lines.size())}, painter.capacity(n, issue))) {
+            if (painted > 0 && !device.newPage()) {
+                p.end();
+                throw PrintError(QStringLiteral("无法添加新页"));
+            }
+            painter.page(n, page, issue);
+            ++painted;
         }
-        painter.page(notices.at(pages.at(i).notice), pages.at(i), issue);
-    }
     p.end();
-    return int(pages.size());
+    return painted;
 }
 
 QString writeNoticesPdf(const std::function<void(const std::function<void(const ReminderNotice &)> &)> &produce,
@@ -252,19 +340,17 @@ QString writeNoticesPdf(const std::function<void(const std::function<void(const 
                 throw fail(QStringLiteral("无法设置页面"));
             QPainter p;
             bool begun = false;
-            std::unique_ptr<NoticePainter> painter;
+            NoticePainter painter(&p, pdf);
             produce([&](const ReminderNotice &n) {
-                QVector<int> counts{int(n.lines.size())};
-                for (const NoticePage &page : planNoticePages(counts)) {
+                for (const NoticePage &page : planNoticePages({int(n.lines.size())}, painter.capacity(n, issue))) {
                     if (!begun) {
                         if (!p.begin(&pdf))
                             throw fail(QStringLiteral("无法开始打印"));
                         begun = true;
-                        painter = std::make_unique<NoticePainter>(p, pdf);
                     } else if (!pdf.newPage()) {
                         throw fail(QStringLiteral("无法添加新页"));
                     }
-                    painter->page(n, page, issue);
+                    painter.page(n, page, issue);
                     ++painted;
                 }
             });

@@ -54,7 +54,8 @@ NoticeCapacity noticeCapacity();
 QVector<NoticePage> planNoticePages(const QVector<int> &lineCounts, const NoticeCapacity &capacity = noticeCapacity());
 
 // Texts of a notice as printed.
-QString noticeMonthText(const QString &key);              // "2024-06"
+QString noticeMonthText(const QString &key);              // "2024年6月", as the dates are written
+QString noticeSettledMonthsText(const ReminderNotice &n); // the note on months listed but not owed, or empty
 QString noticeTotalText(const ReminderNotice &n);         // "合计：1234.50 元（人民币壹仟贰佰…）"
 QString noticeRequestText(const ReminderNotice &n, const NoticeIssue &issue);   // months owed and the deadline
 QString noticeDateText(const QDate &d);                   // "2024年6月30日"

@@ -44,7 +44,15 @@ ReportDescription remindersReport()
                   QStringLiteral("欠费金额无效（应为不小于 0.01、至多两位小数的金额）")}};
     r.window = [](QWidget *parent) -> QWidget * { return new RemindersWindow(parent); };
     r.run = [](db::Connection &c, const QStringList &projects, const ReportInputs &in) {
-        return reminderRegister(selectReminders(c, projects, cutOffOf(in), reminderFilterOf(in)));
+        const CutOff cut = cutOffOf(in);
+        const ReminderFilter filter = reminderFilterOf(in);
+        if (!anyOperationsData(c, projects))
+            throw ReportRefused{reminderNoOperationsDataMessage()};
+        const QVector<ReminderEntry> entries = selectReminders(c, projects, cut, filter);
+        // nobody to remind is its own outcome in every format: no file, nothing on standard output
+        if (entries.isEmpty())
+            throw ReportNothingToSend{reminderNothingToSendMessage()};
+        return reminderRegister(entries);
     };
     r.writeWorkbook = [](const ui::GridData &grid, const QString &chosenName, const ReportInputs &in) {
         return ExportReminderRegister(grid, chosenName,
@@ -58,12 +66,26 @@ ReportDescription remindersReport()
                        QString *note) {
         const NoticeIssue issue{cutOffOf(in), in.today, readReminderSettings()};
         const QVector<ReminderEntry> entries = entriesOfRegister(grid);
-        int pages = 0;
-        const QString written = writeNoticesPdf(
-            [&](const std::function<void(const ReminderNotice &)> &take) { forEachNotice(c, entries, issue.cut, take); },
-            issue, path, &pages);
+        int pages = 0, notices = 0;
+        bool allRead = false;
+        QString written;
+        try {
+            written = writeNoticesPdf(
+                [&](const std::function<void(const ReminderNotice &)> &take) {
+                    forEachNotice(c, entries, issue.cut, [&](const ReminderNotice &n) {
+                        ++notices;
+                        take(n);
+                    });
+                    allRead = true;
+                },
+                issue, path, &pages);
+        } catch (const PrintError &) {
+            if (allRead && notices == 0)   // every customer of the register has paid since
+                throw ReportNothingToSend{reminderNothingToSendMessage()};
+            throw;
+        }
         if (note)
-            *note = QStringLiteral("通知单 %1 份，共 %2 页").arg(entries.size()).arg(pages);
+            *note = QStringLiteral("通知单 %1 份，共 %2 页").arg(notices).arg(pages);
         return written;
     };
     return r;

@@ -126,8 +126,7 @@ void RemindersWindow::runReport(const QStringList &projectCodes)
 {
     db::Connection &c = db::MainConnection();
     if (!anyOperationsData(c, projectCodes)) {
-        systemInfo(QStringLiteral("无项目运营信息，无法查找欠费客户！") + QStringLiteral("\r\n\r\n") +
-             QStringLiteral("请先去录入项目运营信息数据！"));
+        systemInfo(reminderNoOperationsDataMessage());
         return;
     }
     showWaitPanel();
@@ -144,7 +143,7 @@ void RemindersWindow::runReport(const QStringList &projectCodes)
     }
     hideWaitPanel();
     if (entries.isEmpty()) {
-        systemInfo(QStringLiteral("没有符合条件的欠费客户。"));
+        systemInfo(reminderNothingToSendMessage());
         return;
     }
     qint64 cents = 0;
