@@ -10,7 +10,12 @@ build="${OPS_BUILD_DIR:-$here/build}"
 
 bash "$here/scripts/install-deps.sh"
 # configured as scripts/test.sh configures it, so that the tests' build reuses everything built here
-cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOPS_WERROR=ON
+# a compiler cache, where one is installed, makes a rebuild of unchanged files cheap
+launcher=()
+if command -v ccache >/dev/null 2>&1; then
+  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+fi
+cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOPS_WERROR=ON "${launcher[@]}"
 cmake --build "$build" -j"$(nproc)" --target ops-client ops-report ops-demo-data ops_sqlite
 
 demo="$build/demo"

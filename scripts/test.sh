@@ -7,7 +7,12 @@ build="${OPS_BUILD_DIR:-$here/build}"
 bash "$here/scripts/install-deps.sh"
 # warnings are errors here, so the tree stays free of them; scripts/demo.sh configures the same way, so what it
 # built is not built again
-cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOPS_WERROR=ON
+# a compiler cache, where one is installed, makes a rebuild of unchanged files cheap
+launcher=()
+if command -v ccache >/dev/null 2>&1; then
+  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+fi
+cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOPS_WERROR=ON "${launcher[@]}"
 cmake --build "$build" -j"$(nproc)"
 cd "$build"
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)"
