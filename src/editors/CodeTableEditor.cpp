@@ -361,7 +361,7 @@ bool CodeTableEditor::save()
     };
     if (tooLong(m_name, m_def.nameColumn, m_def.nameLabel)
         || (inAddMode() && !m_auto->isChecked() && tooLong(m_code, m_def.codeColumn, m_def.codeLabel)))
-        return;
+        return false;
     const QString remark = m_remark->toPlainText().trimmed();
     const QVariant remarkValue = remark.isEmpty() ? db::null(db::Type::Text) : QVariant(remark);
     if (inAddMode()) {
@@ -399,7 +399,7 @@ bool CodeTableEditor::save()
             if (m_store.find(code)) {
                 if (ui::dialogs().question(ui::changedBySomeoneElseQuestion(), kTitle, ui::Icon::Question))
                     showAfterRefusedSave(code);
-                return;
+                return false;
             }
             showAfterRefusedSave(code);
             ui::dialogs().message(ui::changedBySomeoneElseMessage(), kTitle, ui::Icon::Information);
