@@ -4,34 +4,56 @@
 
 #include <QFontMetrics>
 
-#include <memory>
-#include <unordered_map>
+#include <QHash>
+#include <QMutex>
 #include <QStringList>
+
+#include <atomic>
+#include <memory>
 
 namespace reports {
 
+namespace {
+std::atomic<quint64> g_measured{0};
+
+// Widths measured with one font, shared by every TextWidth of that font: a window makes a new
+// engine for each run, and its texts (categories, dates, names) are the same run after run.
+struct WidthCache {
+    explicit WidthCache(const QFont &font) : metrics(font) {}
+    QFontMetrics metrics;
+    QHash<QString, int> widths;
+};
+
+std::shared_ptr<WidthCache> widthCache(const QFont &font)
+{
+    static QMutex mutex;
+    static QHash<QString, std::shared_ptr<WidthCache>> caches;
+    const QMutexLocker lock(&mutex);
+    std::shared_ptr<WidthCache> &c = caches[font.key()];
+    if (!c)
+        c = std::make_shared<WidthCache>(font);
+    return c;
+}
+} // namespace
+
+quint64 textsMeasured()
+{
+    return g_measured.load(std::memory_order_relaxed);
+}
+
 TextWidth fontTextWidth(const QFont &font)
 {
-    const QFontMetrics fm(font);
-    // Report texts repeat a lot (categories, validity, dates): measure each once. A plain FNV-1a
-    // over the UTF-16 units keeps the look-up much cheaper than the measuring.
-    struct Fnv {
-        size_t operator()(const QString &s) const noexcept
-        {
-            size_t h = 1469598103934665603ull;
-            for (const QChar c : s)
-                h = (h ^ c.unicode()) * 1099511628211ull;
-            return h;
-        }
-    };
-    auto cache = std::make_shared<std::unordered_map<QString, int, Fnv>>();
-    return [fm, cache](const QString &text) {
-        const auto it = cache->find(text);
-        if (it != cache->end())
-            return it->second;
-        const int w = ui::toTwips(fm.horizontalAdvance(text));
-        if (cache->size() < 100000)
-            cache->emplace(text, w);
+    // Report texts repeat a lot: each is measured once (measuring shapes the text, a look-up
+    // hashes it). Widths are asked on the GUI thread only, as the font metrics are.
+    std::shared_ptr<WidthCache> cache = widthCache(font);
+    return [cache](const QString &text) {
+        const auto it = cache->widths.constFind(text);
+        if (it != cache->widths.constEnd())
+            return *it;
+        g_measured.fetch_add(1, std::memory_order_relaxed);
+        const int w = ui::toTwips(cache->metrics.horizontalAdvance(text));
+        if (cache->widths.size() < 100000)
+            cache->widths.insert(text, w);
         return w;
     };
 }
