@@ -5,9 +5,11 @@
 #include "ui/Twips.h"
 
 #include <QApplication>
+#include <QCache>
 #include <QClipboard>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QPalette>
 #include <QHelpEvent>
 #include <QScrollBar>
@@ -104,7 +106,50 @@ namespace {
 // when the pointer rests on it.
 class CellDelegate final : public QStyledItemDelegate {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    explicit CellDelegate(QObject *parent) : QStyledItemDelegate(parent), m_drawn(8 * 1024 * 1024) {}
+
+    // A cell is drawn as the style draws it, into an image kept by everything the drawing depends on:
+    // painting the grid again (a repaint, a scroll, the same figures run again) copies the image
+    // instead of laying out and shaping each text once more. Cells drawn over something other than
+    // the plain background (selected, alternate, coloured text) are drawn directly.
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyleOptionViewItem o = option;
+        initStyleOption(&o, index);
+        const QColor under = plainBackground(o);
+        if (!under.isValid() || o.text.isEmpty() || o.rect.isEmpty() || !o.icon.isNull() ||
+            (o.state & QStyle::State_Selected) || (o.features & QStyleOptionViewItem::Alternate) ||
+            index.data(Qt::ForegroundRole).isValid() || painter->transform().type() > QTransform::TxTranslate ||
+            !painter->device()) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        const qreal dpr = painter->device()->devicePixelRatio();
+        const QBrush back = o.backgroundBrush;
+        QString key = o.text;
+        key += QChar(0);
+        key += QString::asprintf("%d,%d,%x,%x,%x,%d,%d,%llx,%d,%x,%x,%g,", o.rect.width(), o.rect.height(),
+                                 unsigned(o.state), unsigned(o.features), unsigned(o.displayAlignment),
+                                 int(o.textElideMode), int(o.direction), (unsigned long long)o.palette.cacheKey(),
+                                 int(back.style()), unsigned(back.color().rgba()), unsigned(under.rgba()), dpr);
+        key += o.font.key();
+        if (const QPixmap *drawn = m_drawn.object(key)) {
+            painter->drawPixmap(o.rect.topLeft(), *drawn);
+            return;
+        }
+        QPixmap image(o.rect.size() * dpr);
+        image.setDevicePixelRatio(dpr);
+        image.fill(under);
+        {
+            QPainter p(&image);
+            p.setRenderHints(painter->renderHints());
+            QStyleOptionViewItem at = option;
+            at.rect.moveTo(0, 0);
+            QStyledItemDelegate::paint(&p, at, index);
+        }
+        painter->drawPixmap(o.rect.topLeft(), image);
+        m_drawn.insert(key, new QPixmap(image), int(qMin<qint64>(image.width() * qint64(image.height()) * 4, 1 << 30)));
+    }
 
     bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
                    const QModelIndex &index) override
@@ -122,6 +167,21 @@ public:
     }
 
 private:
+    // The opaque colour the view has painted where the cell lies, or invalid when it is not one.
+    static QColor plainBackground(const QStyleOptionViewItem &o)
+    {
+        const auto *view = qobject_cast<const QAbstractItemView *>(o.widget);
+        if (!view || !view->viewport()->autoFillBackground())
+            return QColor();
+        const QWidget *vp = view->viewport();
+        const QBrush b = vp->palette().brush(vp->backgroundRole());
+        if (b.style() != Qt::SolidPattern || b.color().alpha() != 255)
+            return QColor();
+        return b.color();
+    }
+
+    mutable QCache<QString, QPixmap> m_drawn;
+
     bool isCut(const QStyleOptionViewItem &option, const QModelIndex &index) const
     {
         QStyleOptionViewItem o = option;
