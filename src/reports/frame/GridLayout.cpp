@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <cstring>
 #include <memory>
 
 namespace reports {
@@ -18,10 +19,43 @@ std::atomic<quint64> g_measured{0};
 
 // Widths measured with one font, shared by every TextWidth of that font: a window makes a new
 // engine for each run, and its texts (categories, dates, names) are the same run after run.
+// A text with its hash, computed once per look-up eight bytes at a time; probing compares the hashes
+// before the texts.
+struct TextKey {
+    QString text;
+    size_t hash;
+    bool operator==(const TextKey &o) const { return hash == o.hash && text == o.text; }
+};
+size_t qHash(const TextKey &k, size_t seed) noexcept
+{
+    return k.hash ^ seed;
+}
+size_t textHash(const QString &s)
+{
+    const char *p = reinterpret_cast<const char *>(s.constData());
+    size_t n = size_t(s.size()) * sizeof(QChar);
+    quint64 h = 0x9e3779b97f4a7c15ull ^ n;
+    const auto mix = [&h](quint64 v) {
+        h = (h ^ v) * 0xff51afd7ed558ccdull;
+        h ^= h >> 32;
+    };
+    for (; n >= 8; n -= 8, p += 8) {
+        quint64 v;
+        std::memcpy(&v, p, 8);
+        mix(v);
+    }
+    if (n) {
+        quint64 v = 0;
+        std::memcpy(&v, p, n);
+        mix(v);
+    }
+    return size_t(h);
+}
+
 struct WidthCache {
     explicit WidthCache(const QFont &font) : metrics(font) {}
     QFontMetrics metrics;
-    QHash<QString, int> widths;
+    QHash<TextKey, int> widths;
 };
 
 std::shared_ptr<WidthCache> widthCache(const QFont &font)
@@ -47,13 +81,14 @@ TextWidth fontTextWidth(const QFont &font)
     // hashes it). Widths are asked on the GUI thread only, as the font metrics are.
     std::shared_ptr<WidthCache> cache = widthCache(font);
     return [cache](const QString &text) {
-        const auto it = cache->widths.constFind(text);
+        TextKey key{text, textHash(text)};
+        const auto it = cache->widths.constFind(key);
         if (it != cache->widths.constEnd())
             return *it;
         g_measured.fetch_add(1, std::memory_order_relaxed);
         const int w = ui::toTwips(cache->metrics.horizontalAdvance(text));
         if (cache->widths.size() < 100000)
-            cache->widths.insert(text, w);
+            cache->widths.insert(std::move(key), w);
         return w;
     };
 }
