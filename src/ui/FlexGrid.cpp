@@ -106,7 +106,10 @@ namespace {
 // when the pointer rests on it.
 class CellDelegate final : public QStyledItemDelegate {
 public:
-    explicit CellDelegate(QObject *parent) : QStyledItemDelegate(parent), m_drawn(8 * 1024 * 1024) {}
+    explicit CellDelegate(QObject *parent)
+        : QStyledItemDelegate(parent), m_drawn(8 * 1024 * 1024), m_fontKey(m_font.key())
+    {
+    }
 
     // A cell is drawn as the style draws it, into an image kept by everything the drawing depends on:
     // painting the grid again (a repaint, a scroll, the same figures run again) copies the image
@@ -126,13 +129,26 @@ public:
         }
         const qreal dpr = painter->device()->devicePixelRatio();
         const QBrush back = o.backgroundBrush;
-        QString key = o.text;
+        if (o.font != m_font) {
+            m_font = o.font;
+            m_fontKey = o.font.key();
+        }
+        // the text, then the rest as raw 16-bit units (formatting them as text cost more than the drawing saved)
+        QString key;
+        key.reserve(o.text.size() + 1 + 13 * 4 + m_fontKey.size());
+        key += o.text;
         key += QChar(0);
-        key += QString::asprintf("%d,%d,%x,%x,%x,%d,%d,%llx,%d,%x,%x,%g,", o.rect.width(), o.rect.height(),
-                                 unsigned(o.state), unsigned(o.features), unsigned(o.displayAlignment),
-                                 int(o.textElideMode), int(o.direction), (unsigned long long)o.palette.cacheKey(),
-                                 int(back.style()), unsigned(back.color().rgba()), unsigned(under.rgba()), dpr);
-        key += o.font.key();
+        const auto put = [&key](quint64 v) {
+            for (int i = 0; i < 4; ++i, v >>= 16)
+                key += QChar(ushort(v & 0xffff));
+        };
+        put(quint64(o.rect.width()) << 32 | quint32(o.rect.height()));
+        put(quint64(o.state) << 32 | quint32(o.features));
+        put(quint64(o.displayAlignment) << 32 | quint32(o.textElideMode) << 8 | quint32(o.direction));
+        put(quint64(o.palette.cacheKey()));
+        put(quint64(back.style()) << 32 | back.color().rgba());
+        put(quint64(under.rgba()) << 32 | quint32(qRound(dpr * 1000)));
+        key += m_fontKey;
         if (const QPixmap *drawn = m_drawn.object(key)) {
             painter->drawPixmap(o.rect.topLeft(), *drawn);
             return;
@@ -181,6 +197,8 @@ private:
     }
 
     mutable QCache<QString, QPixmap> m_drawn;
+    mutable QFont m_font;      // the font of the last cell drawn, and its key
+    mutable QString m_fontKey;
 
     bool isCut(const QStyleOptionViewItem &option, const QModelIndex &index) const
     {
