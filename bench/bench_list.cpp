@@ -29,6 +29,12 @@ std::map<std::string, double> &referenceSeconds()
     static std::map<std::string, double> m;
     return m;
 }
+// The same by processor time, in ms.
+std::map<std::string, double> &referenceCpuMs()
+{
+    static std::map<std::string, double> m;
+    return m;
+}
 
 void BM_ListReference(benchmark::State &state, QString size)
 {
@@ -42,6 +48,7 @@ void BM_ListReference(benchmark::State &state, QString size)
     bench::Counters counters;
     QElapsedTimer t;
     t.start();
+    const double cpu = bench::cpuMs();
     for (auto _ : state) {
         for (const QStringList &slice : bench::slices(codes, 2000)) {
             db::Query q(db::MainConnection(), sql(int(slice.size())), db::toVariantList(slice));
@@ -49,6 +56,7 @@ void BM_ListReference(benchmark::State &state, QString size)
         }
     }
     referenceSeconds()[size.toStdString()] = t.nsecsElapsed() / 1e9 / double(state.iterations());
+    referenceCpuMs()[size.toStdString()] = (bench::cpuMs() - cpu) / double(state.iterations());
     counters.report(state);
 }
 
@@ -61,16 +69,21 @@ void BM_ListRun(benchmark::State &state, QString size)
     int rows = 0;
     QElapsedTimer t;
     t.start();
+    const double cpu = bench::cpuMs();
     for (auto _ : state) {
         const ui::GridData g = engine.run(db::MainConnection(), codes, QDate::currentDate());
         rows = g.rows();
         benchmark::DoNotOptimize(rows);
     }
     const double seconds = t.nsecsElapsed() / 1e9 / double(state.iterations());
+    const double cpuMs = (bench::cpuMs() - cpu) / double(state.iterations());
     counters.report(state);
     state.counters["rows"] = rows;
     if (const double ref = referenceSeconds()[size.toStdString()]; ref > 0)
         state.counters["ratio"] = seconds / ref;
+    // processor time: on a loaded machine the wall clock measures the neighbours as well
+    if (const double ref = referenceCpuMs()[size.toStdString()]; ref > 0)
+        state.counters["cpu_ratio"] = cpuMs / ref;
 }
 
 // The window's whole run of 统计 on every project, against the engine alone.

@@ -4,10 +4,13 @@
 
 #include <QLocale>
 #include <QSet>
+#include <QSqlDriver>
 #include <QSqlQuery>
 #include <QThread>
 
 #include <atomic>
+
+#include <sqlite3.h>
 
 namespace db {
 
@@ -86,6 +89,119 @@ void prepareAndBind(QSqlQuery &q, Connection &c, const QString &tsql, const QVar
     for (int i = 0; i < params.size(); ++i)
         q.bindValue(i, bindable(params.at(i), c.backend()));
 }
+sqlite3 *sqliteHandle(Connection &c)
+{
+    if (c.backend() != Backend::Sqlite)
+        return nullptr;
+    const QVariant v = c.database().driver()->handle();
+    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(v.constData());
+}
+
+// A result of the embedded database read through its own handle, giving the names and values Qt's
+// driver gives. Qt's driver prepares every "?" as a named placeholder, which SQLite then looks up
+// among the names before it, so preparing an In (...) list of n values costs n² (2,000 codes: about
+// 2 million name comparisons); plain "?" are numbered as they come. False, with nothing run, when
+// the statement is not prepared here; Qt's driver then runs it and says why.
+bool readThroughHandle(sqlite3 *h, const QString &sql, const QVariantList &params, QStringList &names,
+                       QVector<QVariantList> &rows)
+{
+    sqlite3_stmt *st = nullptr;
+    const void *tail = nullptr;
+    if (sqlite3_prepare16_v2(h, sql.constData(), int((sql.size() + 1) * sizeof(QChar)), &st, &tail) != SQLITE_OK ||
+        !st) {
+        sqlite3_finalize(st);
+        return false;
+    }
+    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> statement(st, sqlite3_finalize);
+    // one statement only, as Qt's driver takes
+    for (const QChar *t = static_cast<const QChar *>(tail); t && !t->isNull(); ++t)
+        if (!t->isSpace())
+            return false;
+    if (sqlite3_bind_parameter_count(st) != params.size())
+        return false;
+    // the values as Qt's driver binds them (texts stay alive until the statement goes)
+    QStringList texts;
+    for (int i = 0; i < params.size(); ++i) {
+        const QVariant &v = params.at(i);
+        const auto text = [&](const QString &t) {
+            texts << t;   // a null text binds NULL, as in Qt's driver
+            return sqlite3_bind_text16(st, i + 1, texts.last().constData(), int(t.size() * sizeof(QChar)), SQLITE_STATIC);
+        };
+        int rc = SQLITE_OK;
+        if (v.isNull()) {
+            rc = sqlite3_bind_null(st, i + 1);
+        } else {
+            switch (v.typeId()) {
+            case QMetaType::QByteArray: {
+                const QByteArray b = v.toByteArray();
+                rc = sqlite3_bind_blob(st, i + 1, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+                break;
+            }
+            case QMetaType::Int:
+            case QMetaType::Bool:
+                rc = sqlite3_bind_int(st, i + 1, v.toInt());
+                break;
+            case QMetaType::Double:
+                rc = sqlite3_bind_double(st, i + 1, v.toDouble());
+                break;
+            case QMetaType::UInt:
+            case QMetaType::LongLong:
+                rc = sqlite3_bind_int64(st, i + 1, v.toLongLong());
+                break;
+            case QMetaType::QDateTime:
+                rc = text(v.toDateTime().toString(Qt::ISODateWithMs));
+                break;
+            case QMetaType::QTime:
+                rc = text(v.toTime().toString(Qt::ISODateWithMs));
+                break;
+            default:
+                rc = text(v.toString());
+                break;
+            }
+        }
+        if (rc != SQLITE_OK)
+            return false;
+    }
+    const int n = sqlite3_column_count(st);
+    names.reserve(n);
+    for (int i = 0; i < n; ++i)
+        names << QString(static_cast<const QChar *>(sqlite3_column_name16(st, i))).remove(QLatin1Char('"'));
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        QVariantList row;
+        row.reserve(n);
+        for (int i = 0; i < n; ++i) {
+            switch (sqlite3_column_type(st, i)) {
+            case SQLITE_INTEGER:
+                row << QVariant(qlonglong(sqlite3_column_int64(st, i)));
+                break;
+            case SQLITE_FLOAT:
+                row << QVariant(sqlite3_column_double(st, i));
+                break;
+            case SQLITE_NULL:
+                row << QVariant(QMetaType::fromType<QString>());
+                break;
+            case SQLITE_BLOB:
+                row << QVariant(QByteArray(static_cast<const char *>(sqlite3_column_blob(st, i)),
+                                           sqlite3_column_bytes(st, i)));
+                break;
+            default:
+                row << QVariant(QString(static_cast<const QChar *>(sqlite3_column_text16(st, i)),
+                                        sqlite3_column_bytes16(st, i) / int(sizeof(QChar))));
+                break;
+            }
+        }
+        rows << row;
+    }
+    if (rc != SQLITE_DONE) {
+        const int code = sqlite3_reset(st);
+        throw DbError(code != 0 ? code : DbError::Unknown,
+                      QString(static_cast<const QChar *>(sqlite3_errmsg16(h))));
+    }
+    return true;
+}
 } // namespace
 
 Query::Query(Connection &c, const QString &tsql, const QVariantList &params)
@@ -106,9 +222,25 @@ void Query::run(Connection &c, const QString &tsql, const QVariantList &params)
         m_rows = std::move(r.rows);
         return;
     }
+    bool counted = false;
+    if (sqlite3 *h = sqliteHandle(c)) {
+        checkStatement(c, params);
+        QVariantList values;
+        values.reserve(params.size());
+        for (const QVariant &v : params)
+            values << bindable(v, Backend::Sqlite);
+        countStatement();
+        counted = true;
+        if (readThroughHandle(h, c.nativeSql(tsql), values, m_names, m_rows))
+            return;
+        // not prepared there: Qt's driver runs it, or says why it cannot
+        m_names.clear();
+        m_rows.clear();
+    }
     QSqlQuery q(c.database());
     prepareAndBind(q, c, tsql, params);
-    countStatement();
+    if (!counted)
+        countStatement();
     if (!q.exec())
         throw toDbError(q.lastError());
     const QSqlRecord rec = q.record();

@@ -5,9 +5,11 @@
 #include "ui/Twips.h"
 
 #include <QApplication>
+#include <QCache>
 #include <QClipboard>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QPalette>
 #include <QHelpEvent>
 #include <QScrollBar>
@@ -104,7 +106,66 @@ namespace {
 // when the pointer rests on it.
 class CellDelegate final : public QStyledItemDelegate {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    explicit CellDelegate(QObject *parent)
+        : QStyledItemDelegate(parent), m_drawn(8 * 1024 * 1024), m_fontKey(m_font.key())
+    {
+    }
+
+    // A cell is drawn as the style draws it, into an image kept by everything the drawing depends on:
+    // painting the grid again (a repaint, a scroll, the same figures run again) copies the image
+    // instead of laying out and shaping each text once more. Cells drawn over something other than
+    // the plain background (selected, alternate, coloured text) are drawn directly.
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyleOptionViewItem o = option;
+        initStyleOption(&o, index);
+        const QColor under = plainBackground(o);
+        if (!under.isValid() || o.text.isEmpty() || o.rect.isEmpty() || !o.icon.isNull() ||
+            (o.state & QStyle::State_Selected) || (o.features & QStyleOptionViewItem::Alternate) ||
+            index.data(Qt::ForegroundRole).isValid() || painter->transform().type() > QTransform::TxTranslate ||
+            !painter->device()) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        const qreal dpr = painter->device()->devicePixelRatio();
+        const QBrush back = o.backgroundBrush;
+        if (o.font != m_font) {
+            m_font = o.font;
+            m_fontKey = o.font.key();
+        }
+        // the text, then the rest as raw 16-bit units (formatting them as text cost more than the drawing saved)
+        QString key;
+        key.reserve(o.text.size() + 1 + 13 * 4 + m_fontKey.size());
+        key += o.text;
+        key += QChar(0);
+        const auto put = [&key](quint64 v) {
+            for (int i = 0; i < 4; ++i, v >>= 16)
+                key += QChar(ushort(v & 0xffff));
+        };
+        put(quint64(o.rect.width()) << 32 | quint32(o.rect.height()));
+        put(quint64(o.state) << 32 | quint32(o.features));
+        put(quint64(o.displayAlignment) << 32 | quint32(o.textElideMode) << 8 | quint32(o.direction));
+        put(quint64(o.palette.cacheKey()));
+        put(quint64(back.style()) << 32 | back.color().rgba());
+        put(quint64(under.rgba()) << 32 | quint32(qRound(dpr * 1000)));
+        key += m_fontKey;
+        if (const QPixmap *drawn = m_drawn.object(key)) {
+            painter->drawPixmap(o.rect.topLeft(), *drawn);
+            return;
+        }
+        QPixmap image(o.rect.size() * dpr);
+        image.setDevicePixelRatio(dpr);
+        image.fill(under);
+        {
+            QPainter p(&image);
+            p.setRenderHints(painter->renderHints());
+            QStyleOptionViewItem at = option;
+            at.rect.moveTo(0, 0);
+            QStyledItemDelegate::paint(&p, at, index);
+        }
+        painter->drawPixmap(o.rect.topLeft(), image);
+        m_drawn.insert(key, new QPixmap(image), int(qMin<qint64>(image.width() * qint64(image.height()) * 4, 1 << 30)));
+    }
 
     bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
                    const QModelIndex &index) override
@@ -122,6 +183,23 @@ public:
     }
 
 private:
+    // The opaque colour the view has painted where the cell lies, or invalid when it is not one.
+    static QColor plainBackground(const QStyleOptionViewItem &o)
+    {
+        const auto *view = qobject_cast<const QAbstractItemView *>(o.widget);
+        if (!view || !view->viewport()->autoFillBackground())
+            return QColor();
+        const QWidget *vp = view->viewport();
+        const QBrush b = vp->palette().brush(vp->backgroundRole());
+        if (b.style() != Qt::SolidPattern || b.color().alpha() != 255)
+            return QColor();
+        return b.color();
+    }
+
+    mutable QCache<QString, QPixmap> m_drawn;
+    mutable QFont m_font;      // the font of the last cell drawn, and its key
+    mutable QString m_fontKey;
+
     bool isCut(const QStyleOptionViewItem &option, const QModelIndex &index) const
     {
         QStyleOptionViewItem o = option;

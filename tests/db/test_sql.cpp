@@ -1,6 +1,10 @@
 #include "TestDb.h"
 
 #include "db/Schema.h"
+#include "db/Sql.h"
+
+#include <QSqlQuery>
+#include <QSqlRecord>
 
 #include <gtest/gtest.h>
 
@@ -132,4 +136,68 @@ TEST(Sql, OnlyAnEmptyVariantBindsNull)
     ASSERT_EQ(q.size(), 1);
     q.next();
     EXPECT_FALSE(q.isNull(QStringLiteral("部门代号")));
+}
+
+// A result of the embedded database has the names, values and value types Qt's own driver gives for
+// the same statement and values (NULLs of every column type, numbers, texts, dates, blobs, an empty
+// result), whatever the number of bound values.
+TEST(Sql, ResultsAreThoseOfQtsDriver)
+{
+    TestDb t;
+    t.exec(QStringLiteral("Insert Into 运营_项目信息表 (管理处代号, 管理处名称, 建筑面积, 合同开始日期) Values (?, ?, ?, ?)"),
+           {QStringLiteral("G1"), QStringLiteral("一号 \"引号\""), 12.5, QStringLiteral("2024-01-31")});
+    t.exec(QStringLiteral("Insert Into 运营_项目信息表 (管理处代号) Values (?)"), {QStringLiteral("g2")});
+    QVariantList many;
+    QString marks;
+    for (int i = 0; i < 300; ++i) {
+        many << QStringLiteral("X%1").arg(i);
+        marks += QStringLiteral(", ?");
+    }
+    struct Case {
+        QString sql;
+        QVariantList params;
+    };
+    const QList<Case> cases{
+        {QStringLiteral("Select * From 运营_项目信息表 Order By 管理处代号"), {}},
+        {QStringLiteral("Select 管理处代号 As \"a b\", 1 As i, 2.5 As d, Null As n, X'4142' As b, ? As p1, ? As p2, ? As p3, "
+                        "? As p4, ? As p5, ? As p6, ? As p7 From 运营_项目信息表 Where 管理处代号 = ?"),
+         {qlonglong(7), 1.25, true, QDate(2024, 2, 29), QDateTime(QDate(2024, 2, 29), QTime(13, 5, 7)),
+          QByteArray("xy"), db::null(Type::Number), QStringLiteral("G1")}},
+        {QStringLiteral("Select 管理处名称, 建筑面积 From 运营_项目信息表 Where 管理处代号 In (?") + marks + QStringLiteral(")"),
+         QVariantList{QStringLiteral("G2")} + many},
+        {QStringLiteral("Select 管理处代号 From 运营_项目信息表 Where 1 = 0"), {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.sql.toStdString());
+        const Query ours(MainConnection(), c.sql, c.params);
+        QSqlQuery qt(MainConnection().database());
+        ASSERT_TRUE(qt.prepare(MainConnection().nativeSql(c.sql)));
+        for (int i = 0; i < c.params.size(); ++i) {
+            QVariant v = c.params.at(i);
+            if (v.typeId() == QMetaType::QDate)
+                v = v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+            else if (v.typeId() == QMetaType::QDateTime)
+                v = v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+            else if (v.typeId() == QMetaType::Bool)
+                v = v.toBool() ? 1 : 0;
+            qt.bindValue(i, v);
+        }
+        ASSERT_TRUE(qt.exec()) << qt.lastError().text().toStdString();
+        const QSqlRecord rec = qt.record();
+        ASSERT_EQ(ours.columnCount(), rec.count());
+        for (int i = 0; i < rec.count(); ++i)
+            EXPECT_EQ(ours.columnName(i), rec.fieldName(i));
+        int r = 0;
+        while (qt.next()) {
+            ASSERT_LT(r, ours.size());
+            const QVariantList &row = ours.rows().at(r++);
+            for (int i = 0; i < rec.count(); ++i) {
+                SCOPED_TRACE(rec.fieldName(i).toStdString());
+                EXPECT_EQ(row.at(i).typeId(), qt.value(i).typeId());
+                EXPECT_EQ(row.at(i).isNull(), qt.value(i).isNull());
+                EXPECT_EQ(row.at(i), qt.value(i));
+            }
+        }
+        EXPECT_EQ(r, ours.size());
+    }
 }

@@ -261,3 +261,35 @@ TEST_F(ListFixture, WindowShowsTheLoadLayoutThenTheRunAndSelectsClickedRows)
         EXPECT_EQ(shown.data().toString(), grid->textMatrix(0, col));
     }
 }
+
+// Each run of 统计 makes a new engine; the texts it shows again are not measured again, and the
+// grid's widths are those of the first run.
+TEST_F(ListFixture, ASecondRunMeasuresNoTextAgain)
+{
+    OpsRow a;
+    a.project = QStringLiteral("P1");
+    a.manager = QStringLiteral("一个只在这个测试里出现的经理名字");
+    addOperations(db, a);
+    logIn(QStringLiteral("D1"), false);
+    ScriptedDialogs dialogs;
+    reports::ProjectListWindow w;
+    w.setTodayProvider([] { return QDate(2024, 3, 15); });
+    w.nodeByKey(QStringLiteral("GP1"))->setCheckState(0, Qt::Checked);
+    auto *run = w.findChild<QPushButton *>(QStringLiteral("Command5"));
+    auto *grid = w.findChild<ui::FlexGrid *>(QStringLiteral("MSFlexGrid1"));
+
+    const quint64 before = reports::textsMeasured();
+    QTest::mouseClick(run, Qt::LeftButton);
+    ASSERT_EQ(grid->rows(), 3);
+    EXPECT_GT(reports::textsMeasured(), before);   // the new manager's name at least
+    QList<int> widths;
+    for (int c = 0; c < grid->cols(); ++c)
+        widths << grid->colWidth(c);
+
+    const quint64 afterFirst = reports::textsMeasured();
+    QTest::mouseClick(run, Qt::LeftButton);
+    ASSERT_EQ(grid->rows(), 3);
+    EXPECT_EQ(reports::textsMeasured(), afterFirst);
+    for (int c = 0; c < grid->cols(); ++c)
+        EXPECT_EQ(grid->colWidth(c), widths.at(c)) << c;
+}

@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QItemSelectionModel>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -366,4 +367,56 @@ TEST(FlexGrid, CtrlCCopiesTheSelectionAsTabSeparatedText)
     QTest::mouseRelease(grid.viewport(), Qt::LeftButton, {}, grid.cellRect(4, 3).center());
     QTest::keyClick(&grid, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QApplication::clipboard()->text().toStdString(), std::string("10.00\t10.00\n\t5.50\n7\t7.00"));
+}
+
+// Painting the grid again shows exactly what Qt's own cell drawing shows: texts cut with "…",
+// aligned, wrapped, on coloured cells, in the fixed rows and columns, with a current cell, the
+// first time and every time after.
+TEST(FlexGrid, RepaintedCellsAreDrawnAsTheStyleDrawsThem)
+{
+    FlexGrid grid;
+    grid.setFont(QFont(QStringLiteral("微软雅黑"), 9));
+    GridData g(6, 5);
+    g.setFixedRows(1);
+    g.setFixedCols(1);
+    const QStringList header{QStringLiteral("序"), QStringLiteral("项目名称"), QStringLiteral("金额"),
+                             QStringLiteral("说明"), QString()};
+    for (int c = 0; c < 5; ++c)
+        g.setText(0, c, header.at(c));
+    g.setColAlignment(2, GridData::AlignRight);
+    g.setColAlignment(3, GridData::AlignCenter);
+    g.setColWidth(0, 500);
+    g.setColWidth(1, 1400);
+    g.setColWidth(2, 1200);
+    g.setColWidth(3, 900);   // too narrow for most of its texts
+    g.setColWidth(4, 0);
+    for (int r = 1; r < 6; ++r) {
+        g.setText(r, 0, QString::number(r));
+        g.setText(r, 1, QStringLiteral("青岚湾 %1 期 Garden").arg(r));
+        g.setText(r, 2, QString::number(r * 1234.5678, 'f', 2));
+        g.setText(r, 3, QStringLiteral("一段放不下的很长很长的说明文字 %1").arg(r));
+    }
+    g.setBackColor(2, 1, qRgb(128, 255, 128));
+    g.setBackColor(3, 3, qRgb(255, 192, 192));
+    g.setRowHeight(4, 600);
+    g.setWordWrap(true);
+    grid.setGridData(g);
+    grid.resize(400, 220);
+    grid.show();
+    grid.setCurrentCell(4, 3);   // drawn with its focus frame
+
+    const QImage first = grid.grab().toImage();
+    const QImage again = grid.grab().toImage();
+    // the same grid drawn by the style alone, in every view of it
+    QStyledItemDelegate plain;
+    grid.setItemDelegate(&plain);
+    for (QTableView *v : grid.findChildren<QTableView *>())
+        v->setItemDelegate(&plain);
+    const QImage byStyle = grid.grab().toImage();
+    ASSERT_EQ(first.size(), byStyle.size());
+    EXPECT_TRUE(first == byStyle);
+    EXPECT_TRUE(again == byStyle);
+    grid.setItemDelegate(nullptr);
+    for (QTableView *v : grid.findChildren<QTableView *>())
+        v->setItemDelegate(nullptr);
 }

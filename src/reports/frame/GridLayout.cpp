@@ -4,34 +4,91 @@
 
 #include <QFontMetrics>
 
-#include <memory>
-#include <unordered_map>
+#include <QHash>
+#include <QMutex>
 #include <QStringList>
+
+#include <atomic>
+#include <cstring>
+#include <memory>
 
 namespace reports {
 
+namespace {
+std::atomic<quint64> g_measured{0};
+
+// Widths measured with one font, shared by every TextWidth of that font: a window makes a new
+// engine for each run, and its texts (categories, dates, names) are the same run after run.
+// A text with its hash, computed once per look-up eight bytes at a time; probing compares the hashes
+// before the texts.
+struct TextKey {
+    QString text;
+    size_t hash;
+    bool operator==(const TextKey &o) const { return hash == o.hash && text == o.text; }
+};
+size_t qHash(const TextKey &k, size_t seed) noexcept
+{
+    return k.hash ^ seed;
+}
+size_t textHash(const QString &s)
+{
+    const char *p = reinterpret_cast<const char *>(s.constData());
+    size_t n = size_t(s.size()) * sizeof(QChar);
+    quint64 h = 0x9e3779b97f4a7c15ull ^ n;
+    const auto mix = [&h](quint64 v) {
+        h = (h ^ v) * 0xff51afd7ed558ccdull;
+        h ^= h >> 32;
+    };
+    for (; n >= 8; n -= 8, p += 8) {
+        quint64 v;
+        std::memcpy(&v, p, 8);
+        mix(v);
+    }
+    if (n) {
+        quint64 v = 0;
+        std::memcpy(&v, p, n);
+        mix(v);
+    }
+    return size_t(h);
+}
+
+struct WidthCache {
+    explicit WidthCache(const QFont &font) : metrics(font) {}
+    QFontMetrics metrics;
+    QHash<TextKey, int> widths;
+};
+
+std::shared_ptr<WidthCache> widthCache(const QFont &font)
+{
+    static QMutex mutex;
+    static QHash<QString, std::shared_ptr<WidthCache>> caches;
+    const QMutexLocker lock(&mutex);
+    std::shared_ptr<WidthCache> &c = caches[font.key()];
+    if (!c)
+        c = std::make_shared<WidthCache>(font);
+    return c;
+}
+} // namespace
+
+quint64 textsMeasured()
+{
+    return g_measured.load(std::memory_order_relaxed);
+}
+
 TextWidth fontTextWidth(const QFont &font)
 {
-    const QFontMetrics fm(font);
-    // Report texts repeat a lot (categories, validity, dates): measure each once. A plain FNV-1a
-    // over the UTF-16 units keeps the look-up much cheaper than the measuring.
-    struct Fnv {
-        size_t operator()(const QString &s) const noexcept
-        {
-            size_t h = 1469598103934665603ull;
-            for (const QChar c : s)
-                h = (h ^ c.unicode()) * 1099511628211ull;
-            return h;
-        }
-    };
-    auto cache = std::make_shared<std::unordered_map<QString, int, Fnv>>();
-    return [fm, cache](const QString &text) {
-        const auto it = cache->find(text);
-        if (it != cache->end())
-            return it->second;
-        const int w = ui::toTwips(fm.horizontalAdvance(text));
-        if (cache->size() < 100000)
-            cache->emplace(text, w);
+    // Report texts repeat a lot: each is measured once (measuring shapes the text, a look-up
+    // hashes it). Widths are asked on the GUI thread only, as the font metrics are.
+    std::shared_ptr<WidthCache> cache = widthCache(font);
+    return [cache](const QString &text) {
+        TextKey key{text, textHash(text)};
+        const auto it = cache->widths.constFind(key);
+        if (it != cache->widths.constEnd())
+            return *it;
+        g_measured.fetch_add(1, std::memory_order_relaxed);
+        const int w = ui::toTwips(cache->metrics.horizontalAdvance(text));
+        if (cache->widths.size() < 100000)
+            cache->widths.insert(std::move(key), w);
         return w;
     };
 }

@@ -11,8 +11,11 @@ namespace reports {
 
 // Width of a text in the report font, in twips.
 using TextWidth = std::function<int(const QString &)>;
-// Measures with the given font (needs a QGuiApplication).
+// Measures with the given font (needs a QGuiApplication). Every TextWidth of one font shares its
+// widths: a text is measured once in the process.
 TextWidth fontTextWidth(const QFont &font);
+// Texts measured so far by fontTextWidth (not found among the widths already known).
+quint64 textsMeasured();
 // The report windows' font: "微软雅黑" 9 pt.
 QFont reportFont();
 
