@@ -21,8 +21,6 @@ public:
 
 private:
     void closeWindow();
-    // The size it opens at (the main window makes it smaller on a small screen; the text scrolls).
-    QSize sizeHint() const override { return QSize(900, 640); }
     QTextBrowser *m_browser;
 };
 
