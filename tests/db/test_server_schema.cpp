@@ -85,3 +85,11 @@ TEST(ServerSchema, HasEveryTableAndColumnOfTheEmbeddedSchema)
     EXPECT_EQ(server.value(QStringLiteral("设置管理处")).value(QStringLiteral("管理处基本情况")), QStringLiteral("ntext"));
     EXPECT_TRUE(script.contains(QRegularExpression(QStringLiteral("CREATE TRIGGER \\S+ ON 设置管理处 AFTER INSERT"))));
 }
+
+TEST(ServerSchema, ScriptIsReadAsUtf8BySqlcmdOnWindows)
+{
+    // sqlcmd reads a script without a byte-order mark in the console's code page
+    QFile f(qEnvironmentVariable("OPS_SOURCE_DIR") + QStringLiteral("/packaging/sqlserver/schema.sql"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.read(3), QByteArray("\xEF\xBB\xBF"));
+}
