@@ -70,9 +70,14 @@ protected:
     void SetUp() override
     {
         m_oldHook = login::setEndProgramHook([this](int) { ++m_ends; });
+        s_ep->clearRequests();
     }
     void TearDown() override
     {
+        // the walk went over the wire, not to some other database
+        EXPECT_GT(s_ep->statements().size(), 3);
+        for (const tds::Request &r : s_ep->statements())
+            EXPECT_TRUE(r.faults.isEmpty()) << r.statement.toStdString() << ": " << r.faults.join(QLatin1Char('\n')).toStdString();
         s_server->releaseLock();
         login::setEndProgramHook(m_oldHook);
         EXPECT_EQ(m_ends, 0);

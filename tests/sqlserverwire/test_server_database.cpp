@@ -7,11 +7,15 @@
 
 #include "db/Connection.h"
 #include "db/Sql.h"
+#include "editors/ChargeItemSetStore.h"
 #include "editors/CodeTableStore.h"
+#include "editors/ProjectEditorStore.h"
 #include "login/LoginState.h"
+#include "operations/OperationsEntryStore.h"
 
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <memory>
 
 namespace {
@@ -37,6 +41,12 @@ protected:
     }
     void TearDown() override
     {
+        if (HasFailure()) // what was sent and what it answered to
+            for (const tds::Request &r : ep.statements()) {
+                std::cerr << r.statement.left(400).toStdString() << "\n";
+                for (const tds::Param &p : r.values())
+                    std::cerr << "    " << p.declared.toStdString() << (p.isNull ? " NULL" : " = " + p.text.left(40).toStdString()) << "\n";
+            }
         c.close();
         ep.stop();
     }
@@ -208,6 +218,139 @@ TEST_P(ServerDatabase, AStatementBlockedByAnotherConnectionsLockTimesOut)
     // released: the write goes through
     EXPECT_EQ(db::execute(c, QStringLiteral("Update 运营_区域设置 Set 区域名称 = ? Where 区域编号 = ?"), {QStringLiteral("华南"), QStringLiteral("001")}), 1);
     EXPECT_EQ(server->scalar(QStringLiteral("Select 区域名称 From 运营_区域设置")).toString(), QStringLiteral("华南"));
+}
+
+// Texts that must be stored as typed in nvarchar columns (short enough for every one of them).
+const QList<wire::NamedText> &storedTexts()
+{
+    static const QList<wire::NamedText> t = {{"ascii", QStringLiteral("Joe's Cafe 12")},
+                                             {"chinese", QStringLiteral("紫荆国际中心物业费")},
+                                             {"latin", QStringLiteral("Muñoz José")},
+                                             {"rare cjk", QStringLiteral("𠮷野家")},
+                                             {"emoji", QStringLiteral("好评😀")}};
+    return t;
+}
+
+TEST_P(ServerDatabase, CodeTablesStoreWhatWasTypedAndRefuseAStaleChange)
+{
+    for (editors::CodeTableKind kind : editors::codeTableKinds()) {
+        const editors::CodeTableDefinition &def = editors::codeTableDefinition(kind);
+        editors::CodeTableStore store(def, &c);
+        for (const wire::NamedText &t : storedTexts()) {
+            const std::string what = def.table.toStdString() + " " + t.name;
+            const editors::GeneratedCode g = store.addGenerated(t.text, t.text);
+            std::optional<editors::CodeTableRow> row = store.find(g.code);
+            ASSERT_TRUE(row) << what;
+            EXPECT_EQ(row->name, t.text) << what;
+            EXPECT_EQ(row->remark.toString(), t.text) << what;
+            store.change(*row, t.text + QStringLiteral("改"), t.text + QStringLiteral("注"));
+            EXPECT_EQ(server->scalar(QStringLiteral("Select ") + def.nameColumn + QStringLiteral(" From ") + def.table + QStringLiteral(" Where ID = ?"),
+                                     {row->id})
+                          .toString(),
+                      t.text + QStringLiteral("改"))
+                << what;
+            // the row as first read is stale now: refused, the stored name stays
+            EXPECT_THROW(store.change(*row, QStringLiteral("旧"), QString()), db::DbError) << what;
+            store.remove(*row);
+            EXPECT_FALSE(store.find(g.code)) << what;
+        }
+    }
+    expectNoFaults();
+}
+
+TEST_P(ServerDatabase, ChargeItemSetsKeepTheirMembers)
+{
+    db::ConnectionString() = ep.connectionString();
+    ASSERT_TRUE(db::OpenMainConnection());
+    editors::ChargeItemSetStore store;
+    for (const QString &set : editors::ChargeItemSetStore::setNames()) {
+        const QString table = QStringLiteral("运营_") + set + QStringLiteral("集合");
+        ASSERT_TRUE(store.addMember(set, QStringLiteral("01"), QStringLiteral("物业费𠮷")));
+        EXPECT_FALSE(store.addMember(set, QStringLiteral("01"), QStringLiteral("物业费𠮷"))) << "a member added twice";
+        EXPECT_EQ(server->scalar(QStringLiteral("Select count(*) From ") + table).toInt(), 1) << set.toStdString();
+        EXPECT_EQ(server->scalar(QStringLiteral("Select XM From ") + table).toString(), QStringLiteral("物业费𠮷"));
+        store.removeMember(set, QStringLiteral("01"));
+        EXPECT_EQ(server->scalar(QStringLiteral("Select count(*) From ") + table).toInt(), 0) << set.toStdString();
+    }
+    db::MainConnection().close();
+}
+
+TEST_P(ServerDatabase, TheProjectEditorStoresReadsBackAndRefusesAStaleSave)
+{
+    namespace ps = editors::projectstore;
+    namespace pv = editors::projectvalues;
+    db::ConnectionString() = ep.connectionString();
+    ASSERT_TRUE(db::OpenMainConnection());
+    const QDateTime now(QDate(2024, 8, 5), QTime(14, 3, 7, 3));
+    for (const wire::NamedText &t : storedTexts()) {
+        editors::ProjectForm f;
+        f.field[0] = QStringLiteral("P9");
+        f.field[1] = t.text;
+        f.field[2] = t.text;
+        f.field[3] = t.text;
+        f.field[6] = QStringLiteral("D01 部门");
+        f.projectType = 1;
+        f.status = QStringLiteral("在管");
+        const QVariant id = ps::insertProject(pv::saveValues(f, true, now, QStringLiteral("E001")));
+        EXPECT_EQ(id, server->scalar(QStringLiteral("Select GYD_ID From 设置管理处 Where GYD_DH = 'P9'"))) << t.name;
+        const editors::ProjectRow original = ps::project(id);
+        ASSERT_FALSE(original.isEmpty()) << t.name;
+        EXPECT_EQ(original.text(QStringLiteral("GYD_Name")), t.text) << t.name;
+        f.field[1] = t.text + QStringLiteral("2");
+        ps::updateProject(id, pv::saveValues(f, false, now.addSecs(60), QStringLiteral("E001")), original);
+        EXPECT_EQ(server->scalar(QStringLiteral("Select GYD_Name From 设置管理处 Where GYD_ID = ?"), {id}).toString(), t.text + QStringLiteral("2"))
+            << t.name;
+        // saved again from the row as first read: someone (this save) changed it since
+        f.field[1] = QStringLiteral("旧");
+        EXPECT_THROW(ps::updateProject(id, pv::saveValues(f, false, now.addSecs(120), QStringLiteral("E001")), original), db::DbError) << t.name;
+        EXPECT_EQ(ps::deleteProject(id), 1) << t.name;
+        EXPECT_EQ(ps::deleteProject(id), 0) << t.name;
+    }
+    expectNoFaults();
+    db::MainConnection().close();
+}
+
+TEST_P(ServerDatabase, TheOperationsEntrySavesAContractAndFindsItAgain)
+{
+    db::ConnectionString() = ep.connectionString();
+    ASSERT_TRUE(db::OpenMainConnection());
+    server->exec(QStringLiteral("Insert Into 设置管理处 (GYD_DH, GYD_Name, 运营状态) Values ('P9', '紫荆', '在管')"));
+    operations::OperationsEntryStore store;
+    const auto fields = [](const QString &manager, double amount) {
+        db::FieldValues f;
+        for (const QString &col : operations::OperationsEntryStore::savedColumns()) {
+            if (col == QStringLiteral("项目经理"))
+                f.append({col, manager});
+            else if (col == QStringLiteral("合同金额"))
+                f.append({col, amount});
+            else if (col == QStringLiteral("合同开始日期"))
+                f.append({col, QDate(2024, 1, 1)});
+            else if (col == QStringLiteral("updatedate"))
+                f.append({col, QDateTime(QDate(2024, 8, 6), QTime(7, 8, 9, 997))});
+            else if (col == QStringLiteral("大合同名称"))
+                f.append({col, QStringLiteral("一期𠮷")});
+            else
+                f.append({col, QVariant()});
+        }
+        return f;
+    };
+    const qint64 id = store.saveContract(QStringLiteral("P9"), QStringLiteral("紫荆"), 0, fields(QStringLiteral("孙"), 60000.5), QStringLiteral("在管"),
+                                         std::nullopt);
+    EXPECT_EQ(id, server->scalar(QStringLiteral("Select ID From 运营_项目信息表")).toLongLong());
+    const auto loaded = store.contract(QStringLiteral("P9"), id);
+    ASSERT_TRUE(loaded);
+    // the stored datetime (.997 kept as 1/300 s) and the decimal amount are found again
+    EXPECT_EQ(store.saveContract(QStringLiteral("P9"), QStringLiteral("紫荆"), id, fields(QStringLiteral("周"), 70000.25), QStringLiteral("停管"), loaded),
+              id);
+    EXPECT_EQ(server->scalar(QStringLiteral("Select 项目经理 From 运营_项目信息表")).toString(), QStringLiteral("周"));
+    EXPECT_EQ(server->scalar(QStringLiteral("Select 合同金额 From 运营_项目信息表")).toDouble(), 70000.25);
+    EXPECT_EQ(server->scalar(QStringLiteral("Select 运营状态 From 设置管理处")).toString(), QStringLiteral("停管"));
+    // the same row as first loaded is stale now
+    EXPECT_THROW(store.saveContract(QStringLiteral("P9"), QStringLiteral("紫荆"), id, fields(QStringLiteral("吴"), 1.0), QStringLiteral("在管"), loaded),
+                 db::DbError);
+    EXPECT_EQ(server->scalar(QStringLiteral("Select 项目经理 From 运营_项目信息表")).toString(), QStringLiteral("周"));
+    EXPECT_EQ(server->scalar(QStringLiteral("Select 运营状态 From 设置管理处")).toString(), QStringLiteral("停管"));
+    db::MainConnection().close();
 }
 
 INSTANTIATE_TEST_SUITE_P(Counts, ServerDatabase, ::testing::Values(false, true),
