@@ -127,6 +127,22 @@ protected:
         return child<QLineEdit>(w, QStringLiteral("Text9_0"))->text();
     }
 
+    // A new master contract typed into the operations entry as an operator does.
+    void typeNewContract(QWidget *w, const QString &name)
+    {
+        QPushButton *toggle = button(w, "Command4");
+        if (toggle->text() == QStringLiteral("新增大合同"))
+            click(toggle);
+        const struct {
+            int index;
+            const char *text;
+        } typed[] = {{1, "孙经理"}, {2, "湖滨路 2 号"}, {3, "翠湖业委会"}, {4, "1200"}, {5, "1000"},
+                     {6, "1100"},  {7, "100"},         {9, "3.5"},        {10, "60000"}, {11, "40"}};
+        for (const auto &t : typed)
+            retype(child<QLineEdit>(w, QStringLiteral("Text1_%1").arg(t.index)), QString::fromUtf8(t.text));
+        retype(child<QLineEdit>(w, QStringLiteral("Text1_13")), name);
+    }
+
     void saveAnsweringYes(QWidget *w)
     {
         m_dialogs.clear();
@@ -209,17 +225,7 @@ TEST_F(ServerWalk, TheOperationsEntrySavesAContractWithoutCounts)
     };
     const int before = contracts();
     const bool &ran = whenModal(QStringLiteral("frm运营信息录入"), [&](QWidget *w) {
-        QPushButton *toggle = button(w, "Command4");
-        if (toggle->text() == QStringLiteral("新增大合同"))
-            click(toggle);
-        const struct {
-            int index;
-            const char *text;
-        } typed[] = {{1, "孙经理"}, {2, "湖滨路 2 号"}, {3, "翠湖业委会"}, {4, "1200"}, {5, "1000"},
-                     {6, "1100"},  {7, "100"},         {9, "3.5"},        {10, "60000"}, {11, "40"},
-                     {13, "翠湖三期合同"}};
-        for (const auto &t : typed)
-            retype(child<QLineEdit>(w, QStringLiteral("Text1_%1").arg(t.index)), QString::fromUtf8(t.text));
+        typeNewContract(w, QStringLiteral("翠湖三期合同"));
         m_dialogs.clear();
         m_dialogs.answers << true;
         click(button(w, "Command2"));
@@ -254,6 +260,7 @@ TEST_F(ServerWalk, ARecordHeldByAnotherConnectionIsNotReportedSaved)
     retype(manager, QStringLiteral("锁定时的经理"));
     saveAnsweringYes(w);
     EXPECT_NE(m_dialogs.lastText(), QStringLiteral("管理项目保存成功！")) << "a blocked save was reported as saved";
+    EXPECT_TRUE(m_dialogs.lastText().contains(QStringLiteral("1222"))) << m_dialogs.messages().join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(stored(QStringLiteral("Select GYD_fzrName From 设置管理处 Where GYD_DH = ?"), {code}).toString(), before);
     EXPECT_TRUE(db::MainConnection().isOpen());
     // the other connection is done: the same typing saves
@@ -264,6 +271,51 @@ TEST_F(ServerWalk, ARecordHeldByAnotherConnectionIsNotReportedSaved)
     EXPECT_EQ(m_dialogs.lastText(), QStringLiteral("管理项目保存成功！"));
     EXPECT_EQ(stored(QStringLiteral("Select GYD_fzrName From 设置管理处 Where GYD_DH = ?"), {code}).toString(), QStringLiteral("锁定时的经理"));
     click(button(w, "Command2"));
+}
+
+TEST_F(ServerWalk, ACodeTableAndTheOperationsEntryUnderAnotherConnectionsLockSaveNothingAndGoOn)
+{
+    const auto client = logIn(QStringLiteral("1003"));
+    ASSERT_NE(client->mainWindow(), nullptr);
+    const int regions = stored(QStringLiteral("Select count(*) From 运营_区域设置")).toInt();
+    const bool &ranCodes = whenModal(QStringLiteral("frm所属区域设置"), [&](QWidget *w) {
+        s_server->holdLock();
+        click(button(w, "Command1"));
+        typeText(child<QLineEdit>(w, QStringLiteral("Text2")), QStringLiteral("锁定区"));
+        m_dialogs.clear();
+        click(button(w, "Command2"));
+        EXPECT_EQ(stored(QStringLiteral("Select count(*) From 运营_区域设置")).toInt(), regions);
+        EXPECT_TRUE(m_dialogs.messages().join(QLatin1Char('|')).contains(QStringLiteral("1222")))
+            << "a save that did not happen went without its reason: " << m_dialogs.messages().join(QLatin1Char('|')).toStdString();
+        s_server->releaseLock();
+        click(button(w, "Command4"));
+    });
+    client->mainWindow()->findChild<QAction *>(QStringLiteral("所属区域设置"))->trigger();
+    EXPECT_TRUE(ranCodes);
+    EXPECT_TRUE(db::MainConnection().isOpen());
+
+    const QString project = stored(QStringLiteral("Select GYD_DH From 设置管理处 Where 对应部门代号 = ?"), {login::loginState().DeptCode}).toString();
+    const auto contracts = [&project] {
+        return stored(QStringLiteral("Select count(*) From 运营_项目信息表 Where 管理处代号 = ?"), {project}).toInt();
+    };
+    const int before = contracts();
+    const bool &ranEntry = whenModal(QStringLiteral("frm运营信息录入"), [&](QWidget *w) {
+        typeNewContract(w, QStringLiteral("锁定时的合同"));
+        s_server->holdLock();
+        m_dialogs.clear();
+        m_dialogs.answers << true;
+        click(button(w, "Command2"));
+        EXPECT_FALSE(m_dialogs.lastText().startsWith(QStringLiteral("项目经营数据已保存！"))) << "a blocked save was reported as saved";
+        EXPECT_TRUE(m_dialogs.lastText().contains(QStringLiteral("1222"))) << m_dialogs.messages().join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(contracts(), before);
+        s_server->releaseLock();
+        m_dialogs.threeWayAnswers << ui::Answer::No;
+        click(button(w, "Command1"));
+    });
+    client->mainWindow()->findChild<QAction *>(QStringLiteral("项目信息录入"))->trigger();
+    EXPECT_TRUE(ranEntry);
+    EXPECT_EQ(contracts(), before);
+    EXPECT_TRUE(db::MainConnection().isOpen());
 }
 
 } // namespace

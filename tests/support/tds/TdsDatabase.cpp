@@ -699,6 +699,7 @@ Answer DatabaseSession::run(const Request &r)
         return Answer::error(50000, QStringLiteral("the endpoint's database is not open"));
     QList<Result> results;
     const QList<Param> values = r.values();
+    m_tableVariables.clear(); // a table variable lives for its batch
     for (const QString &st : splitBatch(r.statement)) {
         Answer failed = statement(st, values, results);
         if (failed.errorNumber)
