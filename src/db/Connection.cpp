@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlQuery>
 #include <QVariant>
 
 #include <sqlite3.h>
@@ -173,6 +174,18 @@ void Connection::open(const QString &connectionString)
         if (!m_odbc) {
             db.close();
             throw DbError(DbError::Unknown, QStringLiteral("无法取得 ODBC 连接句柄"));
+        }
+        // A blocked statement (an UpdLock read, a write behind another session's lock) fails with
+        // Msg 1222 after the time-out instead of waiting for ever. Sent as a batch of its own: a SET
+        // inside sp_prepexec would end with it. The number is the program's own, never a user's value.
+        QSqlQuery set(db);
+        set.setForwardOnly(true);   // else the driver wraps it in sp_cursoropen, and it would end there too
+        if (!set.exec(QStringLiteral("Set Lock_Timeout %1").arg(lockTimeoutMs()))) {
+            const DbError err = toDbError(set.lastError());
+            set = QSqlQuery();
+            db.close();
+            m_odbc = nullptr;
+            throw err;
         }
     }
     if (spec.qtDriver == QLatin1String("QSQLITE")) {

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QSettings>
+#include <QStringEncoder>
 
 namespace db {
 
@@ -58,6 +59,19 @@ QString optionalPiece(const QString &key, const QString &value)
     return value.isEmpty() ? QString() : QStringLiteral(";") + key + QLatin1Char('=') + bareValue(value);
 }
 
+// A field of a connection text as a message may show it: never past its own end. A server text
+// such as "host,1;PWD=secret" holds more than the port, and the message reaches the screen, the
+// terminal and the support log.
+QString shownField(const QString &field)
+{
+    // up to the first ';' or blank, which end a value that was meant to be one word, and never long
+    constexpr int kLongest = 16;
+    int end = 0;
+    while (end < field.size() && end < kLongest && field.at(end) != QLatin1Char(';') && !field.at(end).isSpace())
+        ++end;
+    return end < field.size() ? field.left(end) + QStringLiteral("…") : field;
+}
+
 bool isSqlServerProvider(const QString &p)
 {
     const QString l = p.toLower();
@@ -88,8 +102,8 @@ namespace {
 const char *const kKeys[] = {"Svr", "UID", "PWD", "DBname", "Provider", "Driver", "Encrypt", "TrustServerCertificate"};
 
 // The file's text; empty for a file that does not exist. `error` is set when it exists but cannot
-// be read.
-QString readWholeFile(const QString &path, QString *error)
+// be read. `encoding` receives how it was stored ("UTF-8", "UTF-8 BOM", "UTF-16LE", "UTF-16BE", "GBK").
+QString readWholeFile(const QString &path, QString *error, QString *encoding = nullptr)
 {
     QFile f(path);
     if (!f.exists())
@@ -105,7 +119,30 @@ QString readWholeFile(const QString &path, QString *error)
             + f.errorString();
         return QString();
     }
-    return ini::decodeSettingsText(bytes);
+    const QString text = ini::decodeSettingsText(bytes, encoding);
+    if (encoding && bytes.startsWith("\xEF\xBB\xBF"))
+        *encoding = QStringLiteral("UTF-8 BOM");
+    return text;
+}
+
+// The text in the encoding the file had, so that a file IT or Notepad saved as UTF-16 or GBK keeps
+// its form and every other section its bytes.
+QByteArray encodeSettingsText(const QString &text, const QString &encoding)
+{
+    if (encoding == QLatin1String("UTF-8 BOM"))
+        return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+    if (encoding == QLatin1String("UTF-16LE") || encoding == QLatin1String("UTF-16BE")) {
+        const bool little = encoding == QLatin1String("UTF-16LE");
+        QStringEncoder e(little ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
+        return QByteArray(little ? "\xFF\xFE" : "\xFE\xFF") + QByteArray(e.encode(text));
+    }
+    if (encoding == QLatin1String("GBK")) {
+        // read as GB18030, which holds every character: written back the same way
+        QStringEncoder e("GB18030");
+        if (e.isValid())
+            return e.encode(text);
+    }
+    return text.toUtf8();
 }
 } // namespace
 
@@ -115,11 +152,13 @@ SettingsSection readSettingsSection(const QString &section)
     QString error;
     const QString system = systemSettingsFilePath();
     const QString user = settingsFilePath();
-    if (system != user)
-        r.values = ini::readSection(readWholeFile(system, &error), section);
+    // A section of the user's own replaces the system-wide one whole: its keys belong together (a
+    // user's SQL Server settings without a Provider line must not take IT's Provider=SQLite).
     const QMap<QString, QString> own = ini::readSection(readWholeFile(user, &error), section);
-    for (auto it = own.cbegin(); it != own.cend(); ++it)
-        r.values.insert(it.key(), it.value());
+    if (!own.isEmpty())
+        r.values = own;
+    else if (system != user)
+        r.values = ini::readSection(readWholeFile(system, &error), section);
     r.error = error;
     return r;
 }
@@ -155,8 +194,8 @@ bool hasConnectionSettings(const DbSettings &s)
 bool writeSettingsSection(const QString &path, const QString &section, const QList<QPair<QString, QString>> &values,
                           const QStringList &dropKeys, QString *error, bool ownerOnly)
 {
-    QString readError;
-    const QString old = readWholeFile(path, &readError);
+    QString readError, encoding;
+    const QString old = readWholeFile(path, &readError, &encoding);
     const auto fail = [error, &path](const QString &reason) {
         if (error)
             *error = QStringLiteral("无法写入设置文件“") + QDir::toNativeSeparators(path) + QStringLiteral("”：") + reason;
@@ -184,7 +223,7 @@ bool writeSettingsSection(const QString &path, const QString &section, const QLi
         f.cancelWriting();
         return fail(f.errorString());
     }
-    const QByteArray bytes = text.toUtf8();
+    const QByteArray bytes = encodeSettingsText(text, encoding);
     if (f.write(bytes) != bytes.size()) {
         const QString reason = f.errorString();
         f.cancelWriting();
@@ -300,6 +339,20 @@ bool isMicrosoftOdbcDriver(const QString &driver)
         || d.startsWith(QLatin1String("SQL Server Native Client"), Qt::CaseInsensitive);
 }
 
+namespace {
+int g_lockTimeoutMs = 5000;
+}
+
+int lockTimeoutMs()
+{
+    return g_lockTimeoutMs;
+}
+
+void setLockTimeoutMs(int ms)
+{
+    g_lockTimeoutMs = qMax(0, ms);
+}
+
 DriverSpec mapConnectionString(const QString &cs)
 {
     DriverSpec spec;
@@ -310,7 +363,7 @@ DriverSpec mapConnectionString(const QString &cs)
         spec.qtDriver = QStringLiteral("QSQLITE");
         spec.databaseName = kv.value(QStringLiteral("data source"));
         spec.backend = Backend::Sqlite;
-        spec.connectOptions = QStringLiteral("QSQLITE_BUSY_TIMEOUT=30000");
+        spec.connectOptions = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(lockTimeoutMs());
         spec.readOnly = kv.value(QStringLiteral("mode")).compare(QLatin1String("Read"), Qt::CaseInsensitive) == 0;
         return spec;
     }
@@ -370,7 +423,7 @@ DriverSpec mapConnectionString(const QString &cs)
         for (const QChar ch : port)
             digitsOnly = digitsOnly && ch >= QLatin1Char('0') && ch <= QLatin1Char('9');
         if (!ok || !digitsOnly || number < 1 || number > 65535) {
-            spec.error = QStringLiteral("服务器端口无效：") + port;
+            spec.error = QStringLiteral("服务器端口无效：") + shownField(port);
             return spec;
         }
         port = QString::number(number);

@@ -21,7 +21,8 @@ struct DbSettings {
 // Settings store: application "物业管理Tessel2011", section "DBConfig" of the per-user INI file
 // (see IniSection.h for how values are read and written; every character survives the round trip).
 // Below it lies a system-wide file of the same name under /etc/xdg, which IT may deploy once for
-// every desktop: a key the user's own file holds wins over the same key there. Its folder is the first
+// every desktop: a section the user's own file holds (with any key) replaces that section there as a
+// whole, since its keys go together (no key is taken from one file and the next from the other). Its folder is the first
 // of $XDG_CONFIG_DIRS when that is set.
 QString settingsFilePath();
 QString systemSettingsFilePath();
@@ -43,7 +44,8 @@ bool hasConnectionSettings(const DbSettings &s);
 // all. False when it could not be written.
 bool writeDbSettings(const DbSettings &s);
 // Writes `values` into the section of the settings file at `path` (other sections, comments and
-// keys kept; the keys of `dropKeys` removed first), whole or not at all. A user's file may hold a
+// keys kept; the keys of `dropKeys` removed first), whole or not at all, in the encoding the file
+// had (UTF-8 with or without its mark, UTF-16 or GBK; a new file is UTF-8). A user's file may hold a
 // password and is made readable by its owner only; the system-wide file (ownerOnly false) keeps the
 // permissions IT gave it, or is readable by all when new (every user's client must read it). False
 // with `error` set when it could not be written.
@@ -74,6 +76,13 @@ struct DriverSpec {
     bool readOnly = false;   // "Mode=Read" with the embedded database: opened so that nothing is written
     QString error;           // non-empty when the string cannot be mapped
 };
+// How long a statement waits for a lock that another connection holds before it fails with
+// DbError::heldByAnotherUser(): the server's Lock_Timeout, set on every connection, and the embedded
+// database's busy wait. A few seconds: longer, and a window seems frozen; a connection opened
+// afterwards takes a changed value.
+int lockTimeoutMs();
+void setLockTimeoutMs(int ms);
+
 // Refuses (error set) a server port that is not a number from 1 to 65535, and an ODBC string for a
 // SQLite driver whose database file does not exist (the driver would create it).
 DriverSpec mapConnectionString(const QString &cs);

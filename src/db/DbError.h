@@ -17,6 +17,19 @@ public:
     static constexpr int RowChanged = -2147217864;         // optimistic update found the row changed or gone
     static constexpr int Unknown = -2147467259;            // generic failure without a native code
     static constexpr int TooManyParameters = 8003;         // SQL Server's number for the same refusal
+    // A lock another connection holds outlasted the wait: the server's lock time-out (Msg 1222), the
+    // embedded database's SQLITE_BUSY and SQLITE_LOCKED (which no server message shares: the
+    // server's own numbers start at 21).
+    static constexpr int LockTimeout = 1222;
+    static constexpr int SqliteBusy = 5;
+    static constexpr int SqliteLocked = 6;
+
+    // The record (or the table) is held by another user: the statement waited for the lock in vain
+    // and nothing was written.
+    bool heldByAnotherUser() const
+    {
+        return m_number == LockTimeout || m_number == SqliteBusy || m_number == SqliteLocked;
+    }
 
 private:
     int m_number;

@@ -114,4 +114,17 @@ double cellNumber(const QString &text)
     return vbVal(text);
 }
 
+QString trimmedCode(const QString &code)
+{
+    qsizetype end = code.size();
+    while (end > 0 && code.at(end - 1) == QLatin1Char(' '))
+        --end;
+    return code.left(end);
+}
+
+QString trimmedCode(const QVariant &code)
+{
+    return trimmedCode(code.toString());
+}
+
 } // namespace db

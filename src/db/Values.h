@@ -16,4 +16,10 @@ QString format4(double v);
 // The number in a cell text, as a report reads its own cells back ("" -> 0).
 double cellNumber(const QString &text);
 
+// A code as read from the database without the blanks a char(n) column pads it with ("001       ",
+// "D1        "). The server ignores them when it compares; a code shown, put into a "code name" entry,
+// split from one, compared here or stored again is used without them.
+QString trimmedCode(const QString &code);
+QString trimmedCode(const QVariant &code);
+
 } // namespace db

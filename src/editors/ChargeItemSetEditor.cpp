@@ -4,6 +4,7 @@
 #include "login/LoginState.h"
 #include "mainwin/SharedProcedures.h"
 #include "ui/Application.h"
+#include "ui/BusyCursor.h"
 #include "ui/Dialogs.h"
 #include "ui/StatusBar.h"
 #include "ui/Twips.h"
@@ -203,11 +204,13 @@ void ChargeItemSetEditor::add()
         return;
     }
     const QString set = m_sets->currentText();
-    for (const QString &entry : ticked) {
-        // a name with a blank is taken up to that blank, as the entry splits
-        const QStringList pieces = entry.split(QLatin1Char(' '));
-        AddSetMember(set, pieces.value(0), pieces.value(1));
-    }
+    ui::whileBusy([&] {
+        for (const QString &entry : ticked) {
+            // a name with a blank is taken up to that blank, as the entry splits
+            const QStringList pieces = entry.split(QLatin1Char(' '));
+            AddSetMember(set, pieces.value(0), pieces.value(1));
+        }
+    });
     LoadSetMembers(set);
 }
 
@@ -226,8 +229,10 @@ void ChargeItemSetEditor::remove()
     if (!ui::dialogs().question(QStringLiteral("您确定要从集合中移除勾选的收费项目吗？"), kTitle, ui::Icon::Question))
         return;
     const QString set = m_sets->currentText();
-    for (const QString &entry : ticked)
-        m_store.removeMember(set, entryCode(entry));
+    ui::whileBusy([&] {
+        for (const QString &entry : ticked)
+            m_store.removeMember(set, entryCode(entry));
+    });
     LoadSetMembers(set);
 }
 

@@ -2,6 +2,7 @@
 
 #include "db/Schema.h"
 #include "db/Sql.h"
+#include "db/Values.h"
 #include "login/LoginState.h"
 
 #include <QDateTime>
@@ -14,7 +15,7 @@ QStringList entryTexts(db::Query &q)
     QStringList list;
     list.reserve(q.size());
     while (q.next())
-        list << q.text(QStringLiteral("DH")) + QLatin1Char(' ') + q.text(QStringLiteral("XM"));
+        list << db::trimmedCode(q.text(QStringLiteral("DH"))) + QLatin1Char(' ') + q.text(QStringLiteral("XM"));
     return list;
 }
 

@@ -7,6 +7,7 @@
 #include "login/LoginState.h"
 #include "mainwin/SharedProcedures.h"
 #include "ui/Application.h"
+#include "ui/BusyCursor.h"
 #include "ui/Dialogs.h"
 #include "ui/StatusBar.h"
 #include "ui/Twips.h"
@@ -267,7 +268,8 @@ void CodeTableEditor::save()
     const QVariant remarkValue = remark.isEmpty() ? db::null(db::Type::Text) : QVariant(remark);
     if (inAddMode()) {
         if (m_auto->isChecked()) {
-            m_code->setText(m_store.addGenerated(m_name->text().trimmed(), remarkValue).code);
+            const QString name = m_name->text().trimmed();
+            m_code->setText(ui::whileBusy([&] { return m_store.addGenerated(name, remarkValue).code; }));
         } else {
             const QString code = m_code->text().trimmed();
             if (holdsBlank(code)) {
@@ -276,7 +278,8 @@ void CodeTableEditor::save()
                 return;
             }
             // the check for a taken code is part of the insert, so no one else's entry slips in between
-            if (!m_store.addTyped(code, m_name->text().trimmed(), remarkValue)) {
+            const QString name = m_name->text().trimmed();
+            if (!ui::whileBusy([&] { return m_store.addTyped(code, name, remarkValue); })) {
                 ui::dialogs().message(QStringLiteral("输入的编号已经存在，请重新输入！"), kTitle, ui::Icon::Information);
                 m_code->setFocus();
                 return;
@@ -287,7 +290,8 @@ void CodeTableEditor::save()
         if (!m_shownRow)
             return;
         try {
-            m_store.change(*m_shownRow, m_name->text().trimmed(), m_remark->toPlainText().trimmed());
+            const QString name = m_name->text().trimmed(), remarkText = m_remark->toPlainText().trimmed();
+            ui::whileBusy([&] { m_store.change(*m_shownRow, name, remarkText); });
         } catch (const db::DbError &e) {
             if (e.number() != db::DbError::RowChanged)
                 throw;
@@ -326,7 +330,7 @@ void CodeTableEditor::deleteEntry()
         return;
     if (!m_shownRow)
         return;
-    m_store.remove(*m_shownRow);
+    ui::whileBusy([&] { m_store.remove(*m_shownRow); });
     m_shownRow.reset();
     iniText();
     LoadCodeList();

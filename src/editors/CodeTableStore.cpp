@@ -1,6 +1,7 @@
 #include "editors/CodeTableStore.h"
 
 #include "db/Sql.h"
+#include "db/Values.h"
 #include "login/LoginState.h"
 
 #include <QDateTime>
@@ -80,7 +81,7 @@ QStringList CodeTableStore::entries() const
     QStringList list;
     list.reserve(q.size());
     while (q.next())
-        list << q.text(m_def.codeColumn) + QLatin1Char(' ') + q.text(m_def.nameColumn);
+        list << db::trimmedCode(q.text(m_def.codeColumn)) + QLatin1Char(' ') + q.text(m_def.nameColumn);
     return list;
 }
 
@@ -92,7 +93,7 @@ std::optional<CodeTableRow> CodeTableStore::find(const QString &code) const
                 {boundText(code)});
     if (!q.next())
         return std::nullopt;
-    return CodeTableRow{q.value(QStringLiteral("ID")), q.text(m_def.codeColumn), q.text(m_def.nameColumn),
+    return CodeTableRow{q.value(QStringLiteral("ID")), db::trimmedCode(q.text(m_def.codeColumn)), q.text(m_def.nameColumn),
                         q.value(QStringLiteral("备注")), q.value(m_def.nameColumn)};
 }
 

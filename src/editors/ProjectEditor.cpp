@@ -1,6 +1,7 @@
 #include "editors/ProjectEditor.h"
 
 #include "db/Dialect.h"
+#include "db/Values.h"
 #include "editors/ProjectEditorTree.h"
 #include "login/LoginState.h"
 #include "mainwin/SharedProcedures.h"
@@ -331,7 +332,7 @@ QStringList ProjectEditor::listTexts(const ProjectRow &p)
     return {p.text(QStringLiteral("GYD_DH")),
             p.text(QStringLiteral("Gyd_name")),
             p.text(QStringLiteral("办公地址")),
-            dept.isNull() ? QString() : DepartmentName(dept.toString()),
+            dept.isNull() ? QString() : DepartmentName(db::trimmedCode(dept)),
             p.text(QStringLiteral("GYD_fzrName")),
             p.text(QStringLiteral("GYD_TEL")),
             p.text(QStringLiteral("GYD_WXTEL")),
@@ -434,7 +435,7 @@ void ProjectEditor::ShowProject()
         setFieldText(5, p.text(QStringLiteral("GYD_WXTEL")));
         const QVariant dept = p.value(QStringLiteral("对应部门代号"));
         setFieldText(6, dept.isNull() ? QString()
-                                      : dept.toString() + QLatin1Char(' ')
+                                      : db::trimmedCode(dept) + QLatin1Char(' ')
                                             + DepartmentName(projectvalues::trimSpaces(dept.toString())));
         setFieldText(7, p.text(QStringLiteral("传真")));
         setFieldText(8, p.text(QStringLiteral("联系电话1")));

@@ -2,6 +2,7 @@
 #include "editors/ProjectEditor.h"
 
 #include "db/Connection.h"
+#include "ui/BusyCursor.h"
 #include "ui/Messages.h"
 #include "login/LoginState.h"
 #include "mainwin/SharedProcedures.h"
@@ -81,7 +82,8 @@ bool ProjectEditor::SaveProject(bool confirm)
                 m_field[0]->setFocus();
                 return false;
             }
-            const QVariant id = projectstore::insertProject(projectvalues::saveValues(form, true, now, employeeNo));
+            const QVariant id = ui::whileBusy(
+                [&] { return projectstore::insertProject(projectvalues::saveValues(form, true, now, employeeNo)); });
             const ProjectRow written = projectstore::project(id);
             if (written.isEmpty())
                 throw rowGone();
@@ -119,10 +121,12 @@ bool ProjectEditor::SaveProject(bool confirm)
             // Compare with the project as it was shown, so that a change made by someone else in
             // the meantime is refused rather than overwritten.
             try {
-                projectstore::updateProject(
-                    id,
-                    projectvalues::saveValues(form, false, now, employeeNo, m_shown.value(QStringLiteral("运营状态"))),
-                    m_shown);
+                ui::whileBusy([&] {
+                    projectstore::updateProject(
+                        id,
+                        projectvalues::saveValues(form, false, now, employeeNo, m_shown.value(QStringLiteral("运营状态"))),
+                        m_shown);
+                });
             } catch (const db::DbError &e) {
                 if (e.number() != db::DbError::RowChanged)
                     throw;
@@ -152,7 +156,7 @@ bool ProjectEditor::SaveProject(bool confirm)
         return true;
     } catch (const db::DbError &e) {
         m_movingRow = false;
-        mainwin::ReportProcedureError(e.number(), QStringLiteral("Command3d20_Click"));
+        mainwin::ReportProcedureError(e, QStringLiteral("Command3d20_Click"));
         return false;
     }
 }
@@ -213,12 +217,12 @@ void ProjectEditor::DeleteProject()
                                 kTitle, ui::Icon::Question))
         return;
     try {
-        projectstore::deleteProject(id);
+        ui::whileBusy([&] { projectstore::deleteProject(id); });
         removeListRow(row);
         ui::dialogs().message(QStringLiteral("管理项目删除成功！"), kTitle, ui::Icon::Information);
     } catch (const db::DbError &e) {
         m_movingRow = false;
-        mainwin::ReportProcedureError(e.number(), QStringLiteral("Command3d22_Click"));
+        mainwin::ReportProcedureError(e, QStringLiteral("Command3d22_Click"));
     }
 }
 
@@ -244,7 +248,8 @@ void ProjectEditor::lockClicked()
     try {
         // the box acts on the project in the code field; its lock row is looked up as it is written,
         // so that a row another operator added since is updated rather than doubled
-        m_lockRowId = projectstore::writeLock(code, locked, nowToTheSecond(), ls.EmployeeName, ls.EmployeeNo);
+        m_lockRowId = ui::whileBusy(
+            [&] { return projectstore::writeLock(code, locked, nowToTheSecond(), ls.EmployeeName, ls.EmployeeNo); });
         m_lockCode = code;
     } catch (const std::exception &) {
         // show what is stored, if it can still be read, and let the central handler report
@@ -263,8 +268,11 @@ void ProjectEditor::interfaceFlagClicked()
     try {
         // a new connection is opened first and takes the place of the working one only once it is
         // open: a failed reopen leaves the program working on the connection it had
-        db::ReopenMainConnection();
-        if (!projectstore::writeInterfaceFlag(code, state)) {
+        const bool written = ui::whileBusy([&] {
+            db::ReopenMainConnection();
+            return projectstore::writeInterfaceFlag(code, state);
+        });
+        if (!written) {
             Check2->setChecked(!state);
             // in new mode the code is only typed; a listed project has gone since it was shown
             if (!isNewMode() && m_showsCurrentRow && m_shown.text(QStringLiteral("GYD_DH")) == code)
@@ -273,8 +281,8 @@ void ProjectEditor::interfaceFlagClicked()
     } catch (const db::DbError &e) {
         // nothing was written: the box shows what is stored
         Check2->setChecked(!state);
-        ui::dialogs().message(QString::number(e.number()) + QLatin1Char(' ') + e.description(), QString(),
-                              ui::Icon::None);
+        ui::dialogs().message(ui::withReason(QString::number(e.number()) + QLatin1Char(' ') + e.description(), e),
+                              QString(), ui::Icon::None);
     }
 }
 

@@ -229,7 +229,7 @@ QVector<Department> departments()
     QVector<Department> list;
     list.reserve(q.size());
     while (q.next())
-        list.append({q.text(0), q.text(1), q.text(2)});
+        list.append({db::trimmedCode(q.text(0)), q.text(1), db::trimmedCode(q.text(2))});
     return list;
 }
 

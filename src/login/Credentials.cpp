@@ -17,6 +17,25 @@ const char *kDefaultName = "wq";
 const char *kDefaultHash = "pbkdf2-sha256$60000$4f1c9a27d3b86e05a2c47719e0d35b8c$"
                            "e471c751c24c578b61fd18de4156a5eb25a6e31237219cb3d1f172dc73a12390";
 
+// Bounds of a stored hash: what this program writes (60,000 rounds, 16 bytes of salt, a 32-byte key)
+// lies well inside them; a login stays below about a second at the most rounds.
+constexpr int kMaxIterations = 1000000;
+constexpr int kMinSaltBytes = 8, kMaxSaltBytes = 64;
+constexpr int kMinKeyBytes = 16, kMaxKeyBytes = 64;
+constexpr int kMaxStoredHash = 32 + 8 + 2 * (kMaxSaltBytes + kMaxKeyBytes);
+
+// The bytes of a hex text of an even number of digits, none other, within the bounds; empty otherwise.
+QByteArray strictHex(const QString &text, int minBytes, int maxBytes)
+{
+    if (text.size() % 2 != 0 || text.size() < 2 * minBytes || text.size() > 2 * maxBytes)
+        return QByteArray();
+    for (const QChar c : text)
+        if (!((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('f'))
+              || (c >= QLatin1Char('A') && c <= QLatin1Char('F'))))
+            return QByteArray();
+    return QByteArray::fromHex(text.toLatin1());
+}
+
 bool constantTimeEquals(const QByteArray &a, const QByteArray &b)
 {
     if (a.size() != b.size())
@@ -65,17 +84,22 @@ QString makePasswordHash(const QString &password, const QByteArray &salt, int it
 
 bool passwordMatchesHash(const QString &password, const QString &stored)
 {
+    // Every part is bounded before any work is done, so that a damaged setting (a key of thousands of
+    // digits means a block of work per 32 bytes) is refused at once instead of keeping the login busy.
+    if (stored.size() > kMaxStoredHash)
+        return false;
     const QStringList parts = stored.split(QLatin1Char('$'));
     if (parts.size() != 4 || parts.at(0) != QLatin1String(kScheme))
         return false;
-    bool ok = false;
-    const int iterations = parts.at(1).toInt(&ok);
-    // a bound on the work keeps a damaged setting from hanging the login
-    if (!ok || iterations < 1 || iterations > 10000000)
+    bool ok = !parts.at(1).isEmpty() && parts.at(1).size() <= 7;
+    for (const QChar c : parts.at(1))
+        ok = ok && c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    const int iterations = ok ? parts.at(1).toInt(&ok) : 0;
+    if (!ok || iterations < 1 || iterations > kMaxIterations)
         return false;
-    const QByteArray salt = QByteArray::fromHex(parts.at(2).toLatin1());
-    const QByteArray expected = QByteArray::fromHex(parts.at(3).toLatin1());
-    if (salt.isEmpty() || expected.size() < 16)
+    const QByteArray salt = strictHex(parts.at(2), kMinSaltBytes, kMaxSaltBytes);
+    const QByteArray expected = strictHex(parts.at(3), kMinKeyBytes, kMaxKeyBytes);
+    if (salt.isEmpty() || expected.isEmpty())
         return false;
     const QByteArray key = pbkdf2Sha256(password.toUtf8(), salt, iterations, int(expected.size()));
     return constantTimeEquals(key, expected);

@@ -1,6 +1,7 @@
 #include "mainwin/SharedProcedures.h"
 
 #include "ui/Dialogs.h"
+#include "ui/Messages.h"
 #include "ui/FlexGrid.h"
 
 #include <QMainWindow>
@@ -49,6 +50,12 @@ void CentreOnMainWindow(QWidget *window)
 void ReportProcedureError(int errorNumber, const QString &procedureName)
 {
     ui::dialogs().message(QString::number(errorNumber) + QLatin1Char(' ') + procedureName, QString(), ui::Icon::None);
+}
+
+void ReportProcedureError(const db::DbError &error, const QString &procedureName)
+{
+    ui::dialogs().message(ui::withReason(QString::number(error.number()) + QLatin1Char(' ') + procedureName, error),
+                          QString(), ui::Icon::None);
 }
 
 void ResetGridRows(ui::FlexGrid *grid)

@@ -1,6 +1,10 @@
 #pragma once
 // Small window procedures shared by every window.
 #include <QString>
+
+namespace db {
+class DbError;
+}
 class QWidget;
 class QMainWindow;
 
@@ -21,6 +25,8 @@ void CentreOnMainWindow(QWidget *window);
 
 // A message box with error number + " " + procedure name, OK only, no icon, no title.
 void ReportProcedureError(int errorNumber, const QString &procedureName);
+// The same for a failed statement, followed by the reason when another user held the record.
+void ReportProcedureError(const db::DbError &error, const QString &procedureName);
 
 // Row count to 1 and then 2: drops every data row and leaves one empty row under the header.
 void ResetGridRows(ui::FlexGrid *grid);

@@ -1,4 +1,5 @@
 #include "operations/OperationsEntryStore.h"
+#include "db/Values.h"
 
 
 namespace operations {
@@ -75,7 +76,7 @@ QStringList OperationsEntryStore::codeListEntries(CodeList list) const
     const QString code = QString::fromUtf8(spec.codeColumn);
     const QString name = QString::fromUtf8(spec.nameColumn);
     while (q.next())
-        entries << q.text(code) + QLatin1Char(' ') + q.text(name);
+        entries << db::trimmedCode(q.text(code)) + QLatin1Char(' ') + q.text(name);
     return entries;
 }
 

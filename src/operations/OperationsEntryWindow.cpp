@@ -6,6 +6,7 @@
 #include "mainwin/SharedProcedures.h"
 #include "operations/ContractValidity.h"
 #include "ui/Application.h"
+#include "ui/BusyCursor.h"
 #include "ui/Dialogs.h"
 #include "ui/Messages.h"
 
@@ -473,8 +474,11 @@ bool OperationsEntryWindow::SaveContract()
     const QStringList notices = emptyListNotices();
     qint64 written = 0;
     try {
-        written = m_store.saveContract(m_projectCode, m_text[ProjectName]->text(), id, fieldValues(),
-                                       m_combo[1]->currentText(), m_loaded);
+        const db::FieldValues values = fieldValues();
+        written = ui::whileBusy([&] {
+            return m_store.saveContract(m_projectCode, m_text[ProjectName]->text(), id, values,
+                                        m_combo[1]->currentText(), m_loaded);
+        });
     } catch (const std::exception &e) {
         const auto *dbe = dynamic_cast<const db::DbError *>(&e);
         const int number = dbe ? dbe->number() : db::DbError::Unknown;
@@ -489,10 +493,9 @@ bool OperationsEntryWindow::SaveContract()
                 return false;
             }
         }
-        ui::dialogs().message(QStringLiteral("项目经营数据保存失败，请重新保存！") + QLatin1Char('\n')
-                                  + QStringLiteral("错误代码：") + QString::number(number)
-                                  + QStringLiteral(" 错误描述：") + description,
-                              QString(), ui::Icon::None);
+        const QString message = QStringLiteral("项目经营数据保存失败，请重新保存！") + QLatin1Char('\n')
+            + QStringLiteral("错误代码：") + QString::number(number) + QStringLiteral(" 错误描述：") + description;
+        ui::dialogs().message(dbe ? ui::withReason(message, *dbe) : message, QString(), ui::Icon::None);
         return false;
     }
     m_toggle->setText(kNewContract);

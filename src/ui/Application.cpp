@@ -2,6 +2,7 @@
 
 #include "db/DbError.h"
 #include "ui/Dialogs.h"
+#include "ui/Messages.h"
 
 #include <QDialog>
 #include <QFileInfo>
@@ -24,8 +25,8 @@ QString programName()
 void reportUntrappedError(const std::exception &e)
 {
     if (const auto *d = dynamic_cast<const db::DbError *>(&e)) {
-        dialogs().message(QString::number(d->number()) + QLatin1Char(' ') + d->description(), programName(),
-                          Icon::Information);
+        dialogs().message(withReason(QString::number(d->number()) + QLatin1Char(' ') + d->description(), *d),
+                          programName(), Icon::Information);
         return;
     }
     dialogs().message(QString::number(db::DbError::Unknown) + QLatin1Char(' ') + QString::fromLocal8Bit(e.what()),

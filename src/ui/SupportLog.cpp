@@ -67,9 +67,15 @@ void logSupportEvent(const QString &window, const QString &text)
         QFile::remove(previous);
         QFile::rename(path, previous);
     }
+    // the messages may name servers, files and logins: the owner's alone, as the settings are, whatever
+    // the umask (created so, and a log made readable by all before is closed up too)
+    const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
     QFile f(path);
-    if (f.open(QIODevice::WriteOnly | QIODevice::Append))
-        f.write(line);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Append, ownerOnly))
+        return;
+    if (f.permissions() != (ownerOnly | QFileDevice::ReadUser | QFileDevice::WriteUser) && !f.setPermissions(ownerOnly))
+        return;
+    f.write(line);
 }
 
 QString activeWindowName()

@@ -319,3 +319,32 @@ TEST(ChargeItemSetStoreNames, OnlyTheSevenSetsNameATable)
 }
 
 } // namespace
+
+// Codes read back blank-padded from a char(10) column ("01        "), as the server gives them: the
+// entry shows the code without the blanks, and adding it to a set stores the code and the whole name.
+TEST_F(ChargeItemSetTest, PaddedCodesAreShownAndStoredWithoutTheirBlanks)
+{
+    item(QStringLiteral("01        "), QStringLiteral("物业费"));
+    item(QStringLiteral("5         "), QStringLiteral("停车费"));
+    open();
+    EXPECT_TRUE(texts(items()).contains(QStringLiteral("01 物业费"))) << texts(items()).join('|').toStdString();
+    choose(QStringLiteral("水费"));
+    tick(items(), QStringLiteral("01 物业费"));
+    tick(items(), QStringLiteral("5 停车费"));
+    addButton()->click();
+    EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.messages().join('|').toStdString();
+    const QList<QStringList> expected{{QStringLiteral("5"), QStringLiteral("停车费"), QStringLiteral("E01")},
+                                      {QStringLiteral("01"), QStringLiteral("物业费"), QStringLiteral("E01")}};
+    EXPECT_EQ(members(QStringLiteral("水费")), expected);
+    EXPECT_EQ(texts(setList()), (QStringList{QStringLiteral("5 停车费"), QStringLiteral("01 物业费")}));
+
+    // a member stored padded (by another program) is listed and removed the same way
+    db.exec(QStringLiteral("Insert Into 运营_水费集合 (DH, XM) Values ('7         ', '垃圾费')"));
+    choose(QStringLiteral("电费"));
+    choose(QStringLiteral("水费"));
+    EXPECT_TRUE(texts(setList()).contains(QStringLiteral("7 垃圾费"))) << texts(setList()).join('|').toStdString();
+    tick(setList(), QStringLiteral("7 垃圾费"));
+    dialogs.answers.enqueue(true);
+    removeButton()->click();
+    EXPECT_EQ(members(QStringLiteral("水费")), expected);
+}

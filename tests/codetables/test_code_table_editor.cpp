@@ -1,6 +1,7 @@
 // The code table editor, driven through its controls against an embedded database.
 #include "editors/CodeTableEditor.h"
 
+#include "AnotherUsersLock.h"
 #include "ScriptedDialogs.h"
 #include "TestDb.h"
 #include "db/DbError.h"
@@ -677,25 +678,77 @@ TEST(CodeTableNumbering, TwoOperatorsNumberingAtOnceNeverShareACode)
 
 } // namespace
 
-// A char code column gives its codes back padded with blanks. After a save the entry is found again
-// as the server compares codes and shown as it now stands, so the next save expects what the last one
-// wrote instead of reporting a change by someone else.
+// A char code column gives its codes back padded with blanks. The entry and the code field show the
+// code without them; after a save the entry is found again as the server compares codes and shown as
+// it now stands, so the next save expects what the last one wrote instead of reporting a change by
+// someone else.
 TEST_F(CodeTableTest, PaddedCodeStaysSelectedAndSavesAgain)
 {
     seed(QStringLiteral("001"), QStringLiteral("一"), QVariant(), 1);
-    seed(QStringLiteral("7  "), QStringLiteral("甲"), QVariant(), 0);
+    seed(QStringLiteral("7         "), QStringLiteral("甲"), QVariant(), 0);
     open();
     // shorter codes first: "7" (Len ignores the blanks) before "001"
-    ASSERT_EQ(listTexts(), (QStringList{QStringLiteral("7   甲"), QStringLiteral("001 一")}));
+    ASSERT_EQ(listTexts(), (QStringList{QStringLiteral("7 甲"), QStringLiteral("001 一")}));
     list()->setCurrentRow(1);
     list()->setCurrentRow(0);
-    ASSERT_EQ(code()->text(), QStringLiteral("7  "));
+    ASSERT_EQ(code()->text(), QStringLiteral("7"));
     for (const QString &newName : {QStringLiteral("乙"), QStringLiteral("丙")}) {
         SCOPED_TRACE(newName.toStdString());
         name()->setText(newName);
         saveButton()->click();
         EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.messages().join(QLatin1Char('\n')).toStdString();
-        EXPECT_EQ(row(QStringLiteral("7  ")).name.toString(), newName);
-        expectBrowsing(QStringLiteral("7  "), newName);
+        EXPECT_EQ(row(QStringLiteral("7         ")).name.toString(), newName);
+        expectBrowsing(QStringLiteral("7"), newName);
+    }
+}
+
+// A save or delete while another user's save holds the database: the reason is said, the typing stays,
+// nothing is written, and the same save goes through once the record is free.
+TEST_F(CodeTableTest, WritesThatMeetAnotherUsersLockKeepTheTypingAndSayWhy)
+{
+    OPS_EMBEDDED_ONLY();
+    seed(QStringLiteral("001"), QStringLiteral("一"), QVariant(), 1);
+    open();
+    struct Case {
+        const char *what;
+        bool add;
+    };
+    for (const Case c : {Case{"a change", false}, Case{"an entry added with a generated code", true}}) {
+        SCOPED_TRACE(c.what);
+        dialogs.clear();
+        if (c.add)
+            addCancel()->click();
+        name()->setText(QStringLiteral("新名称"));
+        remark()->setPlainText(QStringLiteral("备注"));
+        const QList<StoredRow> before = rows();
+        {
+            testing_support::AnotherUsersLock other(db.connectionString());
+            saveButton()->click();
+            ASSERT_EQ(dialogs.shown.size(), 1);
+            EXPECT_TRUE(dialogs.lastText().startsWith(QStringLiteral("5 "))) << dialogs.lastText().toStdString();
+            EXPECT_TRUE(dialogs.lastText().endsWith(QLatin1Char('\n') + ui::heldByAnotherUserMessage()))
+                << dialogs.lastText().toStdString();
+            EXPECT_EQ(name()->text(), QStringLiteral("新名称"));
+            EXPECT_EQ(remark()->toPlainText(), QStringLiteral("备注"));
+            ASSERT_EQ(rows().size(), before.size());
+            for (int i = 0; i < before.size(); ++i)
+                EXPECT_EQ(rows().at(i).name, before.at(i).name);
+        }
+        dialogs.clear();
+        saveButton()->click();
+        EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.messages().join(QLatin1Char('\n')).toStdString();
+    }
+    EXPECT_EQ(row(QStringLiteral("001")).name.toString(), QStringLiteral("新名称"));
+    EXPECT_EQ(row(QStringLiteral("002")).name.toString(), QStringLiteral("新名称"));
+
+    // a delete: the entry stays, listed and stored
+    {
+        testing_support::AnotherUsersLock other(db.connectionString());
+        dialogs.clear();
+        dialogs.answers.enqueue(true);
+        deleteButton()->click();
+        EXPECT_TRUE(dialogs.lastText().endsWith(ui::heldByAnotherUserMessage())) << dialogs.lastText().toStdString();
+        EXPECT_EQ(rows().size(), 2);
+        EXPECT_EQ(list()->count(), 2);
     }
 }

@@ -4,6 +4,7 @@
 #include "ScriptedDialogs.h"
 #include "XlsxReadBack.h"
 
+#include "db/ConnectionString.h"
 #include "reports/arrears/ArrearsWindow.h"
 #include "reports/receivables/UnreceivedWindow.h"
 #include "reports/reminders/ReminderSettings.h"
@@ -15,11 +16,14 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidgetItem>
@@ -226,5 +230,49 @@ TEST_F(Windows, SettingsDialogKeepsItsValuesAndRefusesAnEmptyName)
         reports::ReminderSettingsDialog d;
         QTest::mouseClick(child<QPushButton>(d, "cmdDefaults"), Qt::LeftButton);
         EXPECT_EQ(d.values().paymentDays, reports::ReminderSettings::kDefaultPaymentDays);
+    }
+}
+
+TEST_F(Windows, SettingsInEveryEncodingAreReadAndTheRestOfTheFileKeepsItsBytes)
+{
+    const QString connection = QStringLiteral("[DBConfig]\r\nSvr=服务器,1433\r\nUID=运营\r\nPWD=密码;含分号\r\n\r\n");
+    const QString notices = QStringLiteral("[催缴通知]\r\nCompanyName=翠湖物业服务有限公司\r\nPaymentDays=20\r\n");
+    struct Case {
+        const char *name;
+        QByteArray mark;
+        const char *encoding;
+    };
+    const Case cases[] = {
+        {"UTF-16 little-endian", QByteArray("\xFF\xFE"), "UTF-16LE"},
+        {"UTF-16 big-endian", QByteArray("\xFE\xFF"), "UTF-16BE"},
+        {"GBK", QByteArray(), "GBK"},
+        {"UTF-8 with its mark", QByteArray("\xEF\xBB\xBF"), "UTF-8"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringEncoder encoder(c.encoding);
+        const QByteArray head = c.mark + QByteArray(encoder.encode(connection));
+        const QString path = db::settingsFilePath();
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(head + QByteArray(encoder.encode(notices)));
+        }
+        reports::ReminderSettingsDialog d;
+        EXPECT_EQ(child<QLineEdit>(d, "txtCompany")->text(), QStringLiteral("翠湖物业服务有限公司"));
+        EXPECT_EQ(child<QSpinBox>(d, "txtPaymentDays")->value(), 20);
+        child<QLineEdit>(d, "txtCompany")->setText(QStringLiteral("青岚湾物业管理有限公司"));
+        d.save();
+        EXPECT_EQ(d.result(), QDialog::Accepted) << dialogs.messages().join(QLatin1Char('|')).toStdString();
+
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray written = f.readAll();
+        // the connection section as it was, byte for byte, in the file's own encoding
+        EXPECT_TRUE(written.startsWith(head)) << written.left(80).toHex().toStdString();
+        EXPECT_EQ(reports::readReminderSettings().companyName, QStringLiteral("青岚湾物业管理有限公司"));
+        EXPECT_EQ(db::readDbSettings().pwd, QStringLiteral("密码;含分号"));
+        EXPECT_EQ(QFileInfo(path).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
     }
 }

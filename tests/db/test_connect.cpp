@@ -3,6 +3,7 @@
 
 #include "db/Schema.h"
 #include "ui/Application.h"
+#include "ui/SupportLog.h"
 
 #include <QDir>
 #include <QFile>
@@ -269,6 +270,35 @@ TEST(Connect, ThePortMustBeANumber)
     EXPECT_FALSE(QFileInfo::exists(planted));
     ASSERT_EQ(dlg.messages().size(), 2);
     EXPECT_TRUE(dlg.messages()[0].contains(QStringLiteral("端口"))) << dlg.messages()[0].toStdString();
+}
+
+TEST(Connect, ARefusedPortShowsNothingThatFollowsIt)
+{
+    // a password typed after the port, in the settings or in a hand-off
+    const QString cases[] = {
+        buildConnectionString({QStringLiteral("127.0.0.1,1;PWD=topsecret"), QStringLiteral("sa"), QStringLiteral("pw"),
+                               QStringLiteral("WYGL"), {}}),
+        QStringLiteral("Provider=SQLOLEDB.1;User ID=sa;Initial Catalog='wy';Data Source='127.0.0.1,1;Password=topsecret'"),
+        QStringLiteral("Provider=SQLOLEDB.1;Data Source='127.0.0.1,1 Password topsecret and more'"),
+    };
+    QFile::remove(ui::supportLogPath());
+    for (const QString &cs : cases) {
+        SCOPED_TRACE(cs.toStdString());
+        ScriptedDialogs scripted;
+        ui::LoggingDialogs logging(&scripted);
+        ui::setDialogs(&logging);
+        EXPECT_FALSE(ConnectToDatabase(cs, QString()));
+        ui::setDialogs(&scripted);
+        ASSERT_FALSE(scripted.messages().isEmpty());
+        EXPECT_TRUE(scripted.messages()[0].contains(QStringLiteral("服务器端口无效：1"))) << scripted.messages()[0].toStdString();
+        for (const QString &m : scripted.messages())
+            EXPECT_FALSE(m.contains(QStringLiteral("topsecret"))) << m.toStdString();
+    }
+    QFile log(ui::supportLogPath());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QByteArray logged = log.readAll();
+    EXPECT_TRUE(logged.contains("服务器端口无效")) << logged.toStdString();
+    EXPECT_FALSE(logged.contains("topsecret")) << logged.toStdString();
 }
 
 TEST(Connect, OdbcStringForAMissingSqliteFileIsRefused)

@@ -80,13 +80,35 @@ TEST(SettingsEncoding, TheSystemWideFileLiesBelowTheUsersOwn)
     EXPECT_EQ(s.pwd, QStringLiteral("shared"));
     EXPECT_TRUE(hasConnectionSettings(s));
 
-    // the user's own keys win, key by key; a key given empty is given
+    // the user's own section replaces the system-wide one whole: nothing is taken from below it
     writeBytes(settingsFilePath(), "[dbconfig]\nUID=zhang\nPWD=\n");
     s = readDbSettings();
-    EXPECT_EQ(s.svr, QStringLiteral("central,1433"));
-    EXPECT_EQ(s.dbName, QStringLiteral("WYGL"));
+    EXPECT_EQ(s.svr, QString());
+    EXPECT_EQ(s.dbName, QString());
     EXPECT_EQ(s.uid, QStringLiteral("zhang"));
     EXPECT_EQ(s.pwd, QString());
+    // another section of the user's leaves the system-wide DBConfig in use
+    writeBytes(settingsFilePath(), "[Login]\nSuperUserName=zhang\n");
+    EXPECT_EQ(readDbSettings().svr, QStringLiteral("central,1433"));
+}
+
+TEST(SettingsEncoding, AUsersSectionIsNeverMixedWithTheSystemWideOne)
+{
+    testing_support::TempSettings store;
+    // IT's embedded demo for everyone; this user works on the server, without a Provider line
+    writeBytes(systemSettingsFilePath(), "[DBConfig]\nProvider=SQLite\nSvr=/srv/demo.db\n"
+                                         "[Login]\nSuperUserName=it\nSuperUserPasswordHash=pbkdf2-sha256$1$00$00\n");
+    writeBytes(settingsFilePath(), "[DBConfig]\nSvr=127.0.0.1,14401\nUID=sa\nPWD=pw\nDBname=WYGL\n"
+                                   "[Login]\nSuperUserName=root2\n");
+    const DbSettings s = readDbSettings();
+    EXPECT_EQ(s.provider, QString());
+    EXPECT_EQ(s.svr, QStringLiteral("127.0.0.1,14401"));
+    const DriverSpec spec = mapConnectionString(buildConnectionString(s));
+    EXPECT_EQ(spec.qtDriver, QStringLiteral("QODBC"));
+    EXPECT_TRUE(spec.error.isEmpty()) << spec.error.toStdString();
+    const SettingsSection login = readSettingsSection(QStringLiteral("Login"));
+    EXPECT_EQ(login.values.value(QStringLiteral("superusername")), QStringLiteral("root2"));
+    EXPECT_FALSE(login.values.contains(QStringLiteral("superuserpasswordhash")));
 }
 
 TEST(SettingsEncoding, AFileThatCannotBeReadIsNamed)

@@ -231,6 +231,14 @@ TEST_F(ServerWalk, TheOperationsEntrySavesAContractWithoutCounts)
         click(button(w, "Command2"));
         EXPECT_TRUE(m_dialogs.lastText().startsWith(QStringLiteral("项目经营数据已保存！"))) << m_dialogs.messages().join(QLatin1Char('|')).toStdString();
         EXPECT_EQ(contracts(), before + 1);
+        // the list entries the server gave with char(10) codes are stored as "code name", unpadded
+        for (const char *column : {"管理处分类", "业主性质", "服务性质", "所属区域"}) {
+            const QString entry = stored(QStringLiteral("Select ") + QString::fromUtf8(column)
+                                         + QStringLiteral(" From 运营_项目信息表 Where 大合同名称 = '翠湖三期合同'"))
+                                      .toString();
+            EXPECT_FALSE(entry.isEmpty()) << column;
+            EXPECT_FALSE(entry.contains(QStringLiteral("  "))) << column << ": " << entry.toStdString();
+        }
         EXPECT_EQ(stored(QStringLiteral("Select 合同金额 From 运营_项目信息表 Where 大合同名称 = '翠湖三期合同'")).toDouble(), 60000.0);
         // a change saved again: found by its stored values (datetime stamp, decimal amounts) and written
         retype(child<QLineEdit>(w, QStringLiteral("Text1_1")), QStringLiteral("周经理"));
@@ -260,8 +268,9 @@ TEST_F(ServerWalk, ARecordHeldByAnotherConnectionIsNotReportedSaved)
     retype(manager, QStringLiteral("锁定时的经理"));
     saveAnsweringYes(w);
     EXPECT_NE(m_dialogs.lastText(), QStringLiteral("管理项目保存成功！")) << "a blocked save was reported as saved";
-    EXPECT_TRUE(m_dialogs.lastText().contains(QStringLiteral("1222"))) << m_dialogs.messages().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(m_dialogs.lastText().contains(ui::heldByAnotherUserMessage())) << m_dialogs.messages().join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(stored(QStringLiteral("Select GYD_fzrName From 设置管理处 Where GYD_DH = ?"), {code}).toString(), before);
+    EXPECT_EQ(manager->text(), QStringLiteral("锁定时的经理")) << "the typing was lost";
     EXPECT_TRUE(db::MainConnection().isOpen());
     // the other connection is done: the same typing saves
     s_server->releaseLock();
@@ -285,7 +294,7 @@ TEST_F(ServerWalk, ACodeTableAndTheOperationsEntryUnderAnotherConnectionsLockSav
         m_dialogs.clear();
         click(button(w, "Command2"));
         EXPECT_EQ(stored(QStringLiteral("Select count(*) From 运营_区域设置")).toInt(), regions);
-        EXPECT_TRUE(m_dialogs.messages().join(QLatin1Char('|')).contains(QStringLiteral("1222")))
+        EXPECT_TRUE(m_dialogs.messages().join(QLatin1Char('|')).contains(ui::heldByAnotherUserMessage()))
             << "a save that did not happen went without its reason: " << m_dialogs.messages().join(QLatin1Char('|')).toStdString();
         s_server->releaseLock();
         click(button(w, "Command4"));
@@ -306,7 +315,7 @@ TEST_F(ServerWalk, ACodeTableAndTheOperationsEntryUnderAnotherConnectionsLockSav
         m_dialogs.answers << true;
         click(button(w, "Command2"));
         EXPECT_FALSE(m_dialogs.lastText().startsWith(QStringLiteral("项目经营数据已保存！"))) << "a blocked save was reported as saved";
-        EXPECT_TRUE(m_dialogs.lastText().contains(QStringLiteral("1222"))) << m_dialogs.messages().join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(m_dialogs.lastText().contains(ui::heldByAnotherUserMessage())) << m_dialogs.messages().join(QLatin1Char('|')).toStdString();
         EXPECT_EQ(contracts(), before);
         s_server->releaseLock();
         m_dialogs.threeWayAnswers << ui::Answer::No;

@@ -29,6 +29,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -304,6 +306,29 @@ TEST_F(FirstStart, MessagesGoToTheSupportLogWithLoginAndWindow)
     EXPECT_TRUE(QDateTime::fromString(fields[0], QStringLiteral("yyyy-MM-dd HH:mm:ss")).isValid()) << fields[0].toStdString();
     EXPECT_EQ(fields[1], QStringLiteral("-"));   // nobody logged in yet
     EXPECT_EQ(fields[3], QStringLiteral("用户名或密码不正确,请重新输入!"));
+}
+
+TEST(SupportLog, IsTheOwnersAloneWhateverTheUmask)
+{
+    QTemporaryDir state;
+    const QByteArray old = qgetenv("XDG_STATE_HOME");
+    qputenv("XDG_STATE_HOME", state.path().toUtf8());
+    const QFileDevice::Permissions ownerOnly =
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser;
+    // a permissive umask, one that would take the owner's own write, and a log made readable by all before
+    for (const mode_t mask : {mode_t(0), mode_t(022), mode_t(0277)}) {
+        SCOPED_TRACE(mask);
+        QFile::remove(ui::supportLogPath());
+        const mode_t before = ::umask(mask);
+        ui::logSupportEvent(QStringLiteral("w"), QStringLiteral("数据库连接失败!"));
+        ::umask(before);
+        EXPECT_EQ(QFileInfo(ui::supportLogPath()).permissions(), ownerOnly);
+        EXPECT_TRUE(fileText(ui::supportLogPath()).contains(QStringLiteral("数据库连接失败!")));
+    }
+    QFile::setPermissions(ui::supportLogPath(), ownerOnly | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    ui::logSupportEvent(QStringLiteral("w"), QStringLiteral("再一条"));
+    EXPECT_EQ(QFileInfo(ui::supportLogPath()).permissions(), ownerOnly);
+    qputenv("XDG_STATE_HOME", old);
 }
 
 TEST(SupportLog, StaysBelowItsLimitKeepingThePreviousFile)

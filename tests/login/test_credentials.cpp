@@ -60,3 +60,40 @@ TEST(Credentials, SettingsReplaceNameAndPassword)
         EXPECT_FALSE(isSuperUser(QStringLiteral("admin"), QStringLiteral("Neu 1"))) << bad.toStdString();
     }
 }
+
+TEST(Credentials, AHashOutsideItsBoundsIsRefusedEvenWhenItMatches)
+{
+    const QString pw = QStringLiteral("Neu 1");
+    const QByteArray salt = "0123456789abcdef";
+    const auto stored = [](const QString &iterations, const QByteArray &s, const QString &key) -> QString {
+        return QStringLiteral("pbkdf2-sha256$") + iterations + QLatin1Char('$') + QString::fromLatin1(s.toHex())
+            + QLatin1Char('$') + key;
+    };
+    const auto keyOf = [&pw](const QByteArray &s, int iterations, int length) -> QString {
+        return QString::fromLatin1(pbkdf2Sha256(pw.toUtf8(), s, iterations, length).toHex());
+    };
+    // in bounds: the form this program writes, and its limits
+    EXPECT_TRUE(passwordMatchesHash(pw, stored(QStringLiteral("1000"), salt, keyOf(salt, 1000, 32))));
+    EXPECT_TRUE(passwordMatchesHash(pw, stored(QStringLiteral("3"), salt.left(8), keyOf(salt.left(8), 3, 64))));
+    // each one below would match the password if its work were done
+    const QByteArray longSalt(1000, 'x');
+    const QString key = keyOf(salt, 2, 32);
+    const struct {
+        const char *what;
+        QString hash;
+    } damaged[] = {
+        {"a key of 20,000 digits", stored(QStringLiteral("2"), salt, keyOf(salt, 2, 10000))},
+        {"a key of 65 bytes", stored(QStringLiteral("2"), salt, keyOf(salt, 2, 65))},
+        {"a salt of 1,000 bytes", stored(QStringLiteral("2"), longSalt, keyOf(longSalt, 2, 32))},
+        {"a salt of 4 bytes", stored(QStringLiteral("2"), salt.left(4), keyOf(salt.left(4), 2, 32))},
+        {"blanks between the key's digits", stored(QStringLiteral("2"), salt, key.left(10) + QStringLiteral("  ") + key.mid(10))},
+        {"a key with a stray letter", stored(QStringLiteral("2"), salt, key + QStringLiteral("z"))},
+        {"leading zeros in the rounds", stored(QStringLiteral("00000002"), salt, key)},
+        {"a sign in the rounds", stored(QStringLiteral("+2"), salt, key)},
+    };
+    for (const auto &d : damaged)
+        EXPECT_FALSE(passwordMatchesHash(pw, d.hash)) << d.what;
+    // more rounds than the bound: refused before any is worked out
+    EXPECT_FALSE(passwordMatchesHash(pw, stored(QStringLiteral("1000001"), salt, key)));
+    EXPECT_FALSE(passwordMatchesHash(pw, stored(QStringLiteral("99999999999999999999"), salt, key)));
+}

@@ -3,7 +3,9 @@
 #include "db/DbError.h"
 #include "login/LoginState.h"
 #include "operations/ContractValidity.h"
+#include "AnotherUsersLock.h"
 #include "ScriptedDialogs.h"
+#include "ui/Messages.h"
 #include "PrintQt.h"
 #include "TestDb.h"
 
@@ -625,4 +627,67 @@ TEST_F(OperationsEntry, LoadErrorsAreReportedNotFatal)
     EXPECT_EQ(field(w, 0)->text(), QStringLiteral("阳光花园"));
     EXPECT_EQ(list(w, 7)->currentText(), QStringLiteral("一期")); // the contracts still load
     EXPECT_EQ(field(w, 13)->text(), QStringLiteral("一期"));
+}
+
+// A save while another user's save holds the database: the reason follows the window's own message,
+// the typing stays, nothing is written, and the same save goes through once the record is free.
+TEST_F(OperationsEntry, ASaveThatMeetsAnotherUsersLockKeepsTheTypingAndSaysWhy)
+{
+    OPS_EMBEDDED_ONLY();
+    const qint64 id = addContract(QStringLiteral("一期"), QStringLiteral("1 住宅2区"));
+    OperationsEntryWindow w;
+    struct Case {
+        const char *what;
+        bool newContract;
+    };
+    for (const Case c : {Case{"a change of the stored contract", false}, Case{"a new contract", true}}) {
+        SCOPED_TRACE(c.what);
+        dialogs.clear();
+        if (c.newContract) {
+            button(w, "Command4")->click();
+            fillRequired(w, QStringLiteral("二期"));
+        }
+        const QString storedAddress =
+            db::scalar(db::MainConnection(), QStringLiteral("Select 项目地址 From 运营_项目信息表 Where ID = ?"), {id}).toString();
+        field(w, 2)->setText(QStringLiteral("新地址"));
+        const int before = rowCount();
+        {
+            testing_support::AnotherUsersLock other(db.connectionString());
+            save(dialogs, w);
+            EXPECT_TRUE(dialogs.lastText().startsWith(kFailed + QStringLiteral("5 "))) << dialogs.lastText().toStdString();
+            EXPECT_TRUE(dialogs.lastText().endsWith(QLatin1Char('\n') + ui::heldByAnotherUserMessage()))
+                << dialogs.lastText().toStdString();
+            EXPECT_EQ(field(w, 2)->text(), QStringLiteral("新地址"));
+            EXPECT_EQ(field(w, 13)->text(), c.newContract ? QStringLiteral("二期") : QStringLiteral("一期"));
+            EXPECT_EQ(rowCount(), before);
+            EXPECT_EQ(db::scalar(db::MainConnection(), QStringLiteral("Select 项目地址 From 运营_项目信息表 Where ID = ?"), {id})
+                          .toString(),
+                      storedAddress);
+        }
+        save(dialogs, w);
+        EXPECT_EQ(dialogs.lastText(), kSaved);
+    }
+    EXPECT_EQ(rowCount(), 2);
+}
+
+// Codes of the lists read back blank-padded from their char(10) columns: each entry shows "code name",
+// and the save stores the entry so, without the blanks.
+TEST_F(OperationsEntry, PaddedListCodesAreShownAndStoredWithoutTheirBlanks)
+{
+    db.exec(QStringLiteral("Delete From 运营_项目分类设置"));
+    db.exec(QStringLiteral("Delete From 运营_区域设置"));
+    db.exec(QStringLiteral("Insert Into 运营_项目分类设置 (分类编号, 分类名称) Values ('001       ', '住宅'), ('2         ', '商业')"));
+    db.exec(QStringLiteral("Insert Into 运营_区域设置 (区域编号, 区域名称) Values ('E1        ', '华东')"));
+    OperationsEntryWindow w;
+    EXPECT_EQ(items(list(w, 1)), (QStringList{QStringLiteral("2 商业"), QStringLiteral("001 住宅")}));
+    EXPECT_EQ(items(list(w, 6)), QStringList{QStringLiteral("E1 华东")});
+    fillRequired(w, QStringLiteral("一期合同"));
+    list(w, 1)->setCurrentIndex(1);
+    list(w, 6)->setCurrentIndex(0);
+    save(dialogs, w);
+    ASSERT_EQ(dialogs.lastText(), kSaved) << dialogs.messages().join('|').toStdString();
+    db::Query q(QStringLiteral("Select 管理处分类, 所属区域 From 运营_项目信息表"));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.text(QStringLiteral("管理处分类")), QStringLiteral("001 住宅"));
+    EXPECT_EQ(q.text(QStringLiteral("所属区域")), QStringLiteral("E1 华东"));
 }

@@ -265,3 +265,31 @@ TEST_F(ProjectEditorTest, LoadAndShowErrorsAreReportedNotFatal)
     ASSERT_EQ(dialogs.shown.size(), 2); // the list query and the tree
     EXPECT_EQ(grid()->rows(), 1);
 }
+
+// A department code read back blank-padded from its char(10) column: the field shows "code name", the
+// tree finds and selects it, and the save stores the code without the blanks.
+TEST_F(ProjectEditorTest, APaddedDepartmentCodeIsShownSelectedAndStoredWithoutItsBlanks)
+{
+    db.exec(QStringLiteral("Insert Into 职能部门new (职能部门编号, 职能部门名称) Values ('D7        ', '七部')"));
+    db.exec(QStringLiteral("Insert Into 上级部门new (职能部门编号, 上级部门编号, 起始日期) Values ('D7        ', 'D1        ', "
+                           "'2021-01-01')"));
+    const qlonglong id = addProject(QStringLiteral("A"), QStringLiteral("甲"), QVariant(), QStringLiteral("D7        "));
+    open();
+    clickRow(1);
+    EXPECT_EQ(w->fieldText(6), QStringLiteral("D7 七部"));
+    EXPECT_EQ(grid()->textMatrix(1, 4), QStringLiteral("七部"));
+    auto *tree = child<QTreeWidget>(QStringLiteral("TreeView1"));
+    ASSERT_EQ(tree->findItems(QStringLiteral("D7 七部"), Qt::MatchRecursive | Qt::MatchExactly).size(), 1);
+    button("Command5")->click();
+    ASSERT_NE(tree->currentItem(), nullptr);
+    EXPECT_EQ(tree->currentItem()->text(0), QStringLiteral("D7 七部"));
+    EXPECT_EQ(tree->currentItem()->parent() ? tree->currentItem()->parent()->text(0) : QString(), QStringLiteral("D1 一部"));
+    emit tree->itemDoubleClicked(tree->currentItem(), 0);
+    EXPECT_EQ(w->fieldText(6), QStringLiteral("D7 七部"));
+
+    w->setFieldText(1, QStringLiteral("甲二"));
+    dialogs.answers << true;
+    button("Command3D20")->click();
+    EXPECT_EQ(dialogs.lastText(), QStringLiteral("管理项目保存成功！")) << dialogs.messages().join('|').toStdString();
+    EXPECT_EQ(column(id, QStringLiteral("对应部门代号")).toString(), QStringLiteral("D7"));
+}

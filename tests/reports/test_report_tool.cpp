@@ -315,6 +315,8 @@ TEST_F(ToolFixture, RefusesWithAClearMessageAndStatus)
         {"an empty database file", base, pw, 3, "空文件", nullptr, emptyDb},
         {"... named in the message", base, pw, 3, "empty.db", nullptr, emptyDb},
         {"a log without its index in a read-only folder", base, pw, 3, "ops.db-wal", nullptr, strayWalDb},
+        {"a password after the server's port", base, pw, 3, "服务器端口无效：1", nullptr,
+         QStringLiteral("Provider=SQLOLEDB.1;User ID=sa;Data Source='127.0.0.1,1;Password=topsecret'")},
     };
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("sub.xlsx")));
     const auto dbBefore = folderState(db.dir(), false);
@@ -327,6 +329,7 @@ TEST_F(ToolFixture, RefusesWithAClearMessageAndStatus)
         EXPECT_EQ(r.exitCode, c.status) << c.what << ": " << r.err.toStdString();
         EXPECT_TRUE(QString::fromUtf8(r.err).contains(QString::fromUtf8(c.says))) << c.what << ": " << r.err.toStdString();
         EXPECT_TRUE(r.out.isEmpty()) << c.what;
+        EXPECT_FALSE(r.err.contains("topsecret")) << c.what << ": " << r.err.toStdString();
         EXPECT_TRUE(folderState(db.dir(), false) == dbBefore) << c.what << ": the database changed";
         EXPECT_TRUE(folderState(dir.path()) == outBefore) << c.what << ": a file was left";
     }

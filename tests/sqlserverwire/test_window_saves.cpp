@@ -10,6 +10,7 @@
 #include "db/Sql.h"
 #include "editors/ProjectEditor.h"
 #include "login/LoginState.h"
+#include "ui/Messages.h"
 
 #include "ui/FlexGrid.h"
 
@@ -54,6 +55,20 @@ tds::Answer projectRow(const QString &name, const QDateTime &stamp)
     return tds::Answer::rowset(cols, {row});
 }
 
+tds::Answer answer(const tds::Request &r)
+{
+    if (r.statement.contains(QStringLiteral("Insert Into 设置管理处")))
+        return r.statement.contains(QLatin1String("NoCount On"), Qt::CaseInsensitive)
+                   ? tds::Answer::rowset({{"ID", tds::BigInt}}, {{31}})
+                   : tds::Answer::count(1).then(tds::Answer::rowset({{"ID", tds::BigInt}}, {{31}}));
+    if (r.statement.contains(QStringLiteral("From 设置管理处")) &&
+        (r.statement.contains(QStringLiteral("终止日期 is null")) || r.statement.contains(QLatin1String("GYD_ID = "))))
+        return projectRow(QStringLiteral("阳光花园"), kStamp003);
+    if (r.statement.startsWith(QLatin1String("Update"), Qt::CaseInsensitive))
+        return tds::Answer::written(1);
+    return tds::Answer::none();
+}
+
 class ProjectEditorOnTheWire : public ::testing::Test {
 protected:
     void SetUp() override
@@ -67,18 +82,7 @@ protected:
         rules.triggerTables = {"设置管理处"};
         rules.storedDatetimes = {kStamp003, QDateTime(QDate(2020, 1, 2), QTime(0, 0))};
         ep.setRules(rules);
-        ep.setHandler([](const tds::Request &r) {
-            if (r.statement.contains(QStringLiteral("Insert Into 设置管理处")))
-                return r.statement.contains(QLatin1String("NoCount On"), Qt::CaseInsensitive)
-                           ? tds::Answer::rowset({{"ID", tds::BigInt}}, {{31}})
-                           : tds::Answer::count(1).then(tds::Answer::rowset({{"ID", tds::BigInt}}, {{31}}));
-            if (r.statement.contains(QStringLiteral("From 设置管理处")) &&
-                (r.statement.contains(QStringLiteral("终止日期 is null")) || r.statement.contains(QLatin1String("GYD_ID = "))))
-                return projectRow(QStringLiteral("阳光花园"), kStamp003);
-            if (r.statement.startsWith(QLatin1String("Update"), Qt::CaseInsensitive))
-                return tds::Answer::written(1);
-            return tds::Answer::none();
-        });
+        ep.setHandler(answer);
         login::loginState().clear();
         login::loginState().EmployeeNo = QStringLiteral("E01");
         login::loginState().EmployeeName = QStringLiteral("Zoë 张");
@@ -178,4 +182,40 @@ TEST_F(ProjectEditorOnTheWire, NewProjectIsSavedOnATableWithATrigger)
         carried = carried || p.value.toString() == QStringLiteral("紫荆 Ñandú");
     EXPECT_TRUE(carried);
     expectNoRefusal();
+}
+
+TEST_F(ProjectEditorOnTheWire, EveryConnectionWaitsForALockOnlySoLongAndATimeOutSaysWhy)
+{
+    // a connection's set-up: the lock time-out, as a batch of its own before any statement
+    ep.clearRequests();
+    db::ReopenMainConnection();
+    QStringList setUp;
+    for (const tds::Request &r : ep.requests())
+        if (r.statement.contains(QLatin1String("Lock_Timeout"), Qt::CaseInsensitive))
+            setUp << QString::number(r.kind) + QLatin1Char(' ') + r.statement.simplified();
+    EXPECT_EQ(setUp, QStringList{QStringLiteral("0 Set Lock_Timeout 5000")});
+
+    // the server gives up waiting for the record (Msg 1222): said so, the typing stays
+    ep.setHandler([](const tds::Request &r) {
+        if (r.statement.startsWith(QLatin1String("Update"), Qt::CaseInsensitive))
+            return tds::Answer::error(1222, QStringLiteral("Lock request time out period exceeded."), 51);
+        return answer(r);
+    });
+    QPushButton *save = w->findChild<QPushButton *>(QStringLiteral("Command3D20"));
+    ui::FlexGrid *grid = w->findChild<ui::FlexGrid *>(QStringLiteral("Grid6"));
+    ASSERT_NE(save, nullptr);
+    ASSERT_NE(grid, nullptr);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, grid->cellRect(1, 2).center());
+    w->setFieldText(1, QStringLiteral("阳光花园二期"));
+    dialogs.answers << true;
+    save->click();
+    EXPECT_EQ(dialogs.lastText(), QStringLiteral("1222 Command3d20_Click\n") + ui::heldByAnotherUserMessage());
+    EXPECT_EQ(w->fieldText(1), QStringLiteral("阳光花园二期"));
+
+    // the record is free again
+    ep.setHandler(answer);
+    dialogs.clear();
+    dialogs.answers << true;
+    save->click();
+    EXPECT_EQ(dialogs.lastText(), QStringLiteral("管理项目保存成功！"));
 }

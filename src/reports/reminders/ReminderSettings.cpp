@@ -1,12 +1,6 @@
 #include "reports/reminders/ReminderSettings.h"
 
 #include "db/ConnectionString.h"
-#include "db/IniSection.h"
-
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 
 namespace reports {
 
@@ -36,10 +30,9 @@ QString ReminderSettings::contactLineFor(const QString &projectName) const
 ReminderSettings readReminderSettings()
 {
     ReminderSettings s;
-    QFile f(db::settingsFilePath());
-    if (!f.open(QIODevice::ReadOnly))
-        return s;
-    const QMap<QString, QString> v = db::ini::readSection(QString::fromUtf8(f.readAll()), kSection);
+    // the reader of every other section: the user's file over the system-wide one, in any of the
+    // encodings a settings file may have
+    const QMap<QString, QString> v = db::readSettingsSection(kSection).values;
     if (v.contains(kCompany.toLower()))
         s.companyName = v.value(kCompany.toLower());
     if (v.contains(kContact.toLower()))
@@ -53,29 +46,10 @@ ReminderSettings readReminderSettings()
 
 bool writeReminderSettings(const ReminderSettings &s)
 {
-    const QString path = db::settingsFilePath();
-    QString old;
-    QFile f(path);
-    if (f.exists()) {
-        if (!f.open(QIODevice::ReadOnly))
-            return false;
-        old = QString::fromUtf8(f.readAll());
-        f.close();
-    }
-    const QString text = db::ini::replaceInSection(
-        old, kSection, {{kCompany, s.companyName}, {kContact, s.contactLine}, {kDays, QString::number(s.paymentDays)}},
+    return db::writeSettingsSection(
+        db::settingsFilePath(), kSection,
+        {{kCompany, s.companyName}, {kContact, s.contactLine}, {kDays, QString::number(s.paymentDays)}},
         {kCompany, kContact, kDays});
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
-        return false;
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray bytes = text.toUtf8();
-    if (out.write(bytes) != bytes.size()) {
-        out.cancelWriting();
-        return false;
-    }
-    return out.commit();
 }
 
 } // namespace reports

@@ -666,9 +666,13 @@ void DatabaseSession::rollback()
 }
 
 namespace {
-Answer lockTimeout()
+// Msg 1222; without a lock timeout of the session's own the server would have waited for ever.
+Answer lockTimeout(int sessionTimeout)
 {
-    return Answer::error(1222, QStringLiteral("Lock request time out period exceeded."), 51);
+    Answer a = Answer::error(1222, QStringLiteral("Lock request time out period exceeded."), 51);
+    if (sessionTimeout < 0)
+        a.faults << QStringLiteral("lock: the session set no Lock_Timeout and would wait for ever behind another connection");
+    return a;
 }
 
 int waitFor(int lockTimeout, int longest)
@@ -815,14 +819,14 @@ Answer DatabaseSession::statement(const QString &tsqlIn, const QList<Param> &val
 
     QString error;
     if (!ensureTransactionStarted(&error))
-        return lockTimeout();
+        return lockTimeout(m_lockTimeout);
     sqlite3_busy_timeout(m_h, waitFor(m_lockTimeout, m_db.longestWait()));
 
     Prepared p;
     const QByteArray utf8 = sqlite.toUtf8();
     int rc = sqlite3_prepare_v2(m_h, utf8.constData(), int(utf8.size()), &p.st, nullptr);
     if (rc == SQLITE_BUSY)
-        return lockTimeout();
+        return lockTimeout(m_lockTimeout);
     if (rc != SQLITE_OK) {
         const QString e = sqliteError(m_h);
         if (e.startsWith(QLatin1String("no such table")))
@@ -857,7 +861,7 @@ Answer DatabaseSession::statement(const QString &tsqlIn, const QList<Param> &val
         if (rc == SQLITE_DONE)
             break;
         if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
-            return lockTimeout();
+            return lockTimeout(m_lockTimeout);
         if (rc != SQLITE_ROW) {
             const QString e = sqliteError(m_h);
             if (e.contains(QLatin1String("UNIQUE constraint")))

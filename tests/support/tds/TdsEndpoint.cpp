@@ -1192,6 +1192,7 @@ void Session::batch(const QByteArray &payload)
     req.connection = m_number;
     req.statement = r.ucs2(chars);
     Answer a = m_ep.answer(req, m_db.get());
+    req.faults += a.faults;
     refusals(req, a);
     m_ep.record(req);
     Writer w;
@@ -1277,6 +1278,7 @@ void Session::rpc(const QByteArray &payload)
 
         const bool housekeeping = req.rpc == QLatin1String("sp_unprepare") || req.rpc == QLatin1String("sp_cursorclose");
         Answer a = housekeeping ? Answer::none() : m_ep.answer(req, m_db.get());
+        req.faults += a.faults;
         if (!housekeeping)
             refusals(req, a);
         m_ep.record(req);

@@ -82,6 +82,7 @@ struct Answer {
     QString errorMessage;
 
     bool passed = false; // the handler leaves this statement to the database
+    QStringList faults;  // what the statement ran into, recorded with the request
 
     static Answer none() { return {}; }
     static Answer pass();
