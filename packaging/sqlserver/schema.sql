@@ -1,4 +1,4 @@
--- The tables the operations client reads and writes, as a long-lived SQL Server database of the
+﻿-- The tables the operations client reads and writes, as a long-lived SQL Server database of the
 -- company holds them: char codes (padded with blanks), varchar numbers, nvarchar names, ntext long
 -- texts, datetime, money and decimal amounts, int identity keys, and an audit trigger on the shared
 -- table 设置管理处 such as the company's other programs keep.
@@ -6,7 +6,15 @@
 -- For a test or demo server only: on the production server these tables exist already. Run it on an
 -- empty database whose default collation is a Chinese case-insensitive one, for example
 --     CREATE DATABASE WYGL COLLATE Chinese_PRC_CI_AS;
---     sqlcmd -S dbserver -U sa -d WYGL -i packaging/sqlserver/schema.sql
+--     sqlcmd -S dbserver -U sa -d WYGL -f 65001 -i packaging/sqlserver/schema.sql
+-- The file is UTF-8 and starts with a byte-order mark; sqlcmd on Windows reads a file without one
+-- in the console's code page (the Chinese names come out garbled), so keep the mark, and give
+-- -f 65001 all the same.
+--
+-- varchar columns (codes, numbers, and the free texts of 设置管理处: phones, 传真, 银行账号) hold
+-- text in the database's code page (936 under Chinese_PRC_CI_AS): a character it lacks is stored
+-- as '?'. 设置管理处 belongs to the company's other programs and keeps their types; the tables this
+-- program owns hold their free texts in nvarchar.
 -- then fill it with the demo data:
 --     ops-demo-data --db "Provider=SQLOLEDB.1;Password=...;User ID=sa;Initial Catalog='WYGL';Data Source='dbserver'"
 
@@ -186,10 +194,10 @@ CREATE TABLE 设置管理处 (
     GYD_Name nvarchar(100) NULL,
     GYD_Name_eng nvarchar(200) NULL,
     GYD_fzrName nvarchar(50) NULL,
-    GYD_tel varchar(50) NULL,
+    GYD_tel varchar(50) NULL,       -- varchar: characters outside code page 936 become '?'
     GYD_wxtel varchar(50) NULL,
     对应部门代号 char(10) NULL,
-    传真 varchar(50) NULL,
+    传真 varchar(50) NULL,          -- (as GYD_tel)
     联系电话1 varchar(50) NULL,
     联系电话2 varchar(50) NULL,
     管理处基本情况 ntext NULL,
@@ -200,7 +208,7 @@ CREATE TABLE 设置管理处 (
     结帐差额基数 money NULL,
     单位名称 nvarchar(100) NULL,
     开户银行 nvarchar(100) NULL,
-    银行账号 varchar(50) NULL,
+    银行账号 varchar(50) NULL,      -- (as GYD_tel)
     不动产地址 nvarchar(200) NULL,
     不动产详细地址 nvarchar(400) NULL,
     运营状态 nvarchar(10) NULL,

@@ -29,9 +29,8 @@ struct Api {
     OPS_ODBC_FUNCTION(SQLAllocHandle)
     OPS_ODBC_FUNCTION(SQLFreeHandle)
     OPS_ODBC_FUNCTION(SQLGetDiagRecW)
-    OPS_ODBC_FUNCTION(SQLPrepareW)
+    OPS_ODBC_FUNCTION(SQLExecDirectW)
     OPS_ODBC_FUNCTION(SQLBindParameter)
-    OPS_ODBC_FUNCTION(SQLExecute)
     OPS_ODBC_FUNCTION(SQLNumResultCols)
     OPS_ODBC_FUNCTION(SQLRowCount)
     OPS_ODBC_FUNCTION(SQLMoreResults)
@@ -59,9 +58,8 @@ Api resolveApi()
     OPS_ODBC_RESOLVE(SQLAllocHandle)
     OPS_ODBC_RESOLVE(SQLFreeHandle)
     OPS_ODBC_RESOLVE(SQLGetDiagRecW)
-    OPS_ODBC_RESOLVE(SQLPrepareW)
+    OPS_ODBC_RESOLVE(SQLExecDirectW)
     OPS_ODBC_RESOLVE(SQLBindParameter)
-    OPS_ODBC_RESOLVE(SQLExecute)
     OPS_ODBC_RESOLVE(SQLNumResultCols)
     OPS_ODBC_RESOLVE(SQLRowCount)
     OPS_ODBC_RESOLVE(SQLMoreResults)
@@ -69,8 +67,8 @@ Api resolveApi()
     OPS_ODBC_RESOLVE(SQLFetch)
     OPS_ODBC_RESOLVE(SQLGetData)
 #undef OPS_ODBC_RESOLVE
-    a.complete = a.SQLAllocHandle && a.SQLFreeHandle && a.SQLGetDiagRecW && a.SQLPrepareW && a.SQLBindParameter
-        && a.SQLExecute && a.SQLNumResultCols && a.SQLRowCount && a.SQLMoreResults && a.SQLDescribeColW
+    a.complete = a.SQLAllocHandle && a.SQLFreeHandle && a.SQLGetDiagRecW && a.SQLExecDirectW && a.SQLBindParameter
+        && a.SQLNumResultCols && a.SQLRowCount && a.SQLMoreResults && a.SQLDescribeColW
         && a.SQLFetch && a.SQLGetData;
     return a;
 }
@@ -275,11 +273,24 @@ SQLLEN bufferLength(const Bound &b)
 
 // ---- reading ----
 
+// The first piece's buffer for a column of `size` characters or bytes (0 or huge: unknown, (max)):
+// a short column needs no more than its own length, a long value grows the buffer up to the cap.
+constexpr qsizetype kMinPiece = 64;
+constexpr qsizetype kMaxPiece = 64 * 1024;
+
+qsizetype firstPieceBytes(SQLULEN size, SQLSMALLINT cType)
+{
+    const qsizetype unit = cType == SQL_C_WCHAR ? qsizetype(sizeof(SQLWCHAR)) : 1;
+    if (size == 0 || size >= SQLULEN(kMaxPiece))
+        return kMaxPiece;
+    return qBound(kMinPiece, qsizetype(size + 1) * unit, kMaxPiece);
+}
+
 // A whole character or binary value read in pieces; false for NULL.
-bool readPieces(const StatementHandle &h, SQLUSMALLINT column, SQLSMALLINT cType, QByteArray &out)
+bool readPieces(const StatementHandle &h, SQLUSMALLINT column, SQLSMALLINT cType, SQLULEN size, QByteArray &out)
 {
     const SQLLEN terminator = cType == SQL_C_WCHAR ? SQLLEN(sizeof(SQLWCHAR)) : 0;
-    QByteArray buffer(64 * 1024, Qt::Uninitialized);
+    QByteArray buffer(firstPieceBytes(size, cType), Qt::Uninitialized);
     out.clear();
     for (;;) {
         SQLLEN indicator = 0;
@@ -295,6 +306,8 @@ bool readPieces(const StatementHandle &h, SQLUSMALLINT column, SQLSMALLINT cType
         out.append(buffer.constData(), qsizetype(got));
         if (!truncated)
             return true;
+        if (buffer.size() < kMaxPiece)
+            buffer.resize(qMin(kMaxPiece, buffer.size() * 4));
     }
 }
 
@@ -304,7 +317,7 @@ QVariant nullOf()
     return QVariant(QMetaType::fromType<T>());
 }
 
-QVariant readValue(const StatementHandle &h, SQLUSMALLINT column, SQLSMALLINT sqlType)
+QVariant readValue(const StatementHandle &h, SQLUSMALLINT column, SQLSMALLINT sqlType, SQLULEN size)
 {
     SQLLEN indicator = 0;
     switch (sqlType) {
@@ -333,7 +346,7 @@ QVariant readValue(const StatementHandle &h, SQLUSMALLINT column, SQLSMALLINT sq
         // decimal and money are read as their exact digits and converted once, correctly rounded,
         // so that a value read and compared back meets the server's own conversion of the column
         QByteArray raw;
-        if (!readPieces(h, column, SQL_C_WCHAR, raw))
+        if (!readPieces(h, column, SQL_C_WCHAR, size, raw))
             return nullOf<double>();
         const QString digits = fromWide(reinterpret_cast<const SQLWCHAR *>(raw.constData()), raw.size() / 2);
         bool ok = false;
@@ -361,7 +374,7 @@ QVariant readValue(const StatementHandle &h, SQLUSMALLINT column, SQLSMALLINT sq
     case SQL_TIME:
     case kSsTime2: {
         QByteArray raw;
-        if (!readPieces(h, column, SQL_C_WCHAR, raw))
+        if (!readPieces(h, column, SQL_C_WCHAR, size, raw))
             return nullOf<QTime>();
         const QString s = fromWide(reinterpret_cast<const SQLWCHAR *>(raw.constData()), raw.size() / 2);
         const QTime t = QTime::fromString(s.left(12), Qt::ISODateWithMs);
@@ -371,7 +384,7 @@ QVariant readValue(const StatementHandle &h, SQLUSMALLINT column, SQLSMALLINT sq
     case SQL_VARBINARY:
     case SQL_LONGVARBINARY: {
         QByteArray raw;
-        if (!readPieces(h, column, SQL_C_BINARY, raw))
+        if (!readPieces(h, column, SQL_C_BINARY, size, raw))
             return nullOf<QByteArray>();
         return QVariant(raw);
     }
@@ -379,7 +392,7 @@ QVariant readValue(const StatementHandle &h, SQLUSMALLINT column, SQLSMALLINT sq
     default: {
         // texts (char, varchar, nchar, nvarchar, text, ntext), GUIDs and anything else as Unicode text
         QByteArray raw;
-        if (!readPieces(h, column, SQL_C_WCHAR, raw))
+        if (!readPieces(h, column, SQL_C_WCHAR, size, raw))
             return nullOf<QString>();
         return QVariant(fromWide(reinterpret_cast<const SQLWCHAR *>(raw.constData()), raw.size() / 2));
     }
@@ -389,6 +402,7 @@ QVariant readValue(const StatementHandle &h, SQLUSMALLINT column, SQLSMALLINT sq
 void readRowset(const StatementHandle &h, SQLSMALLINT columns, Result &r)
 {
     QVector<SQLSMALLINT> types(columns);
+    QVector<SQLULEN> sizes(columns);
     for (SQLUSMALLINT i = 1; i <= SQLUSMALLINT(columns); ++i) {
         std::vector<SQLWCHAR> name(256);
         SQLSMALLINT nameLength = 0, type = 0, digits = 0, nullable = 0;
@@ -403,6 +417,7 @@ void readRowset(const StatementHandle &h, SQLSMALLINT columns, Result &r)
         h.check(rc, "SQLDescribeColW");
         r.names << fromWide(name.data(), nameLength);
         types[i - 1] = type;
+        sizes[i - 1] = size;
     }
     for (;;) {
         const SQLRETURN rc = api().SQLFetch(h.get());
@@ -412,7 +427,7 @@ void readRowset(const StatementHandle &h, SQLSMALLINT columns, Result &r)
         QVariantList row;
         row.reserve(columns);
         for (SQLUSMALLINT i = 1; i <= SQLUSMALLINT(columns); ++i)
-            row << readValue(h, i, types[i - 1]);
+            row << readValue(h, i, types[i - 1], sizes[i - 1]);
         r.rows << row;
     }
 }
@@ -516,7 +531,6 @@ Result run(void *hdbc, const QString &sql, const QVariantList &params)
     if (!api().complete)
         throw DbError(DbError::Unknown, QStringLiteral("找不到 ODBC 驱动程序管理器（libodbc）"));
     StatementHandle h(static_cast<SQLHDBC>(hdbc));
-    h.check(api().SQLPrepareW(h.get(), const_cast<SQLWCHAR *>(wide(sql)), SQLINTEGER(sql.size())), "SQLPrepareW");
 
     std::vector<std::unique_ptr<Bound>> bound;
     bound.reserve(size_t(params.size()));
@@ -531,16 +545,22 @@ Result run(void *hdbc, const QString &sql, const QVariantList &params)
     }
 
     Result r;
-    SQLRETURN rc = api().SQLExecute(h.get());
-    if (rc == SQL_NO_DATA) {
-        // a searched Update or Delete that met no row
-        r.rowsAffected = 0;
-        return r;
-    }
-    h.check(rc, "SQLExecute");
+    // run once, so sent once (FreeTDS: sp_executesql), not prepared and unprepared in two round trips
+    SQLRETURN rc = api().SQLExecDirectW(h.get(), const_cast<SQLWCHAR *>(wide(sql)), SQLINTEGER(sql.size()));
+    // SQL_NO_DATA: the first statement of the batch gave no count (a searched Update or Delete that
+    // met no row, or any write while the server suppresses counts); what follows it is still read
+    if (rc != SQL_NO_DATA)
+        h.check(rc, "SQLExecDirectW");
     // every result of the batch is read: the first result set is the answer; row counts of
     // triggers come before the statement's own, so the last count is the statement's
-    for (;;) {
+    for (bool first = true;; first = false) {
+        if (first && rc == SQL_NO_DATA) {
+            rc = api().SQLMoreResults(h.get());
+            if (rc == SQL_NO_DATA)
+                break;
+            h.check(rc, "SQLMoreResults");
+            continue;
+        }
         SQLSMALLINT columns = 0;
         h.check(api().SQLNumResultCols(h.get(), &columns), "SQLNumResultCols");
         if (columns > 0) {

@@ -26,14 +26,15 @@ struct Result {
     bool hasRowset = false;     // the statement returned a result set (names and rows below)
     QStringList names;          // the columns of its first result set
     QVector<QVariantList> rows; // values as Qt's drivers give them (typed NULLs included)
-    qint64 rowsAffected = -1;   // the last row count reported by the statement (-1: none)
+    qint64 rowsAffected = -1;   // the last row count the server reported (-1: none, as under NoCount)
 };
 
 // The connection handle (SQLHDBC) of an open QODBC connection; nullptr for any other.
 void *connectionHandle(const QSqlDatabase &db);
 
-// Prepares `sql` (SQLPrepareW, so FreeTDS runs it as sp_prepexec) on a new statement handle of `hdbc`,
-// binds `params` in order, executes and reads every result. A failure of any ODBC call throws
+// Runs `sql` once (SQLExecDirectW: FreeTDS sends it as one sp_executesql, or as a plain batch
+// without values) on a new statement handle of `hdbc` with `params` bound in order, and reads every
+// result. A failure of any ODBC call throws
 // DbError with the server's native error number and its message.
 Result run(void *hdbc, const QString &sql, const QVariantList &params);
 

@@ -323,8 +323,23 @@ QString Query::text(int i) const
 
 int execute(Connection &c, const QString &tsql, const QVariantList &params)
 {
-    if (c.odbcHandle())
-        return int(runOnServer(c, tsql, params).rowsAffected);
+    if (c.odbcHandle()) {
+        // A server may suppress row counts for every session (user options 512, a login's NoCount),
+        // and a trigger may add counts of its own: the statement's count is read from the statement
+        // itself, in the same batch. A count that cannot be read is an error, never a success.
+        QString batch = tsql.trimmed();
+        while (batch.endsWith(QLatin1Char(';')))
+            batch.chop(1);
+        batch += QStringLiteral("; Select @@RowCount As RowsTouched");
+        const odbc::Result r = runOnServer(c, batch, params);
+        bool ok = false;
+        const qlonglong n = r.hasRowset && r.rows.size() == 1 && !r.rows.first().isEmpty()
+            ? r.rows.first().first().toLongLong(&ok)
+            : -1;
+        if (!ok || n < 0)
+            throw DbError(DbError::Unknown, QStringLiteral("数据库没有报告语句影响的行数，无法确认是否已保存。"));
+        return int(n);
+    }
     QSqlQuery q(c.database());
     prepareAndBind(q, c, tsql, params);
     countStatement();

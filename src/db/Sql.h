@@ -119,10 +119,11 @@ private:
 QString placeholders(int count);
 QVariantList toVariantList(const QStringList &values);
 
-// SQL Server refuses a statement with more than 2,100 parameters, and FreeTDS runs every statement
-// as sp_prepexec, whose own three parameters (@handle, @params, @stmt) count: 2,097 are left for the
-// statement's values. Every statement sent here is held to that on every backend: a longer one
-// throws DbError::TooManyParameters before it is sent.
+// SQL Server refuses a statement with more than 2,100 parameters, and the procedure FreeTDS runs a
+// statement through counts its own: sp_executesql two (@stmt, @params), a prepared statement's
+// sp_prepexec three (@handle, @params, @stmt). 2,097 leaves room for either. Every statement sent
+// here is held to that on every backend: a longer one throws DbError::TooManyParameters before it
+// is sent.
 constexpr int kMaxBoundValues = 2097;
 
 // Longest In (...) list bound in one statement (2,000); longer lists are sent in slices.

@@ -46,7 +46,7 @@ protected:
             return tds::Answer::count(1).then(tds::Answer::rowset({{"ID", tds::BigInt}}, {{qlonglong(77)}}));
         if (r.statement.startsWith(QLatin1String("Select")))
             return tds::Answer::rowset({{"n", tds::Int}}, {{1}});
-        return tds::Answer::count(rowsTouched);
+        return tds::Answer::written(rowsTouched);
     }
 
     tds::Request last() const
@@ -111,7 +111,7 @@ TEST_F(DbWire, TextsAreDeclaredUnicodeAndArriveUnchanged)
         EXPECT_EQ(execute(c, QStringLiteral("Update 员工档案 Set 姓名 = ? Where 工号 = ?"), {k.text, QStringLiteral("001")}), 1)
             << k.name;
         const tds::Request r = last();
-        ASSERT_EQ(r.rpc, QStringLiteral("sp_prepexec")) << k.name;
+        ASSERT_EQ(r.rpc, QStringLiteral("sp_executesql")) << k.name;
         ASSERT_EQ(r.values().size(), 2) << k.name;
         EXPECT_EQ(r.values().at(0).declared, QString::fromLatin1(k.declared)) << k.name;
         EXPECT_EQ(r.values().at(0).value.toString(), k.text) << k.name;
@@ -228,7 +228,7 @@ TEST_F(DbWire, NumberAndLongTextOriginalsAreComparedValidly)
     updateRow(c, QStringLiteral("运营_项目信息表"), QStringLiteral("ID"), qlonglong(3),
               {{QStringLiteral("合同金额"), 10.0, 1234.56}, {QStringLiteral("项目地址"), QStringLiteral("新"), makeText(QStringLiteral("址"), 5000)}});
     const tds::Request r = last();
-    EXPECT_TRUE(r.statement.endsWith(QStringLiteral("Where ID = @P3 And 合同金额 = @P4 And Cast(项目地址 As nvarchar(max)) = @P5")))
+    EXPECT_TRUE(r.statement.contains(QStringLiteral("Where ID = @P3 And 合同金额 = @P4 And Cast(项目地址 As nvarchar(max)) = @P5;")))
         << r.statement.toStdString();
     const QList<tds::Param> v = r.values();
     ASSERT_EQ(v.size(), 5);
@@ -242,7 +242,7 @@ TEST_F(DbWire, NumberAndLongTextOriginalsAreComparedValidly)
     expectNoFaults();
 }
 
-TEST_F(DbWire, AtMost2097ValuesOfOursWithSpPrepexecsOwnThree)
+TEST_F(DbWire, AtMost2097ValuesOfOursWithTheProceduresOwn)
 {
     auto inList = [](int n) {
         QVariantList values;
@@ -252,7 +252,10 @@ TEST_F(DbWire, AtMost2097ValuesOfOursWithSpPrepexecsOwnThree)
     };
     const auto ok = inList(kMaxBoundValues);
     Query(c, ok.first, ok.second);
-    EXPECT_EQ(last().params.size(), 2100);
+    // run once, through sp_executesql and its own two: within the server's 2,100
+    EXPECT_EQ(last().rpc, QStringLiteral("sp_executesql"));
+    EXPECT_EQ(last().values().size(), kMaxBoundValues);
+    EXPECT_LE(last().params.size(), 2100);
     expectNoFaults();
     ep.clearRequests();
     const auto over = inList(kMaxBoundValues + 1);
@@ -342,8 +345,8 @@ TEST_F(DbWire, ARowCountOfATriggerDoesNotPassForTheStatements)
     // optimistic update must see the statement's 0, not the trigger's 3.
     ep.setHandler([](const tds::Request &r) {
         if (r.statement.startsWith(QLatin1String("Update")))
-            return tds::Answer::count(3).then(tds::Answer::count(0));
-        return tds::Answer::count(1);
+            return tds::Answer::count(3).then(tds::Answer::written(0));
+        return tds::Answer::written(1);
     });
     EXPECT_EQ(execute(c, QStringLiteral("Update 设置管理处 Set GYD_Name = ? Where GYD_ID = ?"), {QStringLiteral("x"), 5}), 0);
     EXPECT_THROW(updateRow(c, QStringLiteral("设置管理处"), QStringLiteral("GYD_ID"), qlonglong(5),

@@ -98,8 +98,8 @@ TEST(ParameterLimit, StatementsOverTheLimitAreRefusedBeforeSending)
         int values;
         bool refused;
     };
-    // sp_prepexec's own three parameters count toward the server's 2,100: 2,098 to 2,100 values of
-    // ours would be sent and fail there (Msg 8003)
+    // the procedure's own parameters (sp_executesql two, a prepared statement's sp_prepexec three)
+    // count toward the server's 2,100: from 2,098 values of ours a statement may fail there (Msg 8003)
     EXPECT_EQ(kMaxBoundValues, 2097);
     for (const Case &c : {Case{kMaxBoundValues, false}, Case{kMaxBoundValues + 1, true}, Case{2100, true},
                           Case{5000, true}}) {

@@ -145,3 +145,11 @@ TEST(ServerSchema, ScriptAndEmbeddedSchemaFollowTheColumnTable)
     EXPECT_TRUE(db::fitsColumn(QStringLiteral("设置管理处"), QStringLiteral("GYD_Name"), QString(100, QChar(0x7532))));
     EXPECT_FALSE(db::fitsColumn(QStringLiteral("设置管理处"), QStringLiteral("GYD_Name"), QString(101, QChar(0x7532))));
 }
+
+TEST(ServerSchema, ScriptIsReadAsUtf8BySqlcmdOnWindows)
+{
+    // sqlcmd reads a script without a byte-order mark in the console's code page
+    QFile f(qEnvironmentVariable("OPS_SOURCE_DIR") + QStringLiteral("/packaging/sqlserver/schema.sql"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.read(3), QByteArray("\xEF\xBB\xBF"));
+}

@@ -110,7 +110,7 @@ TEST(TdsEndpoint, RecordsStatementsAndAnswersErrorsAsTheServerDoes)
     ep.setHandler([](const tds::Request &r) {
         if (r.statement.contains(QLatin1String("dup")))
             return tds::Answer::error(2627, QStringLiteral("Violation of PRIMARY KEY constraint 'PK_t'."), 1, 14);
-        return tds::Answer::count(3);
+        return tds::Answer::written(3);
     });
     db::Connection c;
     c.open(ep.connectionString());
@@ -124,7 +124,7 @@ TEST(TdsEndpoint, RecordsStatementsAndAnswersErrorsAsTheServerDoes)
     }
     const QList<tds::Request> st = ep.statements();
     ASSERT_EQ(st.size(), 2);
-    EXPECT_EQ(st.at(0).statement, QStringLiteral("Delete From t Where a = @P1"));
+    EXPECT_EQ(st.at(0).statement, QStringLiteral("Delete From t Where a = @P1; Select @@RowCount As RowsTouched"));
     ASSERT_EQ(st.at(0).values().size(), 1);
     EXPECT_EQ(st.at(0).values().at(0).value.toLongLong(), 42);
     EXPECT_TRUE(st.at(0).faults.isEmpty());

@@ -127,7 +127,7 @@ protected:
             tds::Answer a = r.statement.contains(QLatin1String("NoCount On"), Qt::CaseInsensitive) ? tds::Answer() : tds::Answer::count(1);
             return a.then(tds::Answer::rowset({{QStringLiteral("ID"), tds::BigInt}}, {{kNewId}}));
         }
-        return tds::Answer::count(1);
+        return tds::Answer::written(1);
     }
 
     // Every statement since the last clear: each value declared as the server column takes it
@@ -322,7 +322,7 @@ TEST_F(StoreWire, ProjectEditorEditOfAConcurrentlyChangedRowIsRefused)
     script(QStringLiteral("Where GYD_ID = "), projectRowAnswer(QStringLiteral("甲")));
     const editors::ProjectRow original = ps::project(31);
     // the server finds no row that still holds the values read
-    script(QStringLiteral("Update 设置管理处"), tds::Answer::count(0));
+    script(QStringLiteral("Update 设置管理处"), tds::Answer::written(0));
     const QDateTime now(QDate(2024, 8, 5), QTime(14, 3, 7));
     try {
         ps::updateProject(31, pv::saveValues(projectForm(QStringLiteral("乙")), false, now, QStringLiteral("E001")), original);
@@ -461,7 +461,7 @@ TEST_F(StoreWire, ALongChineseTextReadsBackWhole)
 TEST_F(StoreWire, CodeTableChangeOfARowChangedMeanwhileIsRefused)
 {
     editors::CodeTableStore store(editors::codeTableDefinition(editors::CodeTableKind::Region));
-    script(QStringLiteral("Update 运营_区域设置"), tds::Answer::count(0));
+    script(QStringLiteral("Update 运营_区域设置"), tds::Answer::written(0));
     const editors::CodeTableRow row{7, QStringLiteral("A1"), QStringLiteral("华东"), QVariant(), QStringLiteral("华东")};
     try {
         store.change(row, QStringLiteral("华东区"), QStringLiteral("备注𠮷"));

@@ -65,7 +65,7 @@ tds::Answer answer(const tds::Request &r)
         (r.statement.contains(QStringLiteral("终止日期 is null")) || r.statement.contains(QLatin1String("GYD_ID = "))))
         return projectRow(QStringLiteral("阳光花园"), kStamp003);
     if (r.statement.startsWith(QLatin1String("Update"), Qt::CaseInsensitive))
-        return tds::Answer::count(1);
+        return tds::Answer::written(1);
     return tds::Answer::none();
 }
 

@@ -1,5 +1,7 @@
 #include "TdsEndpoint.h"
 
+#include "TdsDatabase.h"
+
 #include <QRegularExpression>
 #include <QTimeZone>
 
@@ -121,6 +123,12 @@ bool outsideCodePage936(const QByteArray &bytes)
         i += 2;
     }
     return false;
+}
+
+// Bytes of a DECIMALN value of this precision, its sign byte included.
+quint8 decimalBytes(int precision)
+{
+    return precision <= 9 ? 5 : precision <= 19 ? 9 : precision <= 28 ? 13 : 17;
 }
 
 struct TypeInfo {
@@ -625,6 +633,18 @@ Answer Answer::error(int number, const QString &message, int state, int cls)
     return a;
 }
 
+Answer Answer::written(qint64 n)
+{
+    return count(n).then(rowset({{QStringLiteral("RowsTouched"), Int}}, {{n}}));
+}
+
+Answer Answer::pass()
+{
+    Answer a;
+    a.passed = true;
+    return a;
+}
+
 Answer &Answer::then(const Answer &more)
 {
     results += more.results;
@@ -678,6 +698,7 @@ private:
     int m_nextHandle = 1;
     quint64 m_transaction = 0;
     quint64 m_nextTransaction = 0x100;
+    std::unique_ptr<DatabaseSession> m_db;
 };
 
 bool Session::readFully(char *buf, int n)
@@ -771,6 +792,8 @@ void Session::run()
             case kLogin7:
                 login(payload);
                 loggedIn = true;
+                if (std::shared_ptr<Database> db = m_ep.database())
+                    m_db = std::make_unique<DatabaseSession>(*db);
                 break;
             case kSqlBatch:
                 if (!loggedIn)
@@ -955,7 +978,7 @@ void Session::writeResult(Writer &w, const Result &res, quint8 doneToken, bool m
 {
     const quint16 moreBit = more ? kDoneMore : 0;
     if (res.columns.isEmpty()) {
-        if (res.count >= 0)
+        if (res.count >= 0 && !res.noCount)
             writeDone(w, doneToken, quint16(kDoneCount | moreBit), 0xC3, quint64(res.count));
         else
             writeDone(w, doneToken, moreBit, 0, 0);
@@ -975,6 +998,10 @@ void Session::writeResult(Writer &w, const Result &res, quint8 doneToken, bool m
         case DateTime: w.u8(0x6F); w.u8(8); break;
         case Date: w.u8(0x28); break;
         case NVarChar: w.u8(0xE7); w.u16(8000); w.raw(kCollation); break;
+        case SmallInt: w.u8(0x26); w.u8(2); break;
+        case Char: w.u8(0xAF); w.u16(quint16(qBound(1, c.length, 8000))); w.raw(kCollation); break;
+        case VarChar: w.u8(0xA7); w.u16(quint16(qBound(1, c.length, 8000))); w.raw(kCollation); break;
+        case Decimal: w.u8(0x6A); w.u8(decimalBytes(c.precision)); w.u8(quint8(c.precision)); w.u8(quint8(c.scale)); break;
         }
         w.bVarchar(c.name);
     }
@@ -1022,10 +1049,32 @@ void Session::writeResult(Writer &w, const Result &res, quint8 doneToken, bool m
                 const QString s = v.toString().left(4000);
                 w.u16(quint16(s.size() * 2)); w.ucs2(s); break;
             }
+            case SmallInt:
+                if (null) { w.u8(0); break; }
+                w.u8(2); w.u16(quint16(qint16(v.toInt()))); break;
+            case Char:
+            case VarChar: {
+                if (null) { w.u16(0xFFFF); break; }
+                const int n = qBound(1, res.columns.at(i).length, 8000);
+                QByteArray b = codePage936(v.toString()).left(n);
+                if (res.columns.at(i).type == Char) // char(n) comes back padded with blanks to n
+                    b.append(QByteArray(n - b.size(), ' '));
+                w.u16(quint16(b.size())); w.raw(b); break;
+            }
+            case Decimal: {
+                if (null) { w.u8(0); break; }
+                const Column &c = res.columns.at(i);
+                const int len = decimalBytes(c.precision);
+                const double scaled = std::round(std::fabs(v.toDouble()) * std::pow(10.0, c.scale));
+                quint64 units = quint64(scaled);
+                w.u8(quint8(len)); w.u8(v.toDouble() < 0 ? 0 : 1);
+                for (int k = 0; k < len - 1; ++k) { w.u8(quint8(k < 8 ? units & 0xFF : 0)); if (k < 8) units >>= 8; }
+                break;
+            }
             }
         }
     }
-    writeDone(w, doneToken, quint16(kDoneCount | moreBit), 0xC1, quint64(res.rows.size()));
+    writeDone(w, doneToken, quint16((res.noCount ? 0 : kDoneCount) | moreBit), 0xC1, quint64(res.rows.size()));
 }
 
 void Session::writeAnswer(Writer &w, const Answer &a, quint8 inner, bool rpcAnswer)
@@ -1142,7 +1191,8 @@ void Session::batch(const QByteArray &payload)
     req.kind = Request::Batch;
     req.connection = m_number;
     req.statement = r.ucs2(chars);
-    Answer a = m_ep.answer(req);
+    Answer a = m_ep.answer(req, m_db.get());
+    req.faults += a.faults;
     refusals(req, a);
     m_ep.record(req);
     Writer w;
@@ -1227,7 +1277,8 @@ void Session::rpc(const QByteArray &payload)
         }
 
         const bool housekeeping = req.rpc == QLatin1String("sp_unprepare") || req.rpc == QLatin1String("sp_cursorclose");
-        Answer a = housekeeping ? Answer::none() : m_ep.answer(req);
+        Answer a = housekeeping ? Answer::none() : m_ep.answer(req, m_db.get());
+        req.faults += a.faults;
         if (!housekeeping)
             refusals(req, a);
         m_ep.record(req);
@@ -1298,6 +1349,8 @@ void Session::transaction(const QByteArray &payload)
     };
     if (type == 5) { // TM_BEGIN_XACT
         req.transaction = QStringLiteral("begin");
+        if (m_db)
+            m_db->begin();
         m_transaction = m_nextTransaction++;
         e.u8(8);
         descriptor(e, m_transaction);
@@ -1306,6 +1359,14 @@ void Session::transaction(const QByteArray &payload)
         req.transaction = type == 7 ? QStringLiteral("commit") : QStringLiteral("rollback");
         r.bVarchar(); // transaction name
         const bool beginNew = !r.atEnd() && (r.u8() & 0x01);
+        if (m_db) {
+            if (type == 7)
+                m_db->commit();
+            else
+                m_db->rollback();
+            if (beginNew)
+                m_db->begin();
+        }
         e.u8(type == 7 ? 9 : 10);
         e.u8(0);
         descriptor(e, m_transaction);
@@ -1435,6 +1496,18 @@ void Endpoint::setHandler(Handler h)
     m_handler = std::move(h);
 }
 
+void Endpoint::setDatabase(std::shared_ptr<Database> db)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_db = std::move(db);
+}
+
+std::shared_ptr<Database> Endpoint::database() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_db;
+}
+
 void Endpoint::setRules(const Rules &r)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -1458,7 +1531,7 @@ bool sessionSetUp(const Request &r)
 
 } // namespace
 
-Answer Endpoint::answer(const Request &r)
+Answer Endpoint::answer(const Request &r, DatabaseSession *session)
 {
     if (r.statement.startsWith(QLatin1String("sp_datatype_info"), Qt::CaseInsensitive)) {
         // The timestamp types (SQLGetTypeInfo(SQL_TIMESTAMP)); Qt's plugin takes its fraction digits from the
@@ -1484,10 +1557,15 @@ Answer Endpoint::answer(const Request &r)
         std::lock_guard<std::mutex> lock(m_mutex);
         h = m_handler;
     }
-    if (!h)
-        return Answer::none();
     try {
-        return h(r);
+        if (h) {
+            const Answer a = h(r);
+            if (!a.passed || !session)
+                return a;
+        }
+        if (session)
+            return session->run(r);
+        return Answer::none();
     } catch (const std::exception &e) {
         // a failing handler must not leave the client waiting for an answer
         return Answer::error(50000, QStringLiteral("test handler failed: ") + QString::fromLocal8Bit(e.what()));

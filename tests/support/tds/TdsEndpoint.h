@@ -3,7 +3,7 @@
 // Qt's ODBC plugin) to log in without encryption and run statements. It records what the client
 // sends (statement texts, RPC names, every parameter's declared type and value, transaction
 // requests), answers with what the test's handler gives, and refuses, when told to, what the
-// server refuses. It is not a database: it stores nothing and evaluates no SQL.
+// server refuses. Given a Database (TdsDatabase.h) it executes every statement there instead.
 #include <QByteArray>
 #include <QDateTime>
 #include <QHash>
@@ -51,11 +51,19 @@ struct Request {
     QList<Param> values() const { return params.mid(ownParams); }
 };
 
-enum ColType { Int, BigInt, Float, NVarChar, DateTime, Date, Bit, Money };
+enum ColType { Int, BigInt, Float, NVarChar, DateTime, Date, Bit, Money, SmallInt, Char, VarChar, Decimal };
 
 struct Column {
+    Column() = default;
+    Column(const QString &n, ColType t, int len = 0, int prec = 0, int sc = 0)
+        : name(n), type(t), length(len), precision(prec), scale(sc)
+    {
+    }
     QString name;
     ColType type = NVarChar;
+    int length = 0;    // Char, VarChar: bytes in code page 936 (a Char value is padded to it)
+    int precision = 0; // Decimal
+    int scale = 0;     // Decimal
 };
 
 // One result of an answer: a result set (columns given) or a row count.
@@ -63,6 +71,7 @@ struct Result {
     QList<Column> columns;
     QVector<QVariantList> rows;
     qint64 count = -1; // rows touched, for a result without columns (-1: no count)
+    bool noCount = false; // a result set under NOCOUNT: its DONE carries no count either
 };
 
 struct Answer {
@@ -72,7 +81,14 @@ struct Answer {
     int errorClass = 16;
     QString errorMessage;
 
+    bool passed = false; // the handler leaves this statement to the database
+    QStringList faults;  // what the statement ran into, recorded with the request
+
     static Answer none() { return {}; }
+    static Answer pass();
+    // A write as the server answers it: its row count, then the count the batch reads back
+    // ("Select @@RowCount") as a one-row result set.
+    static Answer written(qint64 n);
     static Answer count(qint64 n);
     static Answer rowset(const QList<Column> &columns, const QVector<QVariantList> &rows);
     static Answer error(int number, const QString &message, int state = 1, int cls = 16);
@@ -108,6 +124,9 @@ struct Rules {
     static Rules all(); // every switch on
 };
 
+class Database;
+class DatabaseSession;
+
 class Endpoint {
 public:
     using Handler = std::function<Answer(const Request &)>;
@@ -131,6 +150,10 @@ public:
     // Called on the endpoint's threads for every statement request; the default answers DONE without a count.
     void setHandler(Handler h);
     void setRules(const Rules &r);
+    // Every statement is executed on this database, each connection in its own session; the
+    // handler, when set, still answers first for statements it gives an answer to (see Answer::pass).
+    void setDatabase(std::shared_ptr<Database> db);
+    std::shared_ptr<Database> database() const;
 
     QList<Request> requests() const;
     void clearRequests();
@@ -151,13 +174,14 @@ private:
     void acceptLoop();
     void serve(int fd, int connection);
     void record(const Request &r);
-    Answer answer(const Request &r);
+    Answer answer(const Request &r, DatabaseSession *session);
     Rules rules() const;
 
     mutable std::mutex m_mutex;
     std::vector<Request> m_requests;
     Handler m_handler;
     Rules m_rules;
+    std::shared_ptr<Database> m_db;
     QString m_error;
     QString m_user, m_password, m_database;
 

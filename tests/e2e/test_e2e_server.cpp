@@ -1,0 +1,330 @@
+// The editors and the operations entry through the real client against a server that suppresses
+// row counts for every session (NOCOUNT as a server option), its tables those of schema.sql filled
+// with the demo data, every statement executed there; and a record held by another connection.
+#include "ClientDriver.h"
+#include "ClientStart.h"
+#include "ScriptedDialogs.h"
+#include "TdsDatabase.h"
+#include "TdsEndpoint.h"
+
+#include "db/Connection.h"
+#include "db/ConnectionString.h"
+#include "demo/DemoData.h"
+#include "login/LoginState.h"
+#include "login/LoginWindow.h"
+#include "login/ProgramEnd.h"
+#include "mainwin/MainWindow.h"
+#include "ui/FlexGrid.h"
+#include "ui/Messages.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace e2e;
+
+namespace {
+
+class ServerWalk : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_dir = std::make_unique<QTemporaryDir>();
+        ASSERT_TRUE(s_dir->isValid());
+        const QString file = s_dir->filePath(QStringLiteral("demo.db"));
+        demo::createDemoDatabase(file, demo::DemoSpec::demo());
+        s_server = std::make_shared<tds::Database>();
+        ASSERT_TRUE(s_server->isValid()) << s_server->error().toStdString();
+        s_server->copyFrom(file);
+        s_server->setNoCount(true);
+        s_server->setLongestWait(1500);
+        s_ep = std::make_unique<tds::Endpoint>();
+        s_ep->setDatabase(s_server);
+        ASSERT_TRUE(s_ep->start());
+        db::DbSettings s;
+        s.svr = QStringLiteral("127.0.0.1,%1").arg(s_ep->port());
+        s.uid = QStringLiteral("sa");
+        s.pwd = QStringLiteral("pw");
+        s.dbName = QStringLiteral("WYGL");
+        db::writeDbSettings(s);
+    }
+    static void TearDownTestSuite()
+    {
+        db::MainConnection().close();
+        if (s_ep)
+            s_ep->stop();
+        s_ep.reset();
+        s_server.reset();
+        s_dir.reset();
+    }
+    void SetUp() override
+    {
+        m_oldHook = login::setEndProgramHook([this](int) { ++m_ends; });
+        s_ep->clearRequests();
+    }
+    void TearDown() override
+    {
+        // the walk went over the wire, not to some other database
+        EXPECT_GT(s_ep->statements().size(), 3);
+        for (const tds::Request &r : s_ep->statements())
+            EXPECT_TRUE(r.faults.isEmpty()) << r.statement.toStdString() << ": " << r.faults.join(QLatin1Char('\n')).toStdString();
+        s_server->releaseLock();
+        login::setEndProgramHook(m_oldHook);
+        EXPECT_EQ(m_ends, 0);
+    }
+
+    static QVariant stored(const QString &sql, const QVariantList &params = {}) { return s_server->scalar(sql, params); }
+
+    std::unique_ptr<client::Client> logIn(const QString &user)
+    {
+        auto c = std::make_unique<client::Client>(QStringList{});
+        login::LoginWindow *lw = c->loginWindow();
+        EXPECT_NE(lw, nullptr);
+        if (!lw)
+            return c;
+        typeText(child<QLineEdit>(lw, QStringLiteral("TxtUser")), user);
+        typeText(child<QLineEdit>(lw, QStringLiteral("txtPassword")), user);
+        click(button(lw, "cmdOK"));
+        mainwin::MainWindow *mw = c->mainWindow();
+        EXPECT_NE(mw, nullptr) << m_dialogs.messages().join(QLatin1Char('|')).toStdString();
+        if (mw) {
+            EXPECT_TRUE(waitFor([mw] { return mw->isVisible(); }));
+        }
+        return c;
+    }
+
+    QWidget *openProjectEditor(client::Client &c)
+    {
+        mainwin::MainWindow *mw = c.mainWindow();
+        auto *item = mw ? mw->findChild<QAction *>(QStringLiteral("管理项目设置")) : nullptr;
+        EXPECT_NE(item, nullptr);
+        if (!item)
+            return nullptr;
+        item->trigger();
+        QMdiSubWindow *sub = mw->mdiArea()->activeSubWindow();
+        QWidget *w = sub ? sub->widget() : nullptr;
+        EXPECT_EQ(w ? w->objectName() : QString(), QStringLiteral("frm管理处设置"));
+        return w;
+    }
+
+    // A stored project shown in the editor: its code.
+    QString showProject(QWidget *w, int gridRow)
+    {
+        auto *g = child<ui::FlexGrid>(w, QStringLiteral("Grid6"));
+        const int r = g->fixedRows() + gridRow;
+        g->scrollTo(g->model()->index(r, 2));
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, Qt::NoModifier, g->cellRect(r, 2).center());
+        return child<QLineEdit>(w, QStringLiteral("Text9_0"))->text();
+    }
+
+    // A new master contract typed into the operations entry as an operator does.
+    void typeNewContract(QWidget *w, const QString &name)
+    {
+        QPushButton *toggle = button(w, "Command4");
+        if (toggle->text() == QStringLiteral("新增大合同"))
+            click(toggle);
+        const struct {
+            int index;
+            const char *text;
+        } typed[] = {{1, "孙经理"}, {2, "湖滨路 2 号"}, {3, "翠湖业委会"}, {4, "1200"}, {5, "1000"},
+                     {6, "1100"},  {7, "100"},         {9, "3.5"},        {10, "60000"}, {11, "40"}};
+        for (const auto &t : typed)
+            retype(child<QLineEdit>(w, QStringLiteral("Text1_%1").arg(t.index)), QString::fromUtf8(t.text));
+        retype(child<QLineEdit>(w, QStringLiteral("Text1_13")), name);
+    }
+
+    void saveAnsweringYes(QWidget *w)
+    {
+        m_dialogs.clear();
+        m_dialogs.answers << true;
+        click(button(w, "Command3D20"));
+    }
+
+    static std::unique_ptr<QTemporaryDir> s_dir;
+    static std::shared_ptr<tds::Database> s_server;
+    static std::unique_ptr<tds::Endpoint> s_ep;
+    testing_support::ScriptedDialogs m_dialogs;
+    login::EndProgramHook m_oldHook;
+    int m_ends = 0;
+};
+std::unique_ptr<QTemporaryDir> ServerWalk::s_dir;
+std::shared_ptr<tds::Database> ServerWalk::s_server;
+std::unique_ptr<tds::Endpoint> ServerWalk::s_ep;
+
+TEST_F(ServerWalk, ACodeTableAddsOneGeneratedCodeWithoutCounts)
+{
+    const auto client = logIn(QStringLiteral("1001"));
+    ASSERT_NE(client->mainWindow(), nullptr);
+    const int before = stored(QStringLiteral("Select count(*) From 运营_区域设置")).toInt();
+    const qint64 serial = stored(QStringLiteral("Select Max(流水号) From 运营_区域设置")).toLongLong();
+    // a runaway add stops here instead of filling the table
+    s_server->exec(QStringLiteral("Create Trigger runaway Before Insert On 运营_区域设置 When (Select count(*) From 运营_区域设置) >= %1 "
+                                  "Begin Select Raise(Abort, 'runaway'); End")
+                       .arg(before + 20));
+    const bool &ran = whenModal(QStringLiteral("frm所属区域设置"), [&](QWidget *w) {
+        click(button(w, "Command1"));
+        auto *automatic = child<QCheckBox>(w, QStringLiteral("Check1"));
+        if (!automatic->isChecked())
+            clickCheckBox(automatic);
+        typeText(child<QLineEdit>(w, QStringLiteral("Text2")), QStringLiteral("西北区"));
+        m_dialogs.clear();
+        click(button(w, "Command2"));
+        EXPECT_EQ(stored(QStringLiteral("Select count(*) From 运营_区域设置")).toInt(), before + 1)
+            << m_dialogs.messages().join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(stored(QStringLiteral("Select 区域名称 From 运营_区域设置 Where 流水号 = ?"), {serial + 1}).toString(),
+                  QStringLiteral("西北区"));
+        click(button(w, "Command4"));
+    });
+    client->mainWindow()->findChild<QAction *>(QStringLiteral("所属区域设置"))->trigger();
+    EXPECT_TRUE(ran);
+    s_server->exec(QStringLiteral("Drop Trigger runaway"));
+}
+
+TEST_F(ServerWalk, TheProjectEditorSavesAndRefusesAConcurrentChangeWithoutCounts)
+{
+    const auto client = logIn(QStringLiteral("1001"));
+    QWidget *w = openProjectEditor(*client);
+    ASSERT_NE(w, nullptr);
+    const QString code = showProject(w, 0);
+    ASSERT_FALSE(code.isEmpty());
+    auto *tel = child<QLineEdit>(w, QStringLiteral("Text9_4"));
+    retype(tel, QStringLiteral("021-66668888"));
+    saveAnsweringYes(w);
+    EXPECT_EQ(m_dialogs.lastText(), QStringLiteral("管理项目保存成功！"));
+    EXPECT_EQ(stored(QStringLiteral("Select GYD_tel From 设置管理处 Where GYD_DH = ?"), {code}).toString(), QStringLiteral("021-66668888"));
+
+    // another operator saves the same project meanwhile: this save is refused, the other's value stays
+    s_server->exec(QStringLiteral("Update 设置管理处 Set GYD_tel = '010-1', Updatedate = '2030-01-01 00:00:00' Where GYD_DH = ?"), {code});
+    retype(tel, QStringLiteral("021-7"));
+    saveAnsweringYes(w);
+    EXPECT_NE(m_dialogs.lastText(), QStringLiteral("管理项目保存成功！"));
+    EXPECT_TRUE(m_dialogs.messages().join(QLatin1Char('|')).contains(ui::changedBySomeoneElseMessage()))
+        << m_dialogs.messages().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(stored(QStringLiteral("Select GYD_tel From 设置管理处 Where GYD_DH = ?"), {code}).toString(), QStringLiteral("010-1"));
+    click(button(w, "Command2"));
+}
+
+TEST_F(ServerWalk, TheOperationsEntrySavesAContractWithoutCounts)
+{
+    const auto client = logIn(QStringLiteral("1003"));
+    ASSERT_NE(client->mainWindow(), nullptr);
+    const QString project = stored(QStringLiteral("Select GYD_DH From 设置管理处 Where 对应部门代号 = ?"), {login::loginState().DeptCode}).toString();
+    ASSERT_FALSE(project.isEmpty());
+    const auto contracts = [&project] {
+        return stored(QStringLiteral("Select count(*) From 运营_项目信息表 Where 管理处代号 = ?"), {project}).toInt();
+    };
+    const int before = contracts();
+    const bool &ran = whenModal(QStringLiteral("frm运营信息录入"), [&](QWidget *w) {
+        typeNewContract(w, QStringLiteral("翠湖三期合同"));
+        m_dialogs.clear();
+        m_dialogs.answers << true;
+        click(button(w, "Command2"));
+        EXPECT_TRUE(m_dialogs.lastText().startsWith(QStringLiteral("项目经营数据已保存！"))) << m_dialogs.messages().join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(contracts(), before + 1);
+        // the list entries the server gave with char(10) codes are stored as "code name", unpadded
+        for (const char *column : {"管理处分类", "业主性质", "服务性质", "所属区域"}) {
+            const QString entry = stored(QStringLiteral("Select ") + QString::fromUtf8(column)
+                                         + QStringLiteral(" From 运营_项目信息表 Where 大合同名称 = '翠湖三期合同'"))
+                                      .toString();
+            EXPECT_FALSE(entry.isEmpty()) << column;
+            EXPECT_FALSE(entry.contains(QStringLiteral("  "))) << column << ": " << entry.toStdString();
+        }
+        EXPECT_EQ(stored(QStringLiteral("Select 合同金额 From 运营_项目信息表 Where 大合同名称 = '翠湖三期合同'")).toDouble(), 60000.0);
+        // a change saved again: found by its stored values (datetime stamp, decimal amounts) and written
+        retype(child<QLineEdit>(w, QStringLiteral("Text1_1")), QStringLiteral("周经理"));
+        m_dialogs.clear();
+        m_dialogs.answers << true;
+        click(button(w, "Command2"));
+        EXPECT_TRUE(m_dialogs.lastText().startsWith(QStringLiteral("项目经营数据已保存！"))) << m_dialogs.messages().join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(stored(QStringLiteral("Select 项目经理 From 运营_项目信息表 Where 大合同名称 = '翠湖三期合同'")).toString(), QStringLiteral("周经理"));
+        EXPECT_EQ(contracts(), before + 1);
+        m_dialogs.threeWayAnswers << ui::Answer::No;
+        click(button(w, "Command1"));
+    });
+    client->mainWindow()->findChild<QAction *>(QStringLiteral("项目信息录入"))->trigger();
+    EXPECT_TRUE(ran);
+}
+
+TEST_F(ServerWalk, ARecordHeldByAnotherConnectionIsNotReportedSaved)
+{
+    const auto client = logIn(QStringLiteral("1001"));
+    QWidget *w = openProjectEditor(*client);
+    ASSERT_NE(w, nullptr);
+    const QString code = showProject(w, 1);
+    ASSERT_FALSE(code.isEmpty());
+    const QString before = stored(QStringLiteral("Select GYD_fzrName From 设置管理处 Where GYD_DH = ?"), {code}).toString();
+    auto *manager = child<QLineEdit>(w, QStringLiteral("Text9_3"));
+    s_server->holdLock();
+    retype(manager, QStringLiteral("锁定时的经理"));
+    saveAnsweringYes(w);
+    EXPECT_NE(m_dialogs.lastText(), QStringLiteral("管理项目保存成功！")) << "a blocked save was reported as saved";
+    EXPECT_TRUE(m_dialogs.lastText().contains(ui::heldByAnotherUserMessage())) << m_dialogs.messages().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(stored(QStringLiteral("Select GYD_fzrName From 设置管理处 Where GYD_DH = ?"), {code}).toString(), before);
+    EXPECT_EQ(manager->text(), QStringLiteral("锁定时的经理")) << "the typing was lost";
+    EXPECT_TRUE(db::MainConnection().isOpen());
+    // the other connection is done: the same typing saves
+    s_server->releaseLock();
+    if (manager->text() != QStringLiteral("锁定时的经理"))
+        retype(manager, QStringLiteral("锁定时的经理"));
+    saveAnsweringYes(w);
+    EXPECT_EQ(m_dialogs.lastText(), QStringLiteral("管理项目保存成功！"));
+    EXPECT_EQ(stored(QStringLiteral("Select GYD_fzrName From 设置管理处 Where GYD_DH = ?"), {code}).toString(), QStringLiteral("锁定时的经理"));
+    click(button(w, "Command2"));
+}
+
+TEST_F(ServerWalk, ACodeTableAndTheOperationsEntryUnderAnotherConnectionsLockSaveNothingAndGoOn)
+{
+    const auto client = logIn(QStringLiteral("1003"));
+    ASSERT_NE(client->mainWindow(), nullptr);
+    const int regions = stored(QStringLiteral("Select count(*) From 运营_区域设置")).toInt();
+    const bool &ranCodes = whenModal(QStringLiteral("frm所属区域设置"), [&](QWidget *w) {
+        s_server->holdLock();
+        click(button(w, "Command1"));
+        typeText(child<QLineEdit>(w, QStringLiteral("Text2")), QStringLiteral("锁定区"));
+        m_dialogs.clear();
+        click(button(w, "Command2"));
+        EXPECT_EQ(stored(QStringLiteral("Select count(*) From 运营_区域设置")).toInt(), regions);
+        EXPECT_TRUE(m_dialogs.messages().join(QLatin1Char('|')).contains(ui::heldByAnotherUserMessage()))
+            << "a save that did not happen went without its reason: " << m_dialogs.messages().join(QLatin1Char('|')).toStdString();
+        s_server->releaseLock();
+        click(button(w, "Command4"));
+    });
+    client->mainWindow()->findChild<QAction *>(QStringLiteral("所属区域设置"))->trigger();
+    EXPECT_TRUE(ranCodes);
+    EXPECT_TRUE(db::MainConnection().isOpen());
+
+    const QString project = stored(QStringLiteral("Select GYD_DH From 设置管理处 Where 对应部门代号 = ?"), {login::loginState().DeptCode}).toString();
+    const auto contracts = [&project] {
+        return stored(QStringLiteral("Select count(*) From 运营_项目信息表 Where 管理处代号 = ?"), {project}).toInt();
+    };
+    const int before = contracts();
+    const bool &ranEntry = whenModal(QStringLiteral("frm运营信息录入"), [&](QWidget *w) {
+        typeNewContract(w, QStringLiteral("锁定时的合同"));
+        s_server->holdLock();
+        m_dialogs.clear();
+        m_dialogs.answers << true;
+        click(button(w, "Command2"));
+        EXPECT_FALSE(m_dialogs.lastText().startsWith(QStringLiteral("项目经营数据已保存！"))) << "a blocked save was reported as saved";
+        EXPECT_TRUE(m_dialogs.lastText().contains(ui::heldByAnotherUserMessage())) << m_dialogs.messages().join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(contracts(), before);
+        s_server->releaseLock();
+        m_dialogs.threeWayAnswers << ui::Answer::No;
+        click(button(w, "Command1"));
+    });
+    client->mainWindow()->findChild<QAction *>(QStringLiteral("项目信息录入"))->trigger();
+    EXPECT_TRUE(ranEntry);
+    EXPECT_EQ(contracts(), before);
+    EXPECT_TRUE(db::MainConnection().isOpen());
+}
+
+} // namespace
