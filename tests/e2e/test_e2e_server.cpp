@@ -208,8 +208,10 @@ TEST_F(ServerWalk, TheProjectEditorSavesAndRefusesAConcurrentChangeWithoutCounts
     retype(tel, QStringLiteral("021-7"));
     saveAnsweringYes(w);
     EXPECT_NE(m_dialogs.lastText(), QStringLiteral("管理项目保存成功！"));
-    EXPECT_TRUE(m_dialogs.messages().join(QLatin1Char('|')).contains(ui::changedBySomeoneElseMessage()))
+    // refused with the question whether to read the record again; unanswered (否), the typing stays
+    EXPECT_TRUE(m_dialogs.messages().join(QLatin1Char('|')).contains(ui::changedBySomeoneElseQuestion()))
         << m_dialogs.messages().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(tel->text(), QStringLiteral("021-7"));
     EXPECT_EQ(stored(QStringLiteral("Select GYD_tel From 设置管理处 Where GYD_DH = ?"), {code}).toString(), QStringLiteral("010-1"));
     click(button(w, "Command2"));
 }

@@ -338,10 +338,11 @@ TEST_F(ProjectEditorTest, NewModeOffersNeitherBoxUntilTheProjectIsSaved)
     QTest::mouseClick(flag, Qt::LeftButton);
     EXPECT_EQ(lockRowsOf(QStringLiteral("N")), 0);
     EXPECT_EQ(count(QStringLiteral("房产信息编辑设定")), 0);
-    // cancelled, the fields show no listed project: still neither box
+    // cancelled, the form shows the highlighted (saved) project again, and the boxes act on it
     button("Command1")->click();
-    EXPECT_FALSE(lock->isEnabled());
-    EXPECT_FALSE(flag->isEnabled());
+    EXPECT_EQ(w->fieldText(0), QStringLiteral("A"));
+    EXPECT_TRUE(lock->isEnabled());
+    EXPECT_TRUE(flag->isEnabled());
     button("Command1")->click();
     fillValid(QStringLiteral("N"));
     dialogs.answers << true;

@@ -335,18 +335,20 @@ TEST_P(ServerDatabase, TheOperationsEntrySavesAContractAndFindsItAgain)
         return f;
     };
     const qint64 id = store.saveContract(QStringLiteral("P9"), QStringLiteral("紫荆"), 0, fields(QStringLiteral("孙"), 60000.5), QStringLiteral("在管"),
-                                         std::nullopt);
+                                         std::nullopt, QStringLiteral("在管"));
     EXPECT_EQ(id, server->scalar(QStringLiteral("Select ID From 运营_项目信息表")).toLongLong());
     const auto loaded = store.contract(QStringLiteral("P9"), id);
     ASSERT_TRUE(loaded);
     // the stored datetime (.997 kept as 1/300 s) and the decimal amount are found again
-    EXPECT_EQ(store.saveContract(QStringLiteral("P9"), QStringLiteral("紫荆"), id, fields(QStringLiteral("周"), 70000.25), QStringLiteral("停管"), loaded),
+    EXPECT_EQ(store.saveContract(QStringLiteral("P9"), QStringLiteral("紫荆"), id, fields(QStringLiteral("周"), 70000.25), QStringLiteral("停管"), loaded,
+                                QStringLiteral("在管")),
               id);
     EXPECT_EQ(server->scalar(QStringLiteral("Select 项目经理 From 运营_项目信息表")).toString(), QStringLiteral("周"));
     EXPECT_EQ(server->scalar(QStringLiteral("Select 合同金额 From 运营_项目信息表")).toDouble(), 70000.25);
     EXPECT_EQ(server->scalar(QStringLiteral("Select 运营状态 From 设置管理处")).toString(), QStringLiteral("停管"));
     // the same row as first loaded is stale now
-    EXPECT_THROW(store.saveContract(QStringLiteral("P9"), QStringLiteral("紫荆"), id, fields(QStringLiteral("吴"), 1.0), QStringLiteral("在管"), loaded),
+    EXPECT_THROW(store.saveContract(QStringLiteral("P9"), QStringLiteral("紫荆"), id, fields(QStringLiteral("吴"), 1.0), QStringLiteral("在管"), loaded,
+                                 QStringLiteral("停管")),
                  db::DbError);
     EXPECT_EQ(server->scalar(QStringLiteral("Select 项目经理 From 运营_项目信息表")).toString(), QStringLiteral("周"));
     EXPECT_EQ(server->scalar(QStringLiteral("Select 运营状态 From 设置管理处")).toString(), QStringLiteral("停管"));
