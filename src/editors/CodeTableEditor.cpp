@@ -181,16 +181,7 @@ bool CodeTableEditor::mayDropChanges()
     const QString what = inAddMode() ? QString(QStringLiteral("新增的") + kindName)
                                      : QString(kindName + QStringLiteral("【") + m_shownRow->code.trimmed()
                                                + QLatin1Char(' ') + m_shownRow->name + QStringLiteral("】"));
-    switch (ui::dialogs().questionYesNoCancel(QStringLiteral("是否保存对") + what + QStringLiteral("的修改？"), kTitle,
-                                              ui::Icon::Question)) {
-    case ui::Answer::Yes:
-        return save();
-    case ui::Answer::No:
-        return true;
-    case ui::Answer::Cancel:
-        break;
-    }
-    return false;
+    return ui::saveOrDropChanges(what, [this] { return save(); });
 }
 
 void CodeTableEditor::listSelectionChanged()

@@ -10,6 +10,7 @@
 #include "ui/Application.h"
 #include "ui/Dialogs.h"
 #include "ui/FlexGrid.h"
+#include "ui/Messages.h"
 #include "ui/StatusBar.h"
 #include "ui/Twips.h"
 
@@ -570,16 +571,7 @@ bool ProjectEditor::mayDropChanges()
         what = QStringLiteral("管理项目【") + Grid6->textMatrix(row, 1) + QLatin1Char(' ') + Grid6->textMatrix(row, 2)
             + QStringLiteral("】");
     }
-    switch (ui::dialogs().questionYesNoCancel(QStringLiteral("是否保存对") + what + QStringLiteral("的修改？"),
-                                              QStringLiteral("系统提示"), ui::Icon::Question)) {
-    case ui::Answer::Yes:
-        return SaveProject(false);
-    case ui::Answer::No:
-        return true;
-    case ui::Answer::Cancel:
-        break;
-    }
-    return false;
+    return ui::saveOrDropChanges(what, [this] { return SaveProject(false); });
 }
 
 QString ProjectEditor::DepartmentName(const QString &code)

@@ -255,16 +255,7 @@ bool OperationsEntryWindow::mayDropChanges()
         return true;
     const QString what = newMode() ? QStringLiteral("新增大合同")
                                    : QStringLiteral("大合同【") + m_combo[6]->itemText(m_shownIndex) + QStringLiteral("】");
-    switch (ui::dialogs().questionYesNoCancel(QStringLiteral("是否保存对") + what + QStringLiteral("的修改？"), kTitle,
-                                              ui::Icon::Question)) {
-    case ui::Answer::Yes:
-        return SaveClicked(false);
-    case ui::Answer::No:
-        return true;
-    case ui::Answer::Cancel:
-        break;
-    }
-    return false;
+    return ui::saveOrDropChanges(what, [this] { return SaveClicked(false); });
 }
 
 void OperationsEntryWindow::closeEvent(QCloseEvent *event)

@@ -2,7 +2,11 @@
 // Texts shared by the windows that edit rows.
 #include "db/DbError.h"
 
+#include "ui/Dialogs.h"
+
 #include <QString>
+
+#include <functional>
 
 namespace ui {
 
@@ -32,6 +36,22 @@ inline QString heldByAnotherUserMessage()
 inline QString withReason(const QString &message, const db::DbError &e)
 {
     return e.heldByAnotherUser() ? message + QLatin1Char('\n') + heldByAnotherUserMessage() : message;
+}
+
+// Before typing could be dropped (another row, 新增, closing): "是否保存对<what>的修改？" with 是/否/取消.
+// 是 runs `save` and goes on only when it succeeded, 否 goes on without saving, 取消 stays. True: go on.
+inline bool saveOrDropChanges(const QString &what, const std::function<bool()> &save)
+{
+    switch (dialogs().questionYesNoCancel(QStringLiteral("是否保存对") + what + QStringLiteral("的修改？"),
+                                          QStringLiteral("系统提示"), Icon::Question)) {
+    case Answer::Yes:
+        return save();
+    case Answer::No:
+        return true;
+    case Answer::Cancel:
+        break;
+    }
+    return false;
 }
 
 } // namespace ui
