@@ -1,5 +1,10 @@
 #include "ClientDriver.h"
 
+#include "ClientStart.h"
+#include "ScriptedDialogs.h"
+#include "login/LoginWindow.h"
+#include "mainwin/MainWindow.h"
+
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
@@ -10,6 +15,9 @@
 #include <QDeadlineTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QAction>
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
@@ -127,6 +135,39 @@ void screenshot(QWidget *w, const QString &name)
     QDir().mkpath(dir);
     QApplication::processEvents();
     w->window()->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+std::unique_ptr<client::Client> logIn(const QString &user, const testing_support::ScriptedDialogs &dialogs)
+{
+    auto c = std::make_unique<client::Client>(QStringList{});
+    login::LoginWindow *lw = c->loginWindow();
+    EXPECT_NE(lw, nullptr);
+    if (!lw)
+        return c;
+    typeText(child<QLineEdit>(lw, QStringLiteral("TxtUser")), user);
+    typeText(child<QLineEdit>(lw, QStringLiteral("txtPassword")), user);
+    click(button(lw, "cmdOK"));
+    mainwin::MainWindow *mw = c->mainWindow();
+    EXPECT_NE(mw, nullptr) << dialogs.messages().join(QLatin1Char('|')).toStdString();
+    if (mw) {
+        EXPECT_TRUE(waitFor([mw] { return mw->isVisible(); }));
+    }
+    return c;
+}
+
+QWidget *openProjectEditor(client::Client &c)
+{
+    mainwin::MainWindow *mw = c.mainWindow();
+    auto *item = mw ? mw->findChild<QAction *>(QStringLiteral("管理项目设置")) : nullptr;
+    EXPECT_NE(item, nullptr);
+    if (!item)
+        return nullptr;
+    item->trigger();
+    QMdiSubWindow *sub = mw->mdiArea()->activeSubWindow();
+    EXPECT_NE(sub, nullptr);
+    QWidget *w = sub ? sub->widget() : nullptr;
+    EXPECT_EQ(w ? w->objectName() : QString(), QStringLiteral("frm管理处设置"));
+    return w;
 }
 
 } // namespace e2e

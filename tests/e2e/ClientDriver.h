@@ -7,12 +7,15 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 class QAbstractItemView;
 class QCheckBox;
 class QLineEdit;
 class QModelIndex;
 class QPushButton;
+namespace client { class Client; }
+namespace testing_support { class ScriptedDialogs; }
 
 namespace e2e {
 
@@ -52,6 +55,12 @@ QPushButton *button(QWidget *w, const char *name);
 
 // With OPS_SCREENSHOT_DIR set (scripts/screenshots.sh), saves the window as a picture of that name.
 void screenshot(QWidget *w, const QString &name);
+
+// A client started as ops-client starts, logged in through its login window with the user's number as
+// password (a login with one post). A refused login fails the test with the messages `dialogs` saw.
+std::unique_ptr<client::Client> logIn(const QString &user, const testing_support::ScriptedDialogs &dialogs);
+// The project editor opened from the client's menu item 管理项目设置.
+QWidget *openProjectEditor(client::Client &c);
 
 // Waits (running events) until `done` holds or about ten seconds passed; returns `done()`.
 bool waitFor(const std::function<bool()> &done);

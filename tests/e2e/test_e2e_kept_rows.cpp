@@ -102,40 +102,9 @@ protected:
         EXPECT_EQ(m_ends, 0);
     }
 
-    // A client started as ops-client starts, logged in through its login window (a login with one post).
-    std::unique_ptr<client::Client> logIn(const QString &user)
-    {
-        auto c = std::make_unique<client::Client>(QStringList{});
-        login::LoginWindow *lw = c->loginWindow();
-        EXPECT_NE(lw, nullptr);
-        if (!lw)
-            return c;
-        typeText(child<QLineEdit>(lw, QStringLiteral("TxtUser")), user);
-        typeText(child<QLineEdit>(lw, QStringLiteral("txtPassword")), user);
-        click(button(lw, "cmdOK"));
-        mainwin::MainWindow *mw = c->mainWindow();
-        EXPECT_NE(mw, nullptr) << m_dialogs.messages().join(QLatin1Char('|')).toStdString();
-        if (mw) {
-            EXPECT_TRUE(waitFor([mw] { return mw->isVisible(); }));
-        }
-        return c;
-    }
 
-    // The project editor opened from the client's menu item.
-    QWidget *openProjectEditor(client::Client &c)
-    {
-        mainwin::MainWindow *mw = c.mainWindow();
-        auto *item = mw ? mw->findChild<QAction *>(QStringLiteral("管理项目设置")) : nullptr;
-        EXPECT_NE(item, nullptr);
-        if (!item)
-            return nullptr;
-        item->trigger();
-        QMdiSubWindow *sub = mw->mdiArea()->activeSubWindow();
-        EXPECT_NE(sub, nullptr);
-        QWidget *w = sub ? sub->widget() : nullptr;
-        EXPECT_EQ(w ? w->objectName() : QString(), QStringLiteral("frm管理处设置"));
-        return w;
-    }
+
+    std::unique_ptr<client::Client> logIn(const QString &user) { return e2e::logIn(user, m_dialogs); }
 
     QLineEdit *field(QWidget *w, int i) { return child<QLineEdit>(w, QStringLiteral("Text9_%1").arg(i)); }
 

@@ -85,37 +85,9 @@ protected:
 
     static QVariant stored(const QString &sql, const QVariantList &params = {}) { return s_server->scalar(sql, params); }
 
-    std::unique_ptr<client::Client> logIn(const QString &user)
-    {
-        auto c = std::make_unique<client::Client>(QStringList{});
-        login::LoginWindow *lw = c->loginWindow();
-        EXPECT_NE(lw, nullptr);
-        if (!lw)
-            return c;
-        typeText(child<QLineEdit>(lw, QStringLiteral("TxtUser")), user);
-        typeText(child<QLineEdit>(lw, QStringLiteral("txtPassword")), user);
-        click(button(lw, "cmdOK"));
-        mainwin::MainWindow *mw = c->mainWindow();
-        EXPECT_NE(mw, nullptr) << m_dialogs.messages().join(QLatin1Char('|')).toStdString();
-        if (mw) {
-            EXPECT_TRUE(waitFor([mw] { return mw->isVisible(); }));
-        }
-        return c;
-    }
 
-    QWidget *openProjectEditor(client::Client &c)
-    {
-        mainwin::MainWindow *mw = c.mainWindow();
-        auto *item = mw ? mw->findChild<QAction *>(QStringLiteral("管理项目设置")) : nullptr;
-        EXPECT_NE(item, nullptr);
-        if (!item)
-            return nullptr;
-        item->trigger();
-        QMdiSubWindow *sub = mw->mdiArea()->activeSubWindow();
-        QWidget *w = sub ? sub->widget() : nullptr;
-        EXPECT_EQ(w ? w->objectName() : QString(), QStringLiteral("frm管理处设置"));
-        return w;
-    }
+
+    std::unique_ptr<client::Client> logIn(const QString &user) { return e2e::logIn(user, m_dialogs); }
 
     // A stored project shown in the editor: its code.
     QString showProject(QWidget *w, int gridRow)
