@@ -1,6 +1,7 @@
 // The editors and the operations entry through the real client against a server that suppresses
 // row counts for every session (NOCOUNT as a server option), its tables those of schema.sql filled
-// with the demo data, every statement executed there; and a record held by another connection.
+// with the demo data, every statement executed there; and a record held by another connection. Every
+// registered report run over the same wire, compared cell for cell with the embedded database.
 #include "ClientDriver.h"
 #include "ClientStart.h"
 #include "ScriptedDialogs.h"
@@ -8,18 +9,22 @@
 #include "TdsEndpoint.h"
 
 #include "db/Connection.h"
+#include "db/Schema.h"
 #include "db/ConnectionString.h"
 #include "demo/DemoData.h"
 #include "login/LoginState.h"
 #include "login/LoginWindow.h"
 #include "login/ProgramEnd.h"
 #include "mainwin/MainWindow.h"
+#include "reports/frame/ProjectTree.h"
+#include "reports/registry/ReportRegistry.h"
 #include "ui/FlexGrid.h"
 #include "ui/Messages.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -299,6 +304,60 @@ TEST_F(ServerWalk, ACodeTableAndTheOperationsEntryUnderAnotherConnectionsLockSav
     EXPECT_TRUE(ranEntry);
     EXPECT_EQ(contracts(), before);
     EXPECT_TRUE(db::MainConnection().isOpen());
+}
+
+// Every report's statements on the server's tables and rules (char(n) codes padded, no row counts):
+// over the wire each registered report gives, cell for cell, the grid it gives on the embedded
+// database the server's copy was made from (a server of its own, untouched by the walks' saves).
+TEST(ServerReports, EveryReportGivesOverTheWireTheGridOfTheEmbeddedDatabase)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("demo.db"));
+    demo::createDemoDatabase(file, demo::DemoSpec::demo());
+    auto server = std::make_shared<tds::Database>();
+    ASSERT_TRUE(server->isValid()) << server->error().toStdString();
+    server->copyFrom(file);
+    server->setNoCount(true);
+    tds::Endpoint ep;
+    ep.setDatabase(server);
+    ASSERT_TRUE(ep.start());
+    db::Connection wire;
+    wire.open(ep.connectionString());
+    db::Connection embedded;
+    embedded.open(db::embeddedConnectionString(file));
+    reports::ReportInputs inputs;
+    inputs.today = QDate(2026, 12, 13);
+    for (const reports::ReportDescription &r : reports::reportRegistry()) {
+        SCOPED_TRACE(r.name.toStdString());
+        QStringList projects;
+        for (const reports::ProjectEntry &p : reports::visibleProjects(embedded, true, QString(), r.departmentClause))
+            projects << p.code;
+        ASSERT_FALSE(projects.isEmpty());
+        const ui::GridData local = r.run(embedded, projects, inputs);
+        const ui::GridData remote = r.run(wire, projects, inputs);
+        ASSERT_EQ(remote.rows(), local.rows());
+        ASSERT_EQ(remote.cols(), local.cols());
+        EXPECT_GT(local.rows(), 2);
+        for (int row = 0; row < local.rows(); ++row)
+            for (int col = 0; col < local.cols(); ++col)
+                EXPECT_EQ(remote.text(row, col), local.text(row, col)) << "row " << row << ", column " << col;
+        // a report's own PDF (the notices) reads its lines on the server too
+        if (r.writeOwnPdf) {
+            const QString pdf = dir.filePath(r.name + QStringLiteral(".pdf"));
+            EXPECT_EQ(r.writeOwnPdf(wire, remote, pdf, inputs, nullptr), pdf);
+            EXPECT_GT(QFileInfo(pdf).size(), 1000);
+        }
+    }
+    // the figures were read on the server: the billing lines went over the wire, every statement sound
+    int billing = 0;
+    for (const tds::Request &q : ep.statements()) {
+        billing += q.statement.contains(QStringLiteral("WYZJ"), Qt::CaseInsensitive) ? 1 : 0;
+        EXPECT_TRUE(q.faults.isEmpty()) << q.statement.toStdString() << ": " << q.faults.join(QLatin1Char('\n')).toStdString();
+    }
+    EXPECT_GT(billing, 0);
+    wire.close();
+    ep.stop();
 }
 
 } // namespace
