@@ -16,6 +16,8 @@ PACKAGES=(
   poppler-utils
   dpkg-dev file
   lintian desktop-file-utils appstream man-db scrot
+  libcpp-httplib-dev libssl-dev libjs-chart.js
+  chromium chromium-driver python3-selenium
 )
 
 missing=()
