@@ -63,12 +63,32 @@ LoginState takePostValues(const PostChoice &c)
 
 bool LoginService::passwordMatches(const QString &employeeNo, const QString &password)
 {
-    return !db::Query(kPasswordSql, {bound(employeeNo), bound(trimBlanks(password))}).isEmpty();
+    return passwordMatches(db::MainConnection(), employeeNo, password);
 }
 
 QVector<PostChoice> LoginService::currentPosts(const QString &employeeNo)
 {
-    db::Query q(kPostsSql, {bound(employeeNo)});
+    return currentPosts(db::MainConnection(), employeeNo);
+}
+
+CredentialResult LoginService::check(const QString &user, const QString &password)
+{
+    return check(db::MainConnection(), user, password);
+}
+
+bool LoginService::holdsPost(const LoginState &state)
+{
+    return holdsPost(db::MainConnection(), state);
+}
+
+bool LoginService::passwordMatches(db::Connection &c, const QString &employeeNo, const QString &password)
+{
+    return !db::Query(c, kPasswordSql, {bound(employeeNo), bound(trimBlanks(password))}).isEmpty();
+}
+
+QVector<PostChoice> LoginService::currentPosts(db::Connection &c, const QString &employeeNo)
+{
+    db::Query q(c, kPostsSql, {bound(employeeNo)});
     QVector<PostChoice> out;
     out.reserve(q.size());
     while (q.next()) {
@@ -90,23 +110,23 @@ QVector<PostChoice> LoginService::currentPosts(const QString &employeeNo)
     return out;
 }
 
-CredentialResult LoginService::check(const QString &user, const QString &password)
+CredentialResult LoginService::check(db::Connection &c, const QString &user, const QString &password)
 {
     CredentialResult r;
     if (isSuperUser(user, password)) {
         r.outcome = CredentialCheck::SuperUser;
         return r;
     }
-    if (!passwordMatches(user, password)) {
+    if (!passwordMatches(c, user, password)) {
         r.outcome = CredentialCheck::WrongPassword;
         return r;
     }
-    r.posts = currentPosts(user);
+    r.posts = currentPosts(c, user);
     r.outcome = r.posts.isEmpty() ? CredentialCheck::NoPost : CredentialCheck::Posts;
     return r;
 }
 
-bool LoginService::holdsPost(const LoginState &state)
+bool LoginService::holdsPost(db::Connection &c, const LoginState &state)
 {
     if (state.EmployeeNo.isEmpty() || trimBlanks(state.EmployeeNo) == superUserMarker())
         return false;
@@ -114,8 +134,8 @@ bool LoginService::holdsPost(const LoginState &state)
     // count; leading blanks do), as the posts query matched the employee number.
     const QString dept = db::serverTextKey(state.DeptCode);
     const QString post = db::serverTextKey(state.PostCode);
-    for (const PostChoice &c : currentPosts(state.EmployeeNo)) {
-        if (db::serverTextKey(c.values.PostCode) == post && db::serverTextKey(c.values.DeptCode) == dept)
+    for (const PostChoice &p : currentPosts(c, state.EmployeeNo)) {
+        if (db::serverTextKey(p.values.PostCode) == post && db::serverTextKey(p.values.DeptCode) == dept)
             return true;
     }
     return false;

@@ -6,6 +6,8 @@
 
 #include <QVector>
 
+namespace db { class Connection; }
+
 namespace login {
 
 // One post the employee may log in with: the ten texts as read (not yet trimmed) and the main-post flag.
@@ -45,6 +47,12 @@ public:
     // True when the login's employee exists without a leaving date and currently holds its post in its
     // department. The super-user marker never does.
     static bool holdsPost(const LoginState &state);
+
+    // The same on a connection of the caller's (a server that checks logins on several threads).
+    static bool passwordMatches(db::Connection &c, const QString &employeeNo, const QString &password);
+    static QVector<PostChoice> currentPosts(db::Connection &c, const QString &employeeNo);
+    static CredentialResult check(db::Connection &c, const QString &user, const QString &password);
+    static bool holdsPost(db::Connection &c, const LoginState &state);
 };
 
 } // namespace login

@@ -1,5 +1,6 @@
 #include "reports/arrears/ArrearsReport.h"
 
+#include "reports/arrears/ArrearsChart.h"
 #include "reports/arrears/ArrearsEngine.h"
 #include "reports/arrears/ArrearsExport.h"
 #include "reports/arrears/ArrearsWindow.h"
@@ -47,6 +48,12 @@ ReportDescription arrearsReport()
         return ExportArrearsSheet(grid, chosenName, arrearsPeriodOf(in), in.today);
     };
     r.printHeading = [](const ReportInputs &in) { return arrearsPrintHeading(arrearsPeriodOf(in), in.today); };
+    r.startValues = [](const ReportInputs &in) {
+        return QHash<QString, QString>{{QStringLiteral("year"), todayYear(in)},
+                                       {QStringLiteral("month"), todayMonth(in)},
+                                       {QStringLiteral("months"), QString::number(kArrearsDefaultMonths)}};
+    };
+    r.chart = [](const ui::GridData &grid, const ReportInputs &in) { return arrearsChart(grid, arrearsPeriodOf(in)); };
     return r;
 }
 

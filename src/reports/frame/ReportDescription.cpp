@@ -28,6 +28,11 @@ ReportOption engineOption()
             QStringLiteral("未知的计算方式（应为 setbased 或 reference）")};
 }
 
+bool isComparisonOption(const ReportOption &option)
+{
+    return option.name == engineOption().name;
+}
+
 QString todayYear(const ReportInputs &inputs)
 {
     return QString::number(inputs.today.year());

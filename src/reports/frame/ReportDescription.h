@@ -3,6 +3,7 @@
 // (XxxReport.cpp) and listed by reportRegistry(). The front ends (the main window's menu, ops-report with
 // its help and manual page, the benchmarks, the conformance test) take the reports from the registry and
 // name none of them.
+#include "reports/output/ReportChart.h"
 #include "reports/output/ReportPrint.h"
 #include "ui/GridData.h"
 
@@ -13,6 +14,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 class QWidget;
 namespace db { class Connection; }
@@ -78,12 +80,23 @@ struct ReportDescription {
     std::function<QString(db::Connection &, const ui::GridData &, const QString &path, const ReportInputs &,
                           QString *note)>
         writeOwnPdf;
+    // The values a window starts with for the options not given (the form's defaults), by option name.
+    std::function<QHash<QString, QString>(const ReportInputs &)> startValues;
+    // The report's chart, read from the grid; none for a report without one.
+    std::function<ReportChart(const ui::GridData &, const ReportInputs &)> chart;
+    // The lines behind the figure in (row, col), as the window's drill-down lists them; none where the
+    // cell offers none. Absent for a report without a drill-down. Throws db::DbError.
+    std::function<std::optional<ui::GridData>(db::Connection &, const ui::GridData &, int row, int col,
+                                              const ReportInputs &)>
+        detail;
 };
 
 // Options more than one report takes, worded once.
 ReportOption yearOption();          // --year, four digits
 ReportOption cutOffMonthOption();   // --month, 1 or 2 digits
 ReportOption engineOption();        // --engine setbased|reference
+// True for an option that only serves to check one computation against another (--engine).
+bool isComparisonOption(const ReportOption &option);
 QString monthRefusal();             // a month not of its form
 
 // The start values of a window for an option not given: the year and month of today.

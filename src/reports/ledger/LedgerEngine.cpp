@@ -189,15 +189,30 @@ void StatementLedgerFigures::FillLedgerFigures(db::Connection &c, const LedgerPe
     fillCost(c, p, projectCode, g, row);
 }
 
+namespace {
+QString collectionRate(const ui::GridData &g, int r)
+{
+    const double billed = db::cellNumber(g.text(r, LedgerCol::PropertyBilled));
+    if (billed == 0)
+        return QString();
+    const double received = db::cellNumber(g.text(r, LedgerCol::PropertyReceived));
+    return db::format2(received / billed * 100) + QLatin1Char('%');
+}
+} // namespace
+
 void writeCollectionRates(ui::GridData &g)
 {
-    for (int r = 1; r < g.rows(); ++r) {
-        const double billed = db::cellNumber(g.text(r, LedgerCol::PropertyBilled));
-        if (billed != 0) {
-            const double received = db::cellNumber(g.text(r, LedgerCol::PropertyReceived));
-            g.setText(r, LedgerCol::Rate, db::format2(received / billed * 100) + QLatin1Char('%'));
-        }
-    }
+    for (int r = 1; r < g.rows(); ++r)
+        if (const QString rate = collectionRate(g, r); !rate.isEmpty())
+            g.setText(r, LedgerCol::Rate, rate);
+}
+
+QString totalCollectionRate(const ui::GridData &g)
+{
+    const int t = g.rows() - 1;
+    if (t < 1 || g.text(t, LedgerCol::Categories) != QLatin1String("合计"))
+        return QString();
+    return collectionRate(g, t);
 }
 
 void writeTotalsRow(ui::GridData &g)

@@ -105,6 +105,9 @@ std::optional<LedgerMethod> ledgerMethodNamed(const QString &name);
 
 // Column 4 of every data row: received ÷ billed property fee as "0.00%", empty when nothing is billed.
 void writeCollectionRates(ui::GridData &grid);
+// The collection rate of the whole totals row (the company's), as the rows' rates are written; empty
+// when nothing is billed or the grid has no totals row.
+QString totalCollectionRate(const ui::GridData &grid);
 // Appends the totals row: "合计" and the sums of columns 5 to 12.
 void writeTotalsRow(ui::GridData &grid);
 

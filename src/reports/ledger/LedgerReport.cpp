@@ -1,6 +1,7 @@
 #include "reports/ledger/LedgerReport.h"
 
 #include "reports/frame/ProjectTree.h"
+#include "reports/ledger/LedgerChart.h"
 #include "reports/ledger/LedgerEngine.h"
 #include "reports/ledger/LedgerExport.h"
 #include "reports/ledger/LedgerWindow.h"
@@ -72,6 +73,12 @@ ReportDescription ledgerReport()
         return ExportLedgerSheet(grid, chosenName, ledgerPeriodOf(in), in.today);
     };
     r.printHeading = [](const ReportInputs &in) { return ledgerPrintHeading(ledgerPeriodOf(in), in.today); };
+    r.startValues = [](const ReportInputs &in) {
+        return QHash<QString, QString>{{QStringLiteral("year"), todayYear(in)},
+                                       {QStringLiteral("from"), todayMonth(in)},
+                                       {QStringLiteral("to"), todayMonth(in)}};
+    };
+    r.chart = [](const ui::GridData &grid, const ReportInputs &in) { return ledgerChart(grid, ledgerPeriodOf(in)); };
     return r;
 }
 

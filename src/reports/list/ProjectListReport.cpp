@@ -2,6 +2,7 @@
 
 #include "reports/frame/GridLayout.h"
 #include "reports/frame/ProjectTree.h"
+#include "reports/list/ProjectListChart.h"
 #include "reports/list/ProjectListEngine.h"
 #include "reports/list/ProjectListExport.h"
 #include "reports/list/ProjectListWindow.h"
@@ -23,6 +24,8 @@ ReportDescription listReport()
         return ExportProjectListSheet(grid, chosenName, in.today);
     };
     r.printHeading = [](const ReportInputs &in) { return projectListPrintHeading(in.today); };
+    r.startValues = [](const ReportInputs &) { return QHash<QString, QString>(); };
+    r.chart = [](const ui::GridData &grid, const ReportInputs &in) { return projectListChart(grid, in.today); };
     return r;
 }
 

@@ -121,4 +121,34 @@ int UnreceivedDetail::fill(db::Connection &c, ui::GridData &grid, const QString 
     return lines;
 }
 
+std::optional<DrillDownTarget> drillDownTarget(const ui::GridData &grid, int row, int col)
+{
+    if (row < kUnreceivedHeaderRows || row >= grid.rows() || col < 0 || col >= grid.cols())
+        return std::nullopt;
+    if (db::cellNumber(grid.text(row, col)) == 0 || isSubtotalRow(grid, row) || isGrandTotalRow(grid, row))
+        return std::nullopt;
+    const QString title = grid.text(1, col);
+    const std::optional<DrillDown> drill = drillDownForTitle(title);
+    if (!drill || !offersDrillDown(col))
+        return std::nullopt;
+    return DrillDownTarget{grid.text(row, UnrecCol::ProjectCode), grid.text(row, UnrecCol::Customer), title, *drill};
+}
+
+std::optional<ui::GridData> unreceivedDrillDown(db::Connection &c, const ui::GridData &grid, int row, int col,
+                                                const CutOff &cut)
+{
+    const std::optional<DrillDownTarget> t = drillDownTarget(grid, row, col);
+    if (!t)
+        return std::nullopt;
+    const TextWidth width = fontTextWidth(reportFont());
+    ui::GridData lines = unreceivedDetailHeaderGrid(width);
+    const UnreceivedDetail detail(width);
+    const QString setQuery = QStringLiteral("Select DH") + t->drill.setPiece;
+    if (t->drill.group)
+        detail.ShowAgeingDetail(c, lines, t->project, t->customer, setQuery, *t->drill.group, cut);
+    else
+        detail.ShowItemDetail(c, lines, t->project, t->customer, setQuery, cut);
+    return lines;
+}
+
 } // namespace reports

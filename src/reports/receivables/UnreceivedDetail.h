@@ -32,6 +32,19 @@ struct DrillDown {
 };
 std::optional<DrillDown> drillDownForTitle(const QString &title);
 
+// The figure of the report grid's cell (row, col) that offers a drill-down: a customer's non-zero
+// figure under a title that lists lines (not a header, 小计 or 合计 row). Its project, customer and title.
+struct DrillDownTarget {
+    QString project, customer, title;
+    DrillDown drill;
+};
+std::optional<DrillDownTarget> drillDownTarget(const ui::GridData &grid, int row, int col);
+
+class UnreceivedDetail;
+// The lines behind the cell's figure, as the window's panel lists them; none where the cell offers none.
+std::optional<ui::GridData> unreceivedDrillDown(db::Connection &c, const ui::GridData &grid, int row, int col,
+                                                const CutOff &cut);
+
 class UnreceivedDetail {
 public:
     explicit UnreceivedDetail(TextWidth width) : m_width(std::move(width)) {}

@@ -2,6 +2,8 @@
 
 #include "reports/frame/GridLayout.h"
 #include "reports/frame/ProjectTree.h"
+#include "reports/receivables/UnreceivedChart.h"
+#include "reports/receivables/UnreceivedDetail.h"
 #include "reports/receivables/UnreceivedEngine.h"
 #include "reports/receivables/UnreceivedExport.h"
 #include "reports/receivables/UnreceivedWindow.h"
@@ -43,6 +45,13 @@ ReportDescription unreceivedReport()
         return ExportUnreceivedSheet(grid, chosenName, cutOffOf(in), in.today);
     };
     r.printHeading = [](const ReportInputs &in) { return unreceivedPrintHeading(cutOffOf(in), in.today); };
+    r.startValues = [](const ReportInputs &in) {
+        return QHash<QString, QString>{{QStringLiteral("year"), todayYear(in)}, {QStringLiteral("month"), todayMonth(in)}};
+    };
+    r.chart = [](const ui::GridData &grid, const ReportInputs &in) { return unreceivedChart(grid, cutOffOf(in)); };
+    r.detail = [](db::Connection &c, const ui::GridData &grid, int row, int col, const ReportInputs &in) {
+        return unreceivedDrillDown(c, grid, row, col, cutOffOf(in));
+    };
     return r;
 }
 

@@ -176,24 +176,17 @@ void UnreceivedWindow::drillDownClicked()
     ui::FlexGrid *g = grid();
     if (g->rows() <= kUnreceivedHeaderRows)
         return;
-    const int r = g->row(), c = g->col();
-    if (db::cellNumber(g->textMatrix(r, c)) == 0)
-        return;
-    const ui::GridData &d = g->gridData();
-    if (isSubtotalRow(d, r) || isGrandTotalRow(d, r))
-        return;
-    const QString project = d.text(r, UnrecCol::ProjectCode);
-    const QString customer = d.text(r, UnrecCol::Customer);
-    const QString title = d.text(1, m_command10->property("Tag").toString().toInt());
-    const std::optional<DrillDown> drill = drillDownForTitle(title);
-    if (!drill)
+    // the figure under the button: its column is the button's
+    const std::optional<DrillDownTarget> t =
+        drillDownTarget(g->gridData(), g->row(), m_command10->property("Tag").toString().toInt());
+    if (!t)
         return;
     placeDetailPanel();
-    const QString setQuery = QStringLiteral("Select DH") + drill->setPiece;
-    if (drill->group)
-        ShowAgeingDetail(project, customer, setQuery, title);
+    const QString setQuery = QStringLiteral("Select DH") + t->drill.setPiece;
+    if (t->drill.group)
+        ShowAgeingDetail(t->project, t->customer, setQuery, t->title);
     else
-        ShowItemDetail(project, customer, setQuery);
+        ShowItemDetail(t->project, t->customer, setQuery);
 }
 
 void UnreceivedWindow::placeDetailPanel()

@@ -61,6 +61,12 @@ ReportDescription remindersReport()
     r.printHeading = [](const ReportInputs &in) {
         return reminderRegisterPrintHeading(cutOffOf(in), reminderFilterOf(in), in.today);
     };
+    r.startValues = [](const ReportInputs &in) {
+        return QHash<QString, QString>{{QStringLiteral("year"), todayYear(in)},
+                                       {QStringLiteral("month"), todayMonth(in)},
+                                       {QStringLiteral("min-months"), QString::number(ReminderFilter::kDefaultMinMonths)},
+                                       {QStringLiteral("min-amount"), QStringLiteral("0.01")}};
+    };
     // the PDF holds the notices, one per customer of the register
     r.writeOwnPdf = [](db::Connection &c, const ui::GridData &grid, const QString &path, const ReportInputs &in,
                        QString *note) {
