@@ -6,6 +6,7 @@
 #include "db/Sql.h"
 #include "report/ToolDatabase.h"
 #include "report/ToolError.h"
+#include "ui/Application.h"
 #include "web/WebAccess.h"
 #include "web/WebServer.h"
 #include "web/WebSettings.h"
@@ -51,7 +52,10 @@ int main(int argc, char **argv)
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("物业管理Tessel2011"));
+    QApplication::setApplicationName(QStringLiteral("ops-web"));
+    QApplication::setApplicationVersion(QStringLiteral(OPS_VERSION));
+    // the fonts the client and ops-report measure texts with: the same column widths in every file
+    ui::installFonts();
 
     QString dbArg, address, port;
     bool dbGiven = false;

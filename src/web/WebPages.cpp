@@ -128,9 +128,9 @@ QString reportPage(const WebUser &user, const QByteArray &csrf, const ReportForm
                        "<a id=\"dl-xlsx\" href=\"/download/%2.xlsx?%9\">Excel</a>"
                        "<a id=\"dl-csv\" href=\"/download/%2.csv?%9\">CSV</a>"
                        "<a id=\"dl-pdf\" href=\"/download/%2.pdf?%9\">PDF</a></div>"
-                       "<div id=\"chart\" class=\"chart\" hidden></div>"
                        "<div id=\"table\" class=\"table-wrap\" data-report=\"%2\" data-run=\"%10\" data-query=\"%9\"></div>"
-                       "<div id=\"detail\" class=\"detail\" hidden></div>")
+                       "<div id=\"detail\" class=\"detail\" hidden></div>"
+                       "<div id=\"chart\" class=\"charts\" hidden></div>")
             .arg(e(r.caption), e(r.name), fields, f.run ? QString() : QStringLiteral(" open"))
             .arg(f.ticked.size())
             .arg(f.projects.size())

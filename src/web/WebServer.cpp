@@ -36,6 +36,12 @@
 #define OPS_CHARTJS_FILE "/usr/share/javascript/chart.js/chart.min.js"
 #endif
 
+// The scripts and styles are compiled into the static library: its resources are registered by hand.
+static void registerWebResources()
+{
+    Q_INIT_RESOURCE(web);
+}
+
 namespace web {
 
 namespace {
@@ -336,6 +342,7 @@ void WebServer::Impl::routes()
     });
 
     // static files: a fixed list, no path from the request reaches the file system
+    registerWebResources();
     const auto staticFile = [&s](const char *route, QByteArray content, const char *type) {
         auto body = std::make_shared<std::string>(content.toStdString());
         s.Get(route, [body, type](const httplib::Request &, httplib::Response &res) {
@@ -361,6 +368,8 @@ void WebServer::Impl::routes()
             sendHtml(res, loginPage(loginToken(res, nonce), QStringLiteral("登录失败次数过多，请 %1 秒后再试。").arg(wait), user), 429);
             return;
         }
+        // whoever was logged in in this browser is not any more, whatever this attempt gives
+        res.set_header("Set-Cookie", cookieLine(kSessionCookie, "", 0));
         LoginResult r;
         try {
             r = checkLogin(threadConnection(), user, param(req, "password"));
@@ -650,6 +659,10 @@ WebServer::~WebServer() = default;
 
 bool WebServer::bind(QString *error)
 {
+    if (readResource(QStringLiteral(OPS_CHARTJS_FILE)).isEmpty()) {
+        *error = QStringLiteral("无法读取 Chart.js（%1）：请安装 libjs-chart.js。").arg(QStringLiteral(OPS_CHARTJS_FILE));
+        return false;
+    }
     if (!d->server->is_valid()) {
         *error = QStringLiteral("无法读取 TLS 证书或私钥（[Web] Certificate、PrivateKey）。");
         return false;

@@ -210,7 +210,7 @@ void writeCollectionRates(ui::GridData &g)
 QString totalCollectionRate(const ui::GridData &g)
 {
     const int t = g.rows() - 1;
-    if (t < 1 || g.text(t, LedgerCol::Categories) != QLatin1String("合计"))
+    if (t < 1 || g.text(t, LedgerCol::Categories) != QStringLiteral("合计"))
         return QString();
     return collectionRate(g, t);
 }

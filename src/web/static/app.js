@@ -80,7 +80,6 @@
           plugins: { title: { display: !!p.title, text: p.title } },
           scales: { x: { stacked: p.stacked }, y: { stacked: p.stacked, title: { display: !!p.valueTitle, text: p.valueTitle } } } } });
     });
-    box.classList.add('tall');
   }
 
   function reportPage(wrap) {
@@ -116,7 +115,9 @@
           wrap.innerHTML = html; dressTable(wrap); setStatus('');
           document.getElementById('downloads').hidden = false;
           wrap.dataset.done = '1';
-          wrap.querySelectorAll('td[data-c]').forEach(function (c) { if (c.textContent.trim() !== '') c.classList.add('drill'); });
+          // figures that may have lines behind them: the server decides, the page only marks non-zero amounts
+          wrap.querySelectorAll('td.r[data-c]').forEach(function (c) {
+            var v = parseFloat(c.textContent.replace(/,/g, '')); if (v && isFinite(v)) c.classList.add('drill'); });
           wrap.addEventListener('click', function (e) {
             var cell = e.target.closest('td[data-c]'); if (!cell) return;
             wrap.querySelectorAll('tr.picked').forEach(function (r) { r.classList.remove('picked'); });
