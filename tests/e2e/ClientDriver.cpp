@@ -2,9 +2,6 @@
 
 #include "ClientStart.h"
 #include "ScriptedDialogs.h"
-#include "db/Connection.h"
-#include "db/ConnectionString.h"
-#include "demo/DemoData.h"
 #include "login/LoginWindow.h"
 #include "mainwin/MainWindow.h"
 
@@ -22,7 +19,6 @@
 #include <QMdiSubWindow>
 #include <QAction>
 #include <QPointer>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -172,22 +168,6 @@ QWidget *openProjectEditor(client::Client &c)
     QWidget *w = sub ? sub->widget() : nullptr;
     EXPECT_EQ(w ? w->objectName() : QString(), QStringLiteral("frm管理处设置"));
     return w;
-}
-
-DemoDatabase::DemoDatabase() : m_dir(std::make_unique<QTemporaryDir>())
-{
-    EXPECT_TRUE(m_dir->isValid());
-    m_file = m_dir->filePath(QStringLiteral("demo.db"));
-    demo::createDemoDatabase(m_file, demo::DemoSpec::demo());
-    db::DbSettings s;
-    s.provider = QStringLiteral("SQLite");
-    s.svr = m_file;
-    db::writeDbSettings(s);
-}
-
-DemoDatabase::~DemoDatabase()
-{
-    db::MainConnection().close();
 }
 
 } // namespace e2e

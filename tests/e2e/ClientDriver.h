@@ -14,7 +14,6 @@ class QCheckBox;
 class QLineEdit;
 class QModelIndex;
 class QPushButton;
-class QTemporaryDir;
 namespace client { class Client; }
 namespace testing_support { class ScriptedDialogs; }
 
@@ -62,21 +61,6 @@ void screenshot(QWidget *w, const QString &name);
 std::unique_ptr<client::Client> logIn(const QString &user, const testing_support::ScriptedDialogs &dialogs);
 // The project editor opened from the client's menu item 管理项目设置.
 QWidget *openProjectEditor(client::Client &c);
-
-// A fresh demo database, made the one the client's settings name, for a suite's tests; the shared
-// connection is closed when it goes.
-class DemoDatabase {
-public:
-    DemoDatabase();
-    ~DemoDatabase();
-    DemoDatabase(const DemoDatabase &) = delete;
-    DemoDatabase &operator=(const DemoDatabase &) = delete;
-    QString file() const { return m_file; }
-
-private:
-    std::unique_ptr<QTemporaryDir> m_dir;
-    QString m_file;
-};
 
 // Waits (running events) until `done` holds or about ten seconds passed; returns `done()`.
 bool waitFor(const std::function<bool()> &done);

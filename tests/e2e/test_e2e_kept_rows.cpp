@@ -4,6 +4,7 @@
 // database after each step.
 #include "ClientDriver.h"
 #include "ClientStart.h"
+#include "DemoDatabase.h"
 #include "ScriptedDialogs.h"
 
 #include "db/Connection.h"

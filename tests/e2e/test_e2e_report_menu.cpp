@@ -2,6 +2,7 @@
 // registry order, each opening that report's window; a report added to the list gets its item.
 #include "ClientDriver.h"
 #include "ClientStart.h"
+#include "DemoDatabase.h"
 #include "ClientWindows.h"
 #include "ScriptedDialogs.h"
 
