@@ -6,17 +6,14 @@
 #include "ClientWindows.h"
 #include "ScriptedDialogs.h"
 
-#include "login/LoginWindow.h"
 #include "mainwin/MainWindow.h"
 #include "reports/registry/ReportRegistry.h"
 
 #include <QAction>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
-#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -103,13 +100,9 @@ TEST_F(ReportMenu, AReportAddedToTheListGetsAnItemThatOpensIt)
     };
     registerReportMenu(reports::reportRegistry() + QList<reports::ReportDescription>{added});
 
-    login::LoginWindow *lw = client.loginWindow();
-    ASSERT_NE(lw, nullptr);
-    typeText(child<QLineEdit>(lw, QStringLiteral("TxtUser")), QStringLiteral("1001"));
-    typeText(child<QLineEdit>(lw, QStringLiteral("txtPassword")), QStringLiteral("1001"));
-    click(button(lw, "cmdOK"));
+    logIn(client, QStringLiteral("1001"), m_dialogs);
     mainwin::MainWindow *mw = client.mainWindow();
-    ASSERT_NE(mw, nullptr) << m_dialogs.messages().join(QLatin1Char('|')).toStdString();
+    ASSERT_NE(mw, nullptr);
 
     QStringList expected;
     for (const reports::ReportDescription &r : reports::reportRegistry())
