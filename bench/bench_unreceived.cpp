@@ -17,7 +17,6 @@
 #include "reports/receivables/UnreceivedWindow.h"
 #include "ui/FlexGrid.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QTreeWidgetItem>
@@ -150,51 +149,22 @@ void BM_GridShow(benchmark::State &state)
     bench::measureGridShow(state, largestGrid());
 }
 
-// The window's whole run of 统计 on every project, as a user starts it: the check for operations
-// data, the wait panel, the figures, the grid filled, and the window painted once more (offscreen).
-// Counters: "engine_ms"/"engine_cpu_ms", the engine's run alone (best of three, same process, just
-// before); "window_cpu_ms" the window's run; "fill_cpu_ms" the part of it that puts the figures into
-// the grid and paints the window; "ratio" window / engine by wall clock, "cpu_ratio" by processor time.
+// The window's whole run of 统计 on every project, as a user starts it, against the engine alone
+// (bench::measureWindowRun), plus "fill_cpu_ms": the part of the run that puts the figures into the
+// grid and paints the window.
 void BM_WindowRun(benchmark::State &state, QString size)
 {
     bench::openDatabase(size);
     const reports::CutOff cut = latestCutOff();
     const QStringList codes = allProjects();
     const reports::UnreceivedEngine engine = engineFor(UnreceivedMethod::SetBased);
-    double engineMs = 1e300, engineCpuMs = 1e300;
-    ui::GridData figures;
-    for (int i = 0; i < 3; ++i) {
-        const auto start = Clock::now();
-        const double cpu = cpuMs();
-        figures = engine.run(db::MainConnection(), codes, cut);
-        engineCpuMs = std::min(engineCpuMs, cpuMs() - cpu);
-        engineMs = std::min(engineMs, msSince(start));
-    }
 
     const bench::SilentSignIn signIn;
     reports::UnreceivedWindow w;
-    w.resize(1600, 1000);
-    w.show();
     w.findChild<QDateEdit *>(QStringLiteral("DTPicker1"))->setDate(QDate(cut.year, 1, 1));
     w.findChild<QComboBox *>(QStringLiteral("Combo1"))->setCurrentText(cut.month);
-    for (int i = 1; i <= w.nodeCount(); ++i)
-        w.node(i)->setCheckState(0, Qt::Checked);
-    QApplication::processEvents();
-
-    bench::Counters counters;
-    int rows = 0;
-    double windowCpuMs = 0;
-    const auto start = Clock::now();
-    for (auto _ : state) {
-        const double cpu = cpuMs();
-        w.runClicked();
-        w.repaint();   // what the user sees at the end of the run
-        windowCpuMs += cpuMs() - cpu;
-        rows = w.grid()->rows();
-    }
-    const double iterations = double(std::max<benchmark::IterationCount>(1, state.iterations()));
-    const double runMs = msSince(start) / iterations;
-    windowCpuMs /= iterations;
+    ui::GridData figures;
+    bench::measureWindowRun(state, w, [&] { figures = engine.run(db::MainConnection(), codes, cut); });
 
     // the grid's share: the same figures put into the window's grid, and the window painted
     double fillCpuMs = 1e300;
@@ -205,14 +175,7 @@ void BM_WindowRun(benchmark::State &state, QString size)
         w.repaint();
         fillCpuMs = std::min(fillCpuMs, cpuMs() - cpu);
     }
-    counters.report(state);
-    state.counters["rows"] = rows;
-    state.counters["engine_ms"] = engineMs;
-    state.counters["engine_cpu_ms"] = engineCpuMs;
-    state.counters["window_cpu_ms"] = windowCpuMs;
     state.counters["fill_cpu_ms"] = fillCpuMs;
-    state.counters["ratio"] = runMs / engineMs;
-    state.counters["cpu_ratio"] = windowCpuMs / engineCpuMs;
 }
 
 // The customer of a project with the most unpaid property-fee lines up to the cut-off.

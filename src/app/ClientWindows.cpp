@@ -21,13 +21,19 @@ mainwin::WindowFactory codeTable(editors::CodeTableKind kind)
 }
 } // namespace
 
+void registerReportMenu(const QList<reports::ReportDescription> &reports)
+{
+    QList<mainwin::ProgramMenuItem> items;
+    for (const reports::ReportDescription &r : reports)
+        items.append({r.caption, r.window});
+    mainwin::setProgramMenuItems(QStringLiteral("统计汇总"), items);
+}
+
 void registerClientWindows()
 {
     using editors::CodeTableKind;
     mainwin::registerWindow(QStringLiteral("项目信息录入"), make<operations::OperationsEntryWindow>());
-    // every report's window under its menu item
-    for (const reports::ReportDescription &r : reports::reportRegistry())
-        mainwin::registerWindow(r.caption, r.window);
+    registerReportMenu(reports::reportRegistry());
     mainwin::registerWindow(QStringLiteral("项目分类设置"), codeTable(CodeTableKind::ProjectCategory));
     mainwin::registerWindow(QStringLiteral("服务性质设置"), codeTable(CodeTableKind::ServiceNature));
     mainwin::registerWindow(QStringLiteral("业主方性质设置"), codeTable(CodeTableKind::OwnerNature));

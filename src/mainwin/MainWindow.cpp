@@ -102,12 +102,8 @@ void MainWindow::buildMenus()
     static const Item items[] = {
         {"数据录入", 1, true, Action::None},
         {"项目信息录入", 2, true, Action::Modal},
+        // its items are the reports, given by the program (setProgramMenuItems)
         {"统计汇总", 1, true, Action::None},
-        {"在管项目一览表", 2, true, Action::NotModal},
-        {"项目经营分析台账", 2, true, Action::NotModal},
-        {"项目应收未收款明细表", 2, true, Action::NotModal},
-        {"催缴通知单", 2, true, Action::NotModal},
-        {"项目欠费趋势表", 2, true, Action::NotModal},
         {"基础设置", 1, true, Action::None},
         {"项目分类设置", 2, true, Action::Modal},
         {"服务性质设置", 2, true, Action::Modal},
@@ -128,10 +124,25 @@ void MainWindow::buildMenus()
         {"使用说明", 2, true, Action::NotModal},
         {"关于本软件", 2, true, Action::About},
     };
+    const auto addItem = [this](QMenu *menu, const QString &name, bool visible, Action action) {
+        QAction *a = menu->addAction(name);
+        a->setObjectName(name);
+        a->setVisible(visible);
+        m_controls.append({name, a});
+        m_actions.insert(name, action);
+        connect(a, &QAction::triggered, this, ui::guarded([this, name] { runMenuItem(name); }));
+    };
+    // the program's items of a menu follow its own
+    const auto addProgramItems = [&addItem](QMenu *menu) {
+        if (menu)
+            for (const QString &name : programMenuItems(menu->objectName()))
+                addItem(menu, name, true, Action::NotModal);
+    };
     QMenu *menu = nullptr;
     for (const Item &it : items) {
         const QString name = QString::fromUtf8(it.name);
         if (it.level == 1) {
+            addProgramItems(menu);
             menu = menuBar()->addMenu(name);
             menu->setObjectName(name);
             menu->menuAction()->setVisible(it.visible);
@@ -142,13 +153,9 @@ void MainWindow::buildMenus()
             menu->addSeparator();
             continue;
         }
-        QAction *a = menu->addAction(name);
-        a->setObjectName(name);
-        a->setVisible(it.visible);
-        m_controls.append({name, a});
-        m_actions.insert(name, it.action);
-        connect(a, &QAction::triggered, this, ui::guarded([this, name] { runMenuItem(name); }));
+        addItem(menu, name, it.visible, it.action);
     }
+    addProgramItems(menu);
 }
 
 void MainWindow::load()

@@ -10,6 +10,12 @@ QHash<QString, WindowFactory> &registry()
     static QHash<QString, WindowFactory> r;
     return r;
 }
+
+QHash<QString, QStringList> &programMenus()
+{
+    static QHash<QString, QStringList> m;
+    return m;
+}
 } // namespace
 
 void registerWindow(const QString &menuItem, WindowFactory factory)
@@ -28,6 +34,25 @@ WindowFactory windowFactory(const QString &menuItem)
 void clearWindowRegistry()
 {
     registry().clear();
+    programMenus().clear();
+}
+
+void setProgramMenuItems(const QString &menu, const QList<ProgramMenuItem> &items)
+{
+    for (const QString &old : programMenus().take(menu))
+        registry().remove(old);
+    QStringList captions;
+    for (const ProgramMenuItem &item : items) {
+        captions << item.caption;
+        registerWindow(item.caption, item.factory);
+    }
+    if (!captions.isEmpty())
+        programMenus().insert(menu, captions);
+}
+
+QStringList programMenuItems(const QString &menu)
+{
+    return programMenus().value(menu);
 }
 
 } // namespace mainwin

@@ -140,19 +140,24 @@ void screenshot(QWidget *w, const QString &name)
 std::unique_ptr<client::Client> logIn(const QString &user, const testing_support::ScriptedDialogs &dialogs)
 {
     auto c = std::make_unique<client::Client>(QStringList{});
-    login::LoginWindow *lw = c->loginWindow();
+    logIn(*c, user, dialogs);
+    return c;
+}
+
+void logIn(const client::Client &c, const QString &user, const testing_support::ScriptedDialogs &dialogs)
+{
+    login::LoginWindow *lw = c.loginWindow();
     EXPECT_NE(lw, nullptr);
     if (!lw)
-        return c;
+        return;
     typeText(child<QLineEdit>(lw, QStringLiteral("TxtUser")), user);
     typeText(child<QLineEdit>(lw, QStringLiteral("txtPassword")), user);
     click(button(lw, "cmdOK"));
-    mainwin::MainWindow *mw = c->mainWindow();
+    mainwin::MainWindow *mw = c.mainWindow();
     EXPECT_NE(mw, nullptr) << dialogs.messages().join(QLatin1Char('|')).toStdString();
     if (mw) {
         EXPECT_TRUE(waitFor([mw] { return mw->isVisible(); }));
     }
-    return c;
 }
 
 QWidget *openProjectEditor(client::Client &c)

@@ -59,6 +59,8 @@ void screenshot(QWidget *w, const QString &name);
 // A client started as ops-client starts, logged in through its login window with the user's number as
 // password (a login with one post). A refused login fails the test with the messages `dialogs` saw.
 std::unique_ptr<client::Client> logIn(const QString &user, const testing_support::ScriptedDialogs &dialogs);
+// The same login into a client started before (for what must be set between start and login).
+void logIn(const client::Client &c, const QString &user, const testing_support::ScriptedDialogs &dialogs);
 // The project editor opened from the client's menu item 管理项目设置.
 QWidget *openProjectEditor(client::Client &c);
 

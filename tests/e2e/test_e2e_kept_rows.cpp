@@ -4,13 +4,13 @@
 // database after each step.
 #include "ClientDriver.h"
 #include "ClientStart.h"
+#include "DemoDatabase.h"
 #include "ScriptedDialogs.h"
 
 #include "db/Connection.h"
 #include "db/ConnectionString.h"
 #include "db/Schema.h"
 #include "db/Sql.h"
-#include "demo/DemoData.h"
 #include "login/LoginState.h"
 #include "login/LoginWindow.h"
 #include "login/ProgramEnd.h"
@@ -28,7 +28,6 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -73,22 +72,8 @@ void clickCell(ui::FlexGrid *g, int r)
 
 class KeptRowsWalk : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_dir = std::make_unique<QTemporaryDir>();
-        ASSERT_TRUE(s_dir->isValid());
-        const QString file = s_dir->filePath(QStringLiteral("demo.db"));
-        demo::createDemoDatabase(file, demo::DemoSpec::demo());
-        db::DbSettings s;
-        s.provider = QStringLiteral("SQLite");
-        s.svr = file;
-        db::writeDbSettings(s);
-    }
-    static void TearDownTestSuite()
-    {
-        db::MainConnection().close();
-        s_dir.reset();
-    }
+    static void SetUpTestSuite() { s_db = std::make_unique<DemoDatabase>(); }
+    static void TearDownTestSuite() { s_db.reset(); }
     void SetUp() override
     {
         m_oldHook = login::setEndProgramHook([this](int) { ++m_ends; });
@@ -131,12 +116,12 @@ protected:
         click(button(w, "Command3D20"));
     }
 
-    static std::unique_ptr<QTemporaryDir> s_dir;
+    static std::unique_ptr<DemoDatabase> s_db;
     testing_support::ScriptedDialogs m_dialogs;
     login::EndProgramHook m_oldHook;
     int m_ends = 0;
 };
-std::unique_ptr<QTemporaryDir> KeptRowsWalk::s_dir;
+std::unique_ptr<DemoDatabase> KeptRowsWalk::s_db;
 
 TEST_F(KeptRowsWalk, ProjectEditorSavesOnlyWhatItShowsAndKeepsEveryNewProject)
 {
@@ -371,7 +356,7 @@ TEST_F(KeptRowsWalk, OperationsEntryDoesNotWriteOverAStatusSetMeanwhile)
         // another operator withdraws the project in 管理项目设置, through a connection of its own
         {
             db::Connection other;
-            other.open(db::embeddedConnectionString(s_dir->filePath(QStringLiteral("demo.db"))));
+            other.open(db::embeddedConnectionString(s_db->file()));
             db::execute(other, QStringLiteral("Update 设置管理处 Set 运营状态 = '撤管' Where GYD_DH = ?"), {project});
         }
         auto *manager = child<QLineEdit>(w, QStringLiteral("Text1_1"));

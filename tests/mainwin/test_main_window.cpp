@@ -37,6 +37,9 @@ using namespace testing_support;
 
 class MainWindowTest : public ::testing::Test {
 protected:
+    inline static const QStringList kReportItems{QStringLiteral("在管项目一览表"), QStringLiteral("项目经营分析台账"),
+                                                 QStringLiteral("项目应收未收款明细表"), QStringLiteral("催缴通知单"),
+                                                 QStringLiteral("项目欠费趋势表")};
     TempSettings settings;
     ScriptedDialogs dlg;
     TestDb db;
@@ -49,6 +52,11 @@ protected:
         login::loginState().clear();
         login::SpecialAuditAllowed() = false;
         clearWindowRegistry();
+        // the reports' items as the program gives them; each test registers the windows it opens
+        QList<ProgramMenuItem> reports;
+        for (const QString &caption : kReportItems)
+            reports.append({caption, {}});
+        setProgramMenuItems(QStringLiteral("统计汇总"), reports);
     }
     void TearDown() override { clearWindowRegistry(); }
 
@@ -96,10 +104,7 @@ TEST_F(MainWindowTest, MenusAsTheTableGivesThem)
         QList<bool> itemsVisible;
     } menus[] = {
         {"数据录入", true, {QStringLiteral("项目信息录入")}, {true}},
-        {"统计汇总", true,
-         {QStringLiteral("在管项目一览表"), QStringLiteral("项目经营分析台账"), QStringLiteral("项目应收未收款明细表"),
-          QStringLiteral("催缴通知单"), QStringLiteral("项目欠费趋势表")},
-         {true, true, true, true, true}},
+        {"统计汇总", true, kReportItems, {true, true, true, true, true}},
         {"基础设置", true,
          {QStringLiteral("项目分类设置"), QStringLiteral("服务性质设置"), QStringLiteral("业主方性质设置"),
           QStringLiteral("所属区域设置"), QStringLiteral("园区性质设置"), QStringLiteral("-"),
@@ -229,6 +234,46 @@ TEST_F(MainWindowTest, MenuItemsOpenRegisteredWindows)
     ASSERT_EQ(abouts.size(), 1);
     EXPECT_TRUE(abouts[0]->isVisible());
     EXPECT_FALSE(abouts[0]->isModal());
+}
+
+TEST_F(MainWindowTest, TheProgramsItemsFollowAMenusOwnAndOpenTheirWindows)
+{
+    const auto labelled = [](const QString &name) {
+        return [name](QWidget *parent) -> QWidget * {
+            auto *l = new QLabel(name, parent);
+            l->setObjectName(name);
+            return l;
+        };
+    };
+    // given again, a menu's items replace those it had: the old ones open nothing any more
+    setProgramMenuItems(QStringLiteral("统计汇总"), {{QStringLiteral("报表甲"), labelled(QStringLiteral("frm报表甲"))},
+                                                 {QStringLiteral("报表乙"), labelled(QStringLiteral("frm报表乙"))}});
+    setProgramMenuItems(QStringLiteral("基础设置"), {{QStringLiteral("报表丙"), labelled(QStringLiteral("frm报表丙"))}});
+    EXPECT_FALSE(windowFactory(QStringLiteral("在管项目一览表")));
+    MainWindow w;
+    w.show();
+    const auto captions = [&w](const char *menu) {
+        QStringList names;
+        for (QAction *a : w.findChild<QMenu *>(QString::fromUtf8(menu))->actions())
+            names << (a->isSeparator() ? QStringLiteral("-") : a->objectName());
+        return names;
+    };
+    EXPECT_EQ(captions("统计汇总"), (QStringList{QStringLiteral("报表甲"), QStringLiteral("报表乙")}));
+    EXPECT_EQ(captions("基础设置").last(), QStringLiteral("报表丙"));
+    EXPECT_EQ(captions("基础设置").indexOf(QStringLiteral("管理项目设置")), captions("基础设置").size() - 2);
+    EXPECT_EQ(item(w, "在管项目一览表"), nullptr);
+
+    for (const char *name : {"报表乙", "报表丙"}) {
+        QAction *a = item(w, name);
+        ASSERT_NE(a, nullptr) << name;
+        EXPECT_EQ(a->text(), QString::fromUtf8(name));
+        a->trigger();
+        QMdiSubWindow *sub = w.mdiArea()->activeSubWindow();
+        ASSERT_NE(sub, nullptr) << name;
+        EXPECT_EQ(sub->widget()->objectName(), QStringLiteral("frm") + QString::fromUtf8(name));
+    }
+    EXPECT_EQ(w.mdiArea()->subWindowList().size(), 2);
+    EXPECT_TRUE(dlg.shown.isEmpty()) << dlg.lastText().toStdString();
 }
 
 TEST_F(MainWindowTest, CloseQuestionNoKeepsEverythingOpen)

@@ -1,6 +1,7 @@
 // Every registered report, in every format it writes, from every front end, follows the output-file
 // rules on the files themselves; every .xlsx carries its print setup. A report added to the registry is
-// checked here without a test of its own.
+// checked here without a test of its own. The window is run as its user runs it (统计, then its export
+// buttons answered through the file dialog); the tool as cron runs it.
 #include "OutputRules.h"
 #include "ScriptedDialogs.h"
 #include "XlsxReadBack.h"
@@ -9,20 +10,23 @@
 #include "db/Schema.h"
 #include "demo/DemoData.h"
 #include "login/LoginState.h"
-#include "reports/frame/ProjectTree.h"
-#include "reports/output/GridCsv.h"
-#include "reports/output/ReportPrint.h"
 #include "reports/registry/ReportRegistry.h"
-#include "spreadsheet/OutputFile.h"
 #include "spreadsheet/Workbook.h"
+#include "ui/FlexGrid.h"
 #include "ui/LocalPath.h"
 
+#include <QCheckBox>
+#include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QJsonObject>
+#include <QPushButton>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -30,6 +34,7 @@
 #include <unistd.h>
 
 using testing_support::checkOutputRules;
+using testing_support::OutputWriterUnderTest;
 using testing_support::WriteOutcome;
 
 namespace {
@@ -104,57 +109,84 @@ WriteOutcome toolWrite(const reports::ReportDescription &r, const QString &path)
     return {WIFEXITED(status) && WEXITSTATUS(status) == 0, message};
 }
 
+// The window's button that writes a format, found by its caption as a user finds it; none when the
+// window does not write that format itself.
+QPushButton *buttonFor(QWidget &window, const QString &format)
+{
+    static const QHash<QString, QString> captions{{QStringLiteral(".xlsx"), QStringLiteral("导出Excel")},
+                                                  {QStringLiteral(".csv"), QStringLiteral("导出CSV")},
+                                                  {QStringLiteral(".pdf"), QStringLiteral("导出PDF")}};
+    for (QPushButton *b : window.findChildren<QPushButton *>())
+        if (b->text() == captions.value(format))
+            return b;
+    return nullptr;
+}
+
+// Presses the button and answers as a user: the path in the file dialog, yes to replacing a file there.
+// Written is what the window's last message says: its success, naming the file.
+WriteOutcome pressExport(testing_support::ScriptedDialogs &dialogs, QPushButton &button, const QString &path)
+{
+    dialogs.clear();
+    dialogs.saveNames.clear();
+    dialogs.saveNames.enqueue(path);
+    dialogs.answers.clear();
+    dialogs.answers.enqueue(true);
+    button.click();
+    dialogs.saveNames.clear();
+    dialogs.answers.clear();
+    if (dialogs.shown.isEmpty() || dialogs.shown.last().kind != testing_support::Shown::Message)
+        return {false, QStringLiteral("the window said nothing")};
+    const testing_support::Shown &last = dialogs.shown.last();
+    const bool written = last.icon == ui::Icon::Information && last.text.contains(QStringLiteral("导出成功")) &&
+                         last.text.contains(QDir::toNativeSeparators(path));
+    return {written, last.text};
+}
+
 } // namespace
 
 TEST_F(Conformance, EveryReportEveryFormatEveryFrontEnd)
 {
     ASSERT_GE(reports::reportRegistry().size(), 5);
     testing_support::ScriptedDialogs dialogs;
+    // the tree offers every project
+    struct AuditRight {
+        bool was = std::exchange(login::SpecialAuditAllowed(), true);
+        ~AuditRight() { login::SpecialAuditAllowed() = was; }
+    } audit;
     for (const reports::ReportDescription &r : reports::reportRegistry()) {
         SCOPED_TRACE(r.name.toStdString());
         reports::ReportInputs inputs;
         inputs.today = QDate::currentDate();
-        QStringList projects;
-        for (const reports::ProjectEntry &p : reports::visibleProjects(db::MainConnection(), true, QString(), r.departmentClause))
-            projects << p.code;
-        ASSERT_FALSE(projects.isEmpty());
-        const ui::GridData grid = r.run(db::MainConnection(), projects, inputs);
-        ASSERT_GT(grid.rows(), grid.fixedRows()) << "the demo data gives the report no rows";
 
-        // in process, as the windows write: the export, the CSV through the door, the printed pages
-        // or the report's own PDF
-        const auto windowWrite = [&](const QString &format) {
-            return [&, format](const QString &path) -> WriteOutcome {
-                try {
-                    if (format == QLatin1String(".xlsx"))
-                        r.writeWorkbook(grid, path, inputs);
-                    else if (format == QLatin1String(".csv"))
-                        output::writeOutputFile(path, reports::gridToCsv(grid));
-                    else if (r.writeOwnPdf)
-                        r.writeOwnPdf(db::MainConnection(), grid, path, inputs, nullptr);
-                    else
-                        reports::writeReportPdf(grid, r.printHeading(inputs), path);
-                    return {true, {}};
-                } catch (const sheet::SpreadsheetError &e) {
-                    return {false, e.message()};
-                } catch (const reports::PrintError &e) {
-                    return {false, e.message()};
-                } catch (const output::OutputFailure &e) {
-                    return {false, e.message()};
-                }
-            };
+        // the window as a user runs it: every project ticked, the start values kept, 统计
+        const std::unique_ptr<QWidget> window(r.window(nullptr));
+        window->resize(1600, 1000);
+        window->show();
+        window->findChild<QCheckBox *>(QStringLiteral("Check1"))->click();
+        window->findChild<QPushButton *>(QStringLiteral("Command5"))->click();
+        const auto *grid = window->findChild<ui::FlexGrid *>(QStringLiteral("MSFlexGrid1"));
+        ASSERT_GT(grid->rows(), grid->fixedRows()) << "the demo data gives the window no rows: "
+                                                   << dialogs.messages().join(QLatin1Char('|')).toStdString();
+        const auto windowWrite = [&](const QString &format) -> OutputWriterUnderTest {
+            QPushButton *b = buttonFor(*window, format);
+            return b ? OutputWriterUnderTest([&dialogs, b](const QString &path) { return pressExport(dialogs, *b, path); })
+                     : OutputWriterUnderTest();
         };
+
+        QStringList windowFormats;
         for (const QString &format : formats()) {
             SCOPED_TRACE(format.toStdString());
-            {
+            if (const OutputWriterUnderTest write = windowWrite(format)) {
                 SCOPED_TRACE("window");
-                checkOutputRules(windowWrite(format), format);
+                windowFormats << format;
+                checkOutputRules(write, format);
             }
             {
                 SCOPED_TRACE("ops-report");
                 checkOutputRules([&](const QString &path) { return toolWrite(r, path); }, format);
             }
         }
+        EXPECT_TRUE(windowFormats.contains(QStringLiteral(".xlsx"))) << "the window has no 导出Excel";
 
         // every sheet prints as its report: landscape A4, header rows on every page, the title and the
         // date above, page numbers below, the header frozen

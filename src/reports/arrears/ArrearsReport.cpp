@@ -40,8 +40,7 @@ ReportDescription arrearsReport()
     r.window = [](QWidget *parent) -> QWidget * { return new ArrearsWindow(parent); };
     r.run = [](db::Connection &c, const QStringList &projects, const ReportInputs &in) {
         const ArrearsPeriod period = arrearsPeriodOf(in);
-        if (!anyOperationsData(c, projects))
-            throw ReportRefused{arrearsNoOperationsDataMessage()};
+        refuseWithoutOperationsData(c, projects, arrearsNoOperationsDataMessage());
         return ArrearsEngine(fontTextWidth(reportFont())).run(c, projects, period);
     };
     r.writeWorkbook = [](const ui::GridData &grid, const QString &chosenName, const ReportInputs &in) {

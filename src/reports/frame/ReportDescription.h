@@ -61,7 +61,7 @@ struct ReportNothingToSend {
 
 struct ReportDescription {
     QString name;        // ops-report --report <name>
-    QString caption;     // the window's title, as its menu item reads
+    QString caption;     // its menu item under 统计汇总 (caption and objectName)
     QString summary;     // one line for --help and the manual page
     QString departmentClause;   // which projects the tree offers (ProjectTree)
     QList<ReportOption> options;

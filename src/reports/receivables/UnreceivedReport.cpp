@@ -23,6 +23,12 @@ CutOff cutOffOf(const ReportInputs &in)
     return *cut;
 }
 
+void refuseWithoutOperationsData(db::Connection &c, const QStringList &projects, const QString &refusal)
+{
+    if (!anyOperationsData(c, projects))
+        throw ReportRefused{refusal};
+}
+
 ReportDescription unreceivedReport()
 {
     ReportDescription r;
@@ -37,8 +43,7 @@ ReportDescription unreceivedReport()
         const UnreceivedMethod method = in.value(QStringLiteral("engine"), QString()) == QLatin1String("reference")
                                             ? UnreceivedMethod::PerFigure
                                             : UnreceivedMethod::SetBased;
-        if (!anyOperationsData(c, projects))
-            throw ReportRefused{unreceivedNoOperationsDataMessage()};
+        refuseWithoutOperationsData(c, projects, unreceivedNoOperationsDataMessage());
         return UnreceivedEngine(fontTextWidth(reportFont()), method).run(c, projects, cut);
     };
     r.writeWorkbook = [](const ui::GridData &grid, const QString &chosenName, const ReportInputs &in) {

@@ -14,8 +14,8 @@ const QList<ReportDescription> &reportRegistry()
         listReport(),
         ledgerReport(),
         unreceivedReport(),
-        arrearsReport(),
         remindersReport(),
+        arrearsReport(),
     };
     return reports;
 }

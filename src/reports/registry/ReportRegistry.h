@@ -1,6 +1,7 @@
 #pragma once
-// Every report the program has, in menu order. A new report is a folder of its own with its
-// description (XxxReport.cpp) and one line in ReportRegistry.cpp.
+// Every report the program has, in menu order: the main window's 统计汇总 lists them as they stand here.
+// A new report is a folder of its own with its description (XxxReport.cpp) and one line in
+// ReportRegistry.cpp, placed where its menu item goes.
 #include "reports/frame/ReportDescription.h"
 
 namespace reports {

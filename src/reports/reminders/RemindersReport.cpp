@@ -46,8 +46,7 @@ ReportDescription remindersReport()
     r.run = [](db::Connection &c, const QStringList &projects, const ReportInputs &in) {
         const CutOff cut = cutOffOf(in);
         const ReminderFilter filter = reminderFilterOf(in);
-        if (!anyOperationsData(c, projects))
-            throw ReportRefused{reminderNoOperationsDataMessage()};
+        refuseWithoutOperationsData(c, projects, reminderNoOperationsDataMessage());
         const QVector<ReminderEntry> entries = selectReminders(c, projects, cut, filter);
         // nobody to remind is its own outcome in every format: no file, nothing on standard output
         if (entries.isEmpty())
