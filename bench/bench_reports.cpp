@@ -16,22 +16,7 @@
 
 namespace {
 
-// The inputs a user would give on the day the data was generated: the latest billing month.
-reports::ReportInputs inputsFor(const reports::ReportDescription &r)
-{
-    reports::ReportInputs in;
-    in.today = QDate::currentDate();
-    const reports::CutOff cut = bench::latestCutOff();
-    for (const reports::ReportOption &o : r.options) {
-        if (o.name == QLatin1String("year"))
-            in.values.insert(o.name, cut.yearText(0));
-        else if (o.name == QLatin1String("month") || o.name == QLatin1String("to"))
-            in.values.insert(o.name, cut.month);
-        else if (o.name == QLatin1String("from"))
-            in.values.insert(o.name, QStringLiteral("01"));
-    }
-    return in;
-}
+using bench::inputsFor;
 
 void BM_ReportRun(benchmark::State &state, const reports::ReportDescription *r, QString size)
 {

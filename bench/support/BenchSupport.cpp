@@ -7,6 +7,7 @@
 #include "demo/DemoData.h"
 #include "login/LoginState.h"
 #include "reports/frame/ProjectTree.h"
+#include "reports/frame/ReportDescription.h"
 #include "reports/frame/ReportFrame.h"
 #include "reports/receivables/UnreceivedEngine.h"
 #include "ui/Dialogs.h"
@@ -44,6 +45,22 @@ reports::CutOff latestCutOff()
 {
     const QString key = db::scalar(db::MainConnection(), QStringLiteral("Select Max(ZJ_CNY) From WYZJ")).toString();
     return {key.left(4).toInt(), key.mid(4, 2)};
+}
+
+reports::ReportInputs inputsFor(const reports::ReportDescription &r)
+{
+    reports::ReportInputs in;
+    in.today = QDate::currentDate();
+    const reports::CutOff cut = latestCutOff();
+    for (const reports::ReportOption &o : r.options) {
+        if (o.name == QLatin1String("year"))
+            in.values.insert(o.name, cut.yearText(0));
+        else if (o.name == QLatin1String("month") || o.name == QLatin1String("to"))
+            in.values.insert(o.name, cut.month);
+        else if (o.name == QLatin1String("from"))
+            in.values.insert(o.name, QStringLiteral("01"));
+    }
+    return in;
 }
 
 double msSince(std::chrono::steady_clock::time_point start)

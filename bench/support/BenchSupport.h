@@ -10,7 +10,7 @@
 
 namespace benchmark { class State; }
 namespace ui { class GridData; }
-namespace reports { struct CutOff; class ReportFrame; }
+namespace reports { struct CutOff; class ReportFrame; struct ReportDescription; struct ReportInputs; }
 
 namespace bench {
 
@@ -24,6 +24,9 @@ void openDatabase(const QString &size);
 QStringList allProjects();
 // The last billing month of the data: the cut-off a user would pick on the day it was generated.
 reports::CutOff latestCutOff();
+// The inputs a user would give a report on the day the data was generated: the latest billing month,
+// the ledger from January.
+reports::ReportInputs inputsFor(const reports::ReportDescription &r);
 // Wall-clock milliseconds since a point of the steady clock.
 double msSince(std::chrono::steady_clock::time_point start);
 

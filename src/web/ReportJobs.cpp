@@ -77,7 +77,8 @@ void logLine(const QString &text)
 
 } // namespace
 
-ReportJobs::ReportJobs(const QString &connectionString, int workers) : m_connectionString(connectionString)
+ReportJobs::ReportJobs(const QString &connectionString, int workers, qint64 shareMs)
+    : m_connectionString(connectionString), m_shareMs(shareMs)
 {
     for (int i = 0; i < std::max(1, workers); ++i)
         m_threads.emplace_back([this] { work(); });
@@ -111,9 +112,9 @@ std::shared_ptr<ReportJob> ReportJobs::submit(const reports::ReportDescription &
     if (auto it = m_byKey.find(key); it != m_byKey.end()) {
         const std::shared_ptr<ReportJob> &job = it->second;
         const int s = job->state;
-        // a stopped run or a failure of the database is not shared: asking again runs again
+        // only figures are shared: after a refusal, a failure or a stop, asking again runs again
         const bool reusable = s == ReportJob::Queued || s == ReportJob::Running ||
-                              (s != ReportJob::Cancelled && now - job->finished < kShareMs);
+                              (s == ReportJob::Done && now - job->finished < m_shareMs);
         if (reusable) {
             job->watched = now;
             job->owners.insert(owner);
@@ -184,7 +185,7 @@ void ReportJobs::forget(qint64 now)
             m_byId.erase(finished[i]->id);
     }
     for (auto it = m_byKey.begin(); it != m_byKey.end();) {
-        if (!m_byId.count(it->second->id) || (it->second->final() && now - it->second->finished > kShareMs))
+        if (!m_byId.count(it->second->id) || (it->second->final() && now - it->second->finished >= m_shareMs))
             it = m_byKey.erase(it);
         else
             ++it;

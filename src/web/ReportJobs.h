@@ -46,7 +46,7 @@ struct ReportJob {
 class ReportJobs {
 public:
     // `workers` threads, each opening `connectionString` (read-only for the embedded database).
-    ReportJobs(const QString &connectionString, int workers);
+    ReportJobs(const QString &connectionString, int workers, qint64 shareMs = kShareMs);
     ~ReportJobs();
     ReportJobs(const ReportJobs &) = delete;
     ReportJobs &operator=(const ReportJobs &) = delete;
@@ -73,6 +73,7 @@ private:
     void forget(qint64 now);
 
     QString m_connectionString;
+    qint64 m_shareMs;
     std::mutex m_lock;
     std::condition_variable m_queued, m_finished;
     std::deque<std::shared_ptr<ReportJob>> m_queue;

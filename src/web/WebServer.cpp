@@ -164,7 +164,7 @@ struct WebServer::Impl {
     Impl(const WebSettings &s, const QString &connectionString)
         : settings(s), signer(s.sessionKey.isEmpty() ? SessionSigner::randomId().toUtf8() + SessionSigner::randomId().toUtf8()
                                                      : s.sessionKey),
-          jobs(connectionString, s.workers)
+          jobs(connectionString, s.workers, qint64(s.shareSeconds) * 1000)
     {
         setThreadConnectionString(connectionString);
         if (s.tls())

@@ -15,6 +15,7 @@ struct WebSettings {
     // Behind a proxy that speaks TLS to the browsers: the cookies are marked Secure as under TLS.
     bool secureCookies = false;
     int workers = 0;   // report threads; 0 = one per core
+    int shareSeconds = 60;   // identical runs within this time share one result (0: never)
     bool tls() const { return !certificate.isEmpty() && !privateKey.isEmpty(); }
 };
 
