@@ -124,11 +124,15 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # manager, the CJK font and Qt's Chinese texts.
 # The programs link no ODBC library of their own: the Qt plugin brings the driver manager (libodbc2) and
 # tdsodbc registers its driver; unixODBC's command-line tools are not needed.
-# ops-web serves Debian's Chart.js; its maintainer scripts create the service's user with adduser.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libqt6sql6-sqlite, libqt6sql6-odbc, tdsodbc, fonts-wqy-microhei, qt6-translations-l10n, libjs-chart.js, adduser")
-set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/packaging/debian/postinst
-    ${PROJECT_SOURCE_DIR}/packaging/debian/prerm ${PROJECT_SOURCE_DIR}/packaging/debian/postrm)
-set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+    "libqt6sql6-sqlite, libqt6sql6-odbc, tdsodbc, fonts-wqy-microhei, qt6-translations-l10n")
+# ops-web serves Debian's Chart.js; the maintainer scripts create the service's user with adduser and
+# register its unit
+if(TARGET ops-web)
+  string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", libjs-chart.js, adduser")
+  set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/packaging/debian/postinst
+      ${PROJECT_SOURCE_DIR}/packaging/debian/prerm ${PROJECT_SOURCE_DIR}/packaging/debian/postrm)
+  set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+endif()
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
 include(CPack)
