@@ -51,7 +51,11 @@ configure_file(packaging/ops-report.1.in ${PROJECT_BINARY_DIR}/man/ops-report.1.
 add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/man/ops-report.1
                    COMMAND ops-report-manual ${PROJECT_BINARY_DIR}/man/ops-report.1.template ${PROJECT_BINARY_DIR}/man/ops-report.1
                    DEPENDS ops-report-manual ${PROJECT_BINARY_DIR}/man/ops-report.1.template VERBATIM)
-foreach(prog ops-client ops-report ops-demo-data)
+set(_man_pages ops-client ops-report ops-demo-data)
+if(TARGET ops-web)
+  list(APPEND _man_pages ops-web)
+endif()
+foreach(prog ${_man_pages})
   if(NOT prog STREQUAL "ops-report")
     configure_file(packaging/${prog}.1.in ${PROJECT_BINARY_DIR}/man/${prog}.1 @ONLY)
   endif()
@@ -80,6 +84,13 @@ install(FILES docs/guide.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/ops-client)
 install(DIRECTORY docs/images DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/ops-client FILES_MATCHING PATTERN "*.png")
 install(FILES packaging/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/ops-client)
 
+# ops-web as a system service: the unit (installed, never enabled or started by the package; the maintainer
+# scripts create its system user) and a reverse proxy in front of it for TLS, as an example.
+if(TARGET ops-web)
+  install(FILES packaging/ops-web.service DESTINATION lib/systemd/system)
+  install(FILES packaging/ops-web-nginx.conf DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/ops-client/examples)
+endif()
+
 # cpack installs without building the whole tree first (the tests and benchmarks are not packaged); the
 # programs it packages must have been built, as scripts/package.sh and tests/package see to.
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
@@ -100,8 +111,9 @@ operations data, and five reports: the projects-under-management list, the
 operations analysis ledger, the receivable-unreceived report, the arrears
 trend and the payment reminders, exported to .xlsx, printed or shown as charts.
 .
-Includes ops-report for scheduled reports and ops-demo-data for a demo
-database.")
+Includes ops-report for scheduled reports, ops-web, which shows the reports
+read-only in a browser (a system service, installed disabled), and
+ops-demo-data for a demo database.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -114,5 +126,13 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # tdsodbc registers its driver; unixODBC's command-line tools are not needed.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "libqt6sql6-sqlite, libqt6sql6-odbc, tdsodbc, fonts-wqy-microhei, qt6-translations-l10n")
+# ops-web serves Debian's Chart.js; the maintainer scripts create the service's user with adduser and
+# register its unit
+if(TARGET ops-web)
+  string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", libjs-chart.js, adduser")
+  set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/packaging/debian/postinst
+      ${PROJECT_SOURCE_DIR}/packaging/debian/prerm ${PROJECT_SOURCE_DIR}/packaging/debian/postrm)
+  set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+endif()
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
 include(CPack)

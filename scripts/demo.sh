@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds every program (the client, ops-report, ops-demo-data and the SQLite extension),
-# creates the embedded demo database (once) and starts the client on it.
+# Installs what is missing, builds every program (the client, ops-report, ops-web, ops-demo-data and the SQLite
+# extension), creates the embedded demo database (once), says how to start ops-web on it and starts the client on it.
 # On a desktop the client opens as usual (log in as 1001/1001, see docs/guide.md); the script ends with the client.
 # Without a display (a server, a container, CI) there is nothing to show the client on: the script then starts it on
 # a virtual display (Xvfb), saves a picture of it as build/demo/demo-screenshot.png, stops it and exits.
@@ -16,7 +16,7 @@ if command -v ccache >/dev/null 2>&1; then
   launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 fi
 cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOPS_WERROR=ON "${launcher[@]}"
-cmake --build "$build" -j"$(nproc)" --target ops-client ops-report ops-demo-data ops_sqlite
+cmake --build "$build" -j"$(nproc)" --target ops-client ops-report ops-web ops-demo-data ops_sqlite
 
 demo="$build/demo"
 mkdir -p "$demo/config/物业管理Tessel2011"
@@ -35,6 +35,9 @@ DBname=
 INI
 chmod 600 "$settings"
 export XDG_CONFIG_HOME="$demo/config"
+# ops-web serves until it is stopped, so the script only says how to start it
+echo "demo: the reports in a browser: start  $build/src/app/ops-web --db $demo/demo.db --port 8080" >&2
+echo "demo: then open http://127.0.0.1:8080/ and log in as 1001, password 1001 (Ctrl+C stops ops-web)" >&2
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   shot="$demo/demo-screenshot.png"
   echo "demo: no display here, so the client cannot be used interactively. Starting it on a virtual display (Xvfb)" >&2

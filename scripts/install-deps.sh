@@ -14,7 +14,7 @@ PACKAGES=(
   xvfb xauth
   python3 python3-openpyxl
   poppler-utils
-  dpkg-dev file
+  dpkg-dev file init-system-helpers
   lintian desktop-file-utils appstream man-db scrot
   libcpp-httplib-dev libssl-dev libjs-chart.js
   chromium chromium-driver python3-selenium

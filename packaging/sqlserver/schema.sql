@@ -346,3 +346,37 @@ BEGIN
         FROM deleted d WHERE NOT EXISTS (SELECT * FROM inserted i WHERE i.GYD_ID = d.GYD_ID);
 END;
 GO
+
+-- ops-web (and ops-report) only read. Example: a login with SELECT rights on exactly the tables the
+-- logins and the reports read (database WYGL, login ops_web; put in your own password):
+--     CREATE LOGIN ops_web WITH PASSWORD = N'......', CHECK_POLICY = ON;
+--     GO
+--     USE WYGL;
+--     CREATE USER ops_web FOR LOGIN ops_web;
+--     CREATE ROLE ops_web_reader;
+--     ALTER ROLE ops_web_reader ADD MEMBER ops_web;
+--     GRANT SELECT ON dbo.员工档案 TO ops_web_reader;
+--     GRANT SELECT ON dbo.岗位员工new TO ops_web_reader;
+--     GRANT SELECT ON dbo.岗位信息new TO ops_web_reader;
+--     GRANT SELECT ON dbo.职能部门new TO ops_web_reader;
+--     GRANT SELECT ON dbo.岗位类别 TO ops_web_reader;
+--     GRANT SELECT ON dbo.职能部门类别 TO ops_web_reader;
+--     GRANT SELECT ON dbo.专项审核权限表 TO ops_web_reader;
+--     GRANT SELECT ON dbo.设置管理处 TO ops_web_reader;
+--     GRANT SELECT ON dbo.运营_项目信息表 TO ops_web_reader;
+--     GRANT SELECT ON dbo.setupsfxm TO ops_web_reader;
+--     GRANT SELECT ON dbo.运营_物业费集合 TO ops_web_reader;
+--     GRANT SELECT ON dbo.运营_水费集合 TO ops_web_reader;
+--     GRANT SELECT ON dbo.运营_电费集合 TO ops_web_reader;
+--     GRANT SELECT ON dbo.运营_增值服务费集合 TO ops_web_reader;
+--     GRANT SELECT ON dbo.运营_临停停车费集合 TO ops_web_reader;
+--     GRANT SELECT ON dbo.运营_月租停车费集合 TO ops_web_reader;
+--     GRANT SELECT ON dbo.运营_空置费集合 TO ops_web_reader;
+--     GRANT SELECT ON dbo.合同类型 TO ops_web_reader;
+--     GRANT SELECT ON dbo.合同信息 TO ops_web_reader;
+--     GRANT SELECT ON dbo.WYZJ TO ops_web_reader;
+--     GRANT SELECT ON dbo.票据 TO ops_web_reader;
+--     GRANT SELECT ON dbo.票据开票数据 TO ops_web_reader;
+--     GRANT SELECT ON dbo.报销单表 TO ops_web_reader;
+--     GRANT SELECT ON dbo.报销单明细 TO ops_web_reader;
+--     GO

@@ -1,6 +1,8 @@
 // The Debian package as cpack writes it from this build: file name, fields, dependencies, contents, and
 // that the programs in it run and tell the version set in CMake.
 #include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
@@ -17,11 +19,13 @@ struct Outcome {
     QString err;
 };
 
-Outcome run(const QString &program, const QStringList &args, const QString &dir = {})
+Outcome run(const QString &program, const QStringList &args, const QString &dir = {},
+            const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
 {
     QProcess p;
     if (!dir.isEmpty())
         p.setWorkingDirectory(dir);
+    p.setProcessEnvironment(env);
     p.start(program, args);
     Outcome r;
     if (!p.waitForFinished(600000) || p.exitStatus() != QProcess::NormalExit)
@@ -100,9 +104,12 @@ TEST_F(PackageTest, DependsOnTheLinkedLibrariesAndWhatIsLoadedAtRunTime)
     const char *needed[] = {
         // found by shlibdeps in the programs
         "libc6", "libqt6core6", "libqt6gui6", "libqt6widgets6", "libqt6sql6", "libsqlite3-0", "libxlsxwriter[0-9]+",
+        "libcpp-httplib[0-9.]+",
         // loaded at run time: plugins (the ODBC one brings the driver manager), the ODBC driver, the font, Qt's
-        // Chinese texts
-        "libqt6sql6-sqlite", "libqt6sql6-odbc", "tdsodbc", "fonts-wqy-microhei", "qt6-translations-l10n",
+        // Chinese texts; the Chart.js ops-web serves
+        "libqt6sql6-sqlite", "libqt6sql6-odbc", "tdsodbc", "fonts-wqy-microhei", "qt6-translations-l10n", "libjs-chart.js",
+        // the maintainer scripts create ops-web's system user with it
+        "adduser",
     };
     for (const char *n : needed) {
         const QRegularExpression name(QRegularExpression::anchoredPattern(QLatin1String(n)));
@@ -118,11 +125,15 @@ TEST_F(PackageTest, HoldsTheProgramsAndTheirFilesAllUnderUsr)
         QStringLiteral("usr/bin/ops-client"),
         QStringLiteral("usr/bin/ops-report"),
         QStringLiteral("usr/bin/ops-demo-data"),
+        QStringLiteral("usr/bin/ops-web"),
+        QStringLiteral("usr/lib/systemd/system/ops-web.service"),
+        QStringLiteral("usr/share/doc/ops-client/examples/ops-web-nginx.conf"),
         QStringLiteral("usr/share/ops-client/MDI.BMP"),
         QStringLiteral("usr/share/applications/ops-client.desktop"),
         QStringLiteral("usr/share/man/man1/ops-report.1.gz"),
         QStringLiteral("usr/share/man/man1/ops-client.1.gz"),
         QStringLiteral("usr/share/man/man1/ops-demo-data.1.gz"),
+        QStringLiteral("usr/share/man/man1/ops-web.1.gz"),
         QStringLiteral("usr/share/doc/ops-client/changelog.gz"),
         QStringLiteral("usr/share/metainfo/com.example.opsclient.metainfo.xml"),
         QStringLiteral("usr/share/doc/ops-client/guide.md"),
@@ -140,7 +151,8 @@ TEST_F(PackageTest, HoldsTheProgramsAndTheirFilesAllUnderUsr)
 
 TEST_F(PackageTest, ProgramsInThePackageTellTheVersion)
 {
-    for (const QString &name : {QStringLiteral("ops-client"), QStringLiteral("ops-report"), QStringLiteral("ops-demo-data")}) {
+    for (const QString &name : {QStringLiteral("ops-client"), QStringLiteral("ops-report"), QStringLiteral("ops-demo-data"),
+                                QStringLiteral("ops-web")}) {
         const Outcome r = run(root + QStringLiteral("/usr/bin/") + name, {QStringLiteral("--version")});
         EXPECT_EQ(r.exitCode, 0) << name.toStdString() << r.err.toStdString();
         EXPECT_EQ(r.out.trimmed(), name + QLatin1Char(' ') + version);
@@ -189,7 +201,8 @@ TEST_F(PackageTest, LintianFindsNoErrorOrWarning)
 
 TEST_F(PackageTest, ManualPagesHaveADateAndRenderWithoutWarnings)
 {
-    for (const QString &name : {QStringLiteral("ops-client"), QStringLiteral("ops-report"), QStringLiteral("ops-demo-data")}) {
+    for (const QString &name : {QStringLiteral("ops-client"), QStringLiteral("ops-report"), QStringLiteral("ops-demo-data"),
+                                QStringLiteral("ops-web")}) {
         SCOPED_TRACE(name.toStdString());
         const QString page = root + QStringLiteral("/usr/share/man/man1/%1.1.gz").arg(name);
         const Outcome text = run(QStringLiteral("gzip"), {QStringLiteral("-dc"), page});
@@ -214,6 +227,119 @@ TEST_F(PackageTest, ManualPagesHaveADateAndRenderWithoutWarnings)
         EXPECT_TRUE(err.isEmpty()) << err.toStdString();
         EXPECT_TRUE(QString::fromUtf8(man.readAllStandardOutput()).contains(name));
     }
+}
+
+QString manualText(const QString &page)
+{
+    QProcess man;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+    env.insert(QStringLiteral("MANWIDTH"), QStringLiteral("200"));
+    env.remove(QStringLiteral("LC_ALL"));
+    man.setProcessEnvironment(env);
+    man.start(QStringLiteral("man"), {QStringLiteral("-E"), QStringLiteral("UTF-8"), QStringLiteral("-l"), page});
+    if (!man.waitForFinished(60000))
+        return {};
+    return QString::fromUtf8(man.readAllStandardOutput());
+}
+
+// ops-web's page names every option and every [Web] key its --help lists.
+TEST_F(PackageTest, WebManualPageCoversTheHelp)
+{
+    const Outcome help = run(root + QStringLiteral("/usr/bin/ops-web"), {QStringLiteral("--help")});
+    ASSERT_EQ(help.exitCode, 0) << help.err.toStdString();
+    QStringList names;
+    auto options = QRegularExpression(QStringLiteral("(?<![\\w-])--?[a-z][a-z-]*")).globalMatch(help.out);
+    while (options.hasNext())
+        names << options.next().captured(0);
+    // the keys stand in the lines from "[Web]" to the first blank line
+    const QString web = help.out.section(QStringLiteral("[Web]"), 1).section(QStringLiteral("\n\n"), 0, 0);
+    auto keys = QRegularExpression(QStringLiteral("\\b[A-Z][a-z]+[A-Za-z]*\\b")).globalMatch(web);
+    while (keys.hasNext())
+        names << keys.next().captured(0);
+    names.removeDuplicates();
+    ASSERT_GE(names.size(), 10) << names.join(QLatin1Char(' ')).toStdString();
+
+    const QString page = manualText(root + QStringLiteral("/usr/share/man/man1/ops-web.1.gz"));
+    ASSERT_FALSE(page.isEmpty());
+    for (const QString &n : names)
+        EXPECT_TRUE(page.contains(QRegularExpression(QStringLiteral("(?<![\\w-])") + QRegularExpression::escape(n)
+                                                     + QStringLiteral("(?![\\w-])"))))
+            << n.toStdString() << " is not in ops-web(1)";
+}
+
+// The service: installed, running as its own user, and left disabled by the maintainer scripts (run here
+// against the unpacked package as dpkg runs them for a root folder), which leave no state behind on purge.
+TEST_F(PackageTest, WebServiceIsInstalledButNeitherEnabledNorStarted)
+{
+    QFile unit(root + QStringLiteral("/usr/lib/systemd/system/ops-web.service"));
+    ASSERT_TRUE(unit.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(unit.readAll()).split(QLatin1Char('\n'));
+    for (const char *line : {"ExecStart=/usr/bin/ops-web", "User=ops-web", "NoNewPrivileges=yes", "ProtectSystem=strict",
+                             "ProtectHome=yes", "PrivateTmp=yes", "WantedBy=multi-user.target"})
+        EXPECT_TRUE(lines.contains(QLatin1String(line))) << line;
+    if (!QFileInfo::exists(QStringLiteral("/usr/bin/deb-systemd-helper")))
+        GTEST_SKIP() << "no deb-systemd-helper (init-system-helpers) to run the maintainer scripts with";
+
+    const QString control = s_dir->filePath(QStringLiteral("control"));
+    ASSERT_EQ(run(QStringLiteral("dpkg-deb"), {QStringLiteral("-e"), deb, control}).exitCode, 0);
+    for (const char *script : {"postinst", "prerm", "postrm"})
+        EXPECT_TRUE(QFileInfo(control + QLatin1Char('/') + QLatin1String(script)).isExecutable()) << script;
+
+    // adduser is replaced by a stand-in that notes its arguments: the machine's users stay as they are
+    const QString bin = s_dir->filePath(QStringLiteral("stub-bin"));
+    const QString calls = s_dir->filePath(QStringLiteral("adduser-calls"));
+    ASSERT_TRUE(QDir().mkpath(bin));
+    QFile stub(bin + QStringLiteral("/adduser"));
+    ASSERT_TRUE(stub.open(QIODevice::WriteOnly));
+    stub.write(QStringLiteral("#!/bin/sh\necho \"$*\" >> '%1'\n").arg(calls).toUtf8());
+    stub.close();
+    stub.setPermissions(stub.permissions() | QFileDevice::ExeOwner);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DPKG_ROOT"), root);
+    env.insert(QStringLiteral("PATH"), bin + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
+    env.insert(QStringLiteral("DPKG_MAINTSCRIPT_PACKAGE"), QStringLiteral("ops-client"));   // else the helpers do nothing
+    const auto script = [&](const char *name, const QStringList &args) {
+        env.insert(QStringLiteral("DPKG_MAINTSCRIPT_NAME"), QLatin1String(name));
+        const Outcome r = run(control + QLatin1Char('/') + QLatin1String(name), args, {}, env);
+        EXPECT_EQ(r.exitCode, 0) << name << ' ' << args.join(QLatin1Char(' ')).toStdString() << r.err.toStdString();
+    };
+    const QString wants = root + QStringLiteral("/etc/systemd/system/multi-user.target.wants/ops-web.service");
+
+    script("postinst", {QStringLiteral("configure")});   // a first installation
+    QFile added(calls);
+    ASSERT_TRUE(added.open(QIODevice::ReadOnly));
+    const QString adduser = QString::fromUtf8(added.readAll());
+    EXPECT_TRUE(adduser.contains(QLatin1String("--system")) && adduser.trimmed().endsWith(QLatin1String(" ops-web")))
+        << adduser.toStdString();
+    EXPECT_FALSE(QFileInfo(wants).isSymLink()) << "the package enabled ops-web";
+    // the helper did run: it noted what enabling would link, for the purge
+    EXPECT_TRUE(QFileInfo::exists(root + QStringLiteral("/var/lib/systemd/deb-systemd-helper-enabled/ops-web.service.dsh-also")));
+    script("postinst", {QStringLiteral("configure"), version});   // an upgrade
+    EXPECT_FALSE(QFileInfo(wants).isSymLink()) << "the upgrade enabled ops-web";
+
+    // the administrator enables it ("systemctl enable ops-web"); an upgrade keeps it so, the purge undoes it
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(wants).path()));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/usr/lib/systemd/system/ops-web.service"), wants));
+    script("postinst", {QStringLiteral("configure"), version});
+    EXPECT_TRUE(QFileInfo(wants).isSymLink()) << "the upgrade disabled ops-web";
+
+    script("prerm", {QStringLiteral("remove")});
+    script("postrm", {QStringLiteral("remove")});
+    script("postrm", {QStringLiteral("purge")});
+    QStringList left;
+    QDirIterator it(root + QStringLiteral("/var/lib/systemd"), QDir::Files | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString f = it.next();
+        if (f.contains(QLatin1String("ops-web")))
+            left << f;
+    }
+    QDirIterator etc(root + QStringLiteral("/etc/systemd"), QDir::Files | QDir::System | QDir::NoDotAndDotDot,
+                     QDirIterator::Subdirectories);
+    while (etc.hasNext())
+        left << etc.next();
+    EXPECT_TRUE(left.isEmpty()) << "left after purge: " << left.join(QLatin1Char(' ')).toStdString();
 }
 
 TEST_F(PackageTest, ChangelogDesktopEntryAndMetainfoValidate)
