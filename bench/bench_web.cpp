@@ -5,6 +5,7 @@
 
 #include "db/Connection.h"
 #include "db/ConnectionString.h"
+#include "db/Schema.h"
 #include "reports/registry/ReportRegistry.h"
 #include "web/Dashboard.h"
 #include "web/WebServer.h"
@@ -260,7 +261,7 @@ void BM_ManySessions(benchmark::State &state, QString size)
         (before == 0 ? before : after) = residentMb();
     }
     std::sort(times.begin(), times.end());
-    state.counters["failed"] = failed;
+    state.counters["failed"] = failed.load();
     state.counters["pages"] = double(times.size());
     state.counters["p50_ms"] = times.empty() ? 0 : times[times.size() / 2];
     state.counters["p95_ms"] = times.empty() ? 0 : times[size_t(double(times.size() - 1) * 0.95)];

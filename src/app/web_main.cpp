@@ -101,7 +101,7 @@ int main(int argc, char **argv)
     if (!port.isEmpty()) {
         bool ok = false;
         settings.port = port.toInt(&ok);
-        if (!ok || settings.port < 0 || settings.port > 65535 || port.contains(QLatin1Char('+'))) {
+        if (!ok || settings.port < 1 || settings.port > 65535 || port.contains(QLatin1Char('+'))) {
             say(QStringLiteral("--port 无效（应为 1 至 65535）：") + port.left(100));
             return 1;
         }

@@ -145,6 +145,20 @@ private:
     std::map<std::string, Entry> m_entries;
 };
 
+// Where a login attempt comes from: the peer, or behind a proxy on this machine the address the proxy
+// added last to X-Forwarded-For (its own peer), so that one browser's failures do not lock out everyone.
+std::string clientAddress(const httplib::Request &req)
+{
+    const bool local = req.remote_addr == "127.0.0.1" || req.remote_addr == "::1";
+    const std::string forwarded = req.get_header_value("X-Forwarded-For");
+    if (!local || forwarded.empty())
+        return req.remote_addr;
+    const size_t comma = forwarded.rfind(',');
+    std::string last = comma == std::string::npos ? forwarded : forwarded.substr(comma + 1);
+    last.erase(0, last.find_first_not_of(' '));
+    return last.empty() ? req.remote_addr : last;
+}
+
 QByteArray readResource(const QString &path)
 {
     QFile f(path);
@@ -364,7 +378,8 @@ void WebServer::Impl::routes()
             sendHtml(res, loginPage(loginToken(res, nonce), QStringLiteral("页面已过期，请重新登录。"), user), 403);
             return;
         }
-        if (const qint64 wait = throttle.waitFor(req.remote_addr)) {
+        const std::string from = clientAddress(req);
+        if (const qint64 wait = throttle.waitFor(from)) {
             sendHtml(res, loginPage(loginToken(res, nonce), QStringLiteral("登录失败次数过多，请 %1 秒后再试。").arg(wait), user), 429);
             return;
         }
@@ -380,13 +395,13 @@ void WebServer::Impl::routes()
         }
         if (r.outcome == LoginResult::Refused || r.outcome == LoginResult::NoPost) {
             if (r.outcome == LoginResult::Refused) {
-                throttle.failed(req.remote_addr);
+                throttle.failed(from);
                 std::this_thread::sleep_for(std::chrono::milliseconds(500));
             }
             sendHtml(res, loginPage(loginToken(res, nonce), r.message, user), 401);
             return;
         }
-        throttle.succeeded(req.remote_addr);
+        throttle.succeeded(from);
         WebUser u = r.user;
         u.sessionId = SessionSigner::randomId();
         u.issued = u.seen = nowSeconds();

@@ -7,6 +7,7 @@
 #include "web/SessionCookie.h"
 #include "web/WebAccess.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -109,7 +110,10 @@ TEST(ReportJobs, IdenticalRunsShareOneResultAndOnlyTheirOwners)
         ui::GridData g(1 + int(projects.size()), 1);
         return g;
     };
-    web::ReportJobs jobs(db::embeddedConnectionString(dir.filePath(QStringLiteral("empty.db"))), 2);
+    // the runs here read nothing: an empty database serves for the workers' connections
+    const QString file = dir.filePath(QStringLiteral("empty.db"));
+    QFile(file).open(QIODevice::WriteOnly);
+    web::ReportJobs jobs(db::embeddedConnectionString(file), 2);
     reports::ReportInputs in;
     in.today = QDate(2026, 12, 13);
     in.values.insert(QStringLiteral("year"), QStringLiteral("2026"));
