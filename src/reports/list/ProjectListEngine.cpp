@@ -68,6 +68,23 @@ WrittenNumber numberCell(const QVariant &v, int decimals)
     return v.isNull() ? WrittenNumber() : writtenNumber(v.toDouble(), decimals);
 }
 
+// db::placeholders written straight into the text: a list of every project binds hundreds of codes.
+QString placeholders(int count)
+{
+    if (count <= 0)
+        return db::placeholders(count);
+    QString s(qsizetype(count) * 3 - 2, Qt::Uninitialized);
+    QChar *p = s.data();
+    for (int i = 0; i < count; ++i) {
+        if (i) {
+            *p++ = QLatin1Char(',');
+            *p++ = QLatin1Char(' ');
+        }
+        *p++ = QLatin1Char('?');
+    }
+    return s;
+}
+
 // Codes hashed eight bytes at a time: Qt's string hash costs more than the look-up it serves.
 struct CodeHash {
     size_t operator()(const QString &s) const noexcept
@@ -172,7 +189,7 @@ ui::GridData ProjectListEngine::run(db::Connection &c, const QStringList &projec
                         QStringLiteral(" From 运营_项目信息表") +
                         QStringLiteral(" Right Join 设置管理处 On 管理处代号 = GYD_DH") +
                         (sliced ? QStringLiteral(" Where 管理处分类 Is Not Null")
-                                : QStringLiteral(" Where GYD_DH In (") + db::placeholders(int(projectCodes.size())) +
+                                : QStringLiteral(" Where GYD_DH In (") + placeholders(int(projectCodes.size())) +
                                       QStringLiteral(")") + QStringLiteral(" And 管理处分类 Is Not Null")) +
                         QStringLiteral(" Order By 管理处分类, LEN(GYD_DH), GYD_DH ");
     db::Query q(c, sql, sliced ? QVariantList() : db::toVariantList(projectCodes));
@@ -196,7 +213,12 @@ ui::GridData ProjectListEngine::run(db::Connection &c, const QStringList &projec
         const QVariantList &row = rows.at(index);
         const auto text = [&](const char *name) {
             const QVariant &v = row.at(at(name));
-            return v.isNull() ? QString() : v.toString();
+            if (v.isNull())
+                return QString();
+            // a stored text is taken as it is, without the variant's conversion machinery
+            if (v.metaType() == QMetaType::fromType<QString>())
+                return *static_cast<const QString *>(v.constData());
+            return v.toString();
         };
         if (sliced) {
             const QVariant &code = row.at(at("GYD_DH"));
@@ -204,7 +226,7 @@ ui::GridData ProjectListEngine::run(db::Connection &c, const QStringList &projec
                 continue;
         }
         const int r = g.addRow();
-        auto set = [&](int col, const QString &text) { g.setText(r, col, text); };
+        auto set = [&](int col, QString text) { g.setText(r, col, std::move(text)); };
         set(ListCol::Serial, QString::number(r));
         set(ListCol::Name, text("管理处名称") + QLatin1Char('(') + text("运营状态") + QLatin1Char(')'));
         set(ListCol::Category, entryName(text("管理处分类")));
@@ -225,18 +247,18 @@ ui::GridData ProjectListEngine::run(db::Connection &c, const QStringList &projec
         set(ListCol::Region, entryName(text("所属区域")));
         set(ListCol::Park, entryName(text("园区性质")));
         // totals add the figures as written (what the cells read back as), in the order of kSums
-        const WrittenNumber figures[] = {numberCell(row.at(at("建筑面积")), 4), numberCell(row.at(at("可租面积")), 4),
-                                         numberCell(row.at(at("已租面积")), 4), numberCell(row.at(at("空置面积")), 4),
-                                         numberCell(row.at(at("合同金额")), 2)};
+        WrittenNumber figures[] = {numberCell(row.at(at("建筑面积")), 4), numberCell(row.at(at("可租面积")), 4),
+                                   numberCell(row.at(at("已租面积")), 4), numberCell(row.at(at("空置面积")), 4),
+                                   numberCell(row.at(at("合同金额")), 2)};
         for (size_t i = 0; i < std::size(figures); ++i) {
-            set(kSums[i].col, figures[i].text);
+            set(kSums[i].col, std::move(figures[i].text));
             sums[i] += figures[i].value;
         }
         set(ListCol::UnitPrice, text("物业费单价字符"));
         set(ListCol::Customers, text("客户数量"));
         sums[5] += db::cellNumber(g.text(r, ListCol::Customers));
-        const WrittenNumber profit = numberCell(row.at(at("利润结余")), 2);
-        set(ListCol::Profit, profit.text);
+        WrittenNumber profit = numberCell(row.at(at("利润结余")), 2);
+        set(ListCol::Profit, std::move(profit.text));
         sums[6] += profit.value;
         growColumnsToFit(g, r, m_width, r > g.fixedRows() ? r - 1 : -1);
     }
