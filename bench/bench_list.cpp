@@ -11,9 +11,12 @@
 #include "reports/frame/ProjectTree.h"
 #include "ui/FlexGrid.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
+#include <QTreeWidgetItem>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <map>
 #include <string>
 
@@ -99,6 +102,42 @@ void BM_ListWindowRun(benchmark::State &state, QString size)
     });
 }
 
+// Painting the window's grid once more after a run, nothing changed: the part of the window's run
+// that any grid of that many visible cells costs, whatever the engine. Counter "paint_cpu_ms" (the
+// process's processor time a paint) beside "engine_cpu_ms" (best of three), and their ratio.
+void BM_ListGridPaint(benchmark::State &state, QString size)
+{
+    bench::openDatabase(size);
+    const QStringList codes = allProjects();
+    const reports::ProjectListEngine engine(reports::fontTextWidth(reports::reportFont()));
+    double engineCpuMs = 1e300;
+    for (int i = 0; i < 3; ++i) {
+        const double cpu = bench::cpuMs();
+        benchmark::DoNotOptimize(engine.run(db::MainConnection(), codes, QDate::currentDate()).rows());
+        engineCpuMs = std::min(engineCpuMs, bench::cpuMs() - cpu);
+    }
+    const bench::SilentSignIn signIn;
+    reports::ProjectListWindow w;
+    w.resize(1600, 1000);
+    w.show();
+    for (int i = 1; i <= w.nodeCount(); ++i)
+        w.node(i)->setCheckState(0, Qt::Checked);
+    QApplication::processEvents();
+    w.runClicked();
+    w.repaint();
+    double paintCpuMs = 0;
+    for (auto _ : state) {
+        const double cpu = bench::cpuMs();
+        w.grid()->viewport()->repaint();
+        paintCpuMs += bench::cpuMs() - cpu;
+    }
+    const double iterations = double(std::max<benchmark::IterationCount>(1, state.iterations()));
+    state.counters["rows"] = w.grid()->rows();
+    state.counters["engine_cpu_ms"] = engineCpuMs;
+    state.counters["paint_cpu_ms"] = paintCpuMs / iterations;
+    state.counters["paint_to_engine"] = paintCpuMs / iterations / engineCpuMs;
+}
+
 void BM_ListExport(benchmark::State &state)
 {
     bench::openDatabase(QStringLiteral("large"));
@@ -128,9 +167,12 @@ const bool registered = [] {
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("list_run/" + size.toStdString()).c_str(), BM_ListRun, size)
             ->Unit(benchmark::kMillisecond);
-        if (size != QLatin1String("xlarge"))
+        if (size != QLatin1String("xlarge")) {
             benchmark::RegisterBenchmark(("list_window_run/" + size.toStdString()).c_str(), BM_ListWindowRun, size)
                 ->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark(("list_grid_paint/" + size.toStdString()).c_str(), BM_ListGridPaint, size)
+                ->Unit(benchmark::kMillisecond);
+        }
     }
     if (bench::sizes().contains(QStringLiteral("large")))
         benchmark::RegisterBenchmark("list_export/large", BM_ListExport)->Unit(benchmark::kMillisecond);

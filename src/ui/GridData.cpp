@@ -58,6 +58,12 @@ void GridData::setText(int r, int c, const QString &t)
         cellRef(r, c).text = t;
 }
 
+void GridData::setText(int r, int c, QString &&t)
+{
+    if (r >= 0 && r < m_rows && c >= 0 && c < m_cols)
+        cellRef(r, c).text = std::move(t);
+}
+
 QRgb GridData::backColor(int r, int c) const
 {
     const Cell *x = cell(r, c);

@@ -31,6 +31,7 @@ public:
 
     const QString &text(int r, int c) const;
     void setText(int r, int c, const QString &t);
+    void setText(int r, int c, QString &&t);
     // 0 = the grid's default colour
     QRgb backColor(int r, int c) const;
     void setBackColor(int r, int c, QRgb color);

@@ -369,3 +369,31 @@ TEST(ParameterLimit, SlicesLeaveRoomForTheStatementsOtherValues)
         EXPECT_EQ(joined, values);
     }
 }
+
+// A list bound in slices keeps the rows whose code the server finds equal to a ticked one: letter
+// case, width and trailing blanks do not count, and projects not ticked stay out, as with one statement.
+TEST(ParameterLimit, SlicedListMatchesCodesAsTheServerCompares)
+{
+    TestDb t;
+    addChargeItems(t);
+    const QStringList stored{QStringLiteral("A1"), QStringLiteral("b2"), QStringLiteral("C3 "), QStringLiteral("Ｄ4"),
+                             QStringLiteral("E5"), QStringLiteral("F6")};
+    for (int i = 0; i < stored.size(); ++i)
+        addProject(t, stored.at(i), i, 10.0);
+    const QStringList ticked{QStringLiteral("a1"), QStringLiteral("B2  "), QStringLiteral("c3"), QStringLiteral("D4"),
+                             QStringLiteral("nobody"), QStringLiteral("F6")};
+    const auto names = [&] {
+        const ui::GridData g = reports::ProjectListEngine(fixedWidth).run(MainConnection(), ticked, QDate(2026, 1, 1));
+        QStringList out;
+        for (int r = 1; r < g.rows() - 1; ++r)
+            out << g.text(r, reports::ListCol::Name);
+        return out;
+    };
+    const QStringList single = names();
+    EXPECT_EQ(single.size(), 5);
+    EXPECT_FALSE(single.contains(QStringLiteral("项目E5(在管)")));
+    for (int size : {1, 2, 4}) {
+        SliceSize slices(size);
+        EXPECT_EQ(names(), single) << "slices of " << size;
+    }
+}

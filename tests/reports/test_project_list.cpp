@@ -2,6 +2,7 @@
 #include "ScriptedDialogs.h"
 #include "TestDb.h"
 
+#include "db/Values.h"
 #include "reports/frame/GridLayout.h"
 #include "reports/list/ProjectListEngine.h"
 #include "reports/list/ProjectListWindow.h"
@@ -13,6 +14,9 @@
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
 
 using namespace report_tests;
 using reports::ProjectListEngine;
@@ -292,4 +296,41 @@ TEST_F(ListFixture, ASecondRunMeasuresNoTextAgain)
     EXPECT_EQ(reports::textsMeasured(), afterFirst);
     for (int c = 0; c < grid->cols(); ++c)
         EXPECT_EQ(grid->colWidth(c), widths.at(c)) << c;
+}
+
+// The list writes its figures with its own formatting: the same texts as db::format2/format4, and
+// the same numbers as reading those texts back, for values halfway between two results (which Qt
+// rounds away from zero), negative values that round to zero, large and unusual values, and a
+// spread of ordinary ones.
+TEST(ListFigures, WrittenAsTheDatabaseFormatsWriteThem)
+{
+    QList<double> values{0.125,  -0.125, 0.375,   2.5,     0.03125, 1234.03125, -1234.03125, 0.005,  1.005,
+                         -0.0,   0.0,    -1e-5,   -0.00004, 5e-5,   -0.004,     1e15,        -1e15,  1e20,
+                         1e-300, 123456789012345.125, 99999.99995, 0.99995, 7.0 / 3.0};
+    values << std::numeric_limits<double>::infinity() << -std::numeric_limits<double>::infinity()
+           << std::numeric_limits<double>::quiet_NaN();
+    quint64 seed = 12345;
+    const auto next = [&seed] {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        return seed >> 11;
+    };
+    for (int i = 0; i < 200000; ++i) {
+        const double unit = double(next()) / double(1ull << 53);
+        const double scale = std::pow(10.0, double(next() % 14) - 4);
+        double v = (unit - 0.3) * scale;
+        if (i % 4 == 0)
+            v = std::round(v * 10000) / 10000;   // stored with four decimals, as areas are
+        if (i % 8 == 1)
+            v = double(qint64(next() % 2000000) - 1000000) / 32;   // often exactly halfway
+        values << v;
+    }
+    for (const double v : values) {
+        for (int decimals : {2, 4}) {
+            const QString expected = decimals == 2 ? db::format2(v) : db::format4(v);
+            const reports::WrittenNumber n = reports::writtenNumber(v, decimals);
+            ASSERT_EQ(n.text, expected) << v << " with " << decimals << " decimals";
+            const double back = db::cellNumber(expected);
+            ASSERT_TRUE(n.value == back && std::signbit(n.value) == std::signbit(back)) << v;
+        }
+    }
 }

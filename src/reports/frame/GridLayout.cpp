@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace reports {
 
@@ -19,17 +20,7 @@ std::atomic<quint64> g_measured{0};
 
 // Widths measured with one font, shared by every TextWidth of that font: a window makes a new
 // engine for each run, and its texts (categories, dates, names) are the same run after run.
-// A text with its hash, computed once per look-up eight bytes at a time; probing compares the hashes
-// before the texts.
-struct TextKey {
-    QString text;
-    size_t hash;
-    bool operator==(const TextKey &o) const { return hash == o.hash && text == o.text; }
-};
-size_t qHash(const TextKey &k, size_t seed) noexcept
-{
-    return k.hash ^ seed;
-}
+// A text's hash is computed once per look-up, eight bytes at a time.
 size_t textHash(const QString &s)
 {
     const char *p = reinterpret_cast<const char *>(s.constData());
@@ -52,10 +43,95 @@ size_t textHash(const QString &s)
     return size_t(h);
 }
 
+// Open addressing over slots of one cache line each that hold the hash, the width and the text
+// itself when it is short (most report texts are): a look-up of a known text reads one line, where
+// a hash of nodes reads the node, then the text. Longer texts are kept aside and compared there.
+class WidthTable {
+public:
+    static constexpr int kInline = 24;
+    static constexpr int kMaxEntries = 100000;
+
+    // The width known for the text, or -1.
+    int find(const QString &text, quint64 hash) const
+    {
+        if (m_slots.empty())
+            return -1;
+        const size_t mask = m_slots.size() - 1;
+        for (size_t i = hash & mask;; i = (i + 1) & mask) {
+            const Slot &s = m_slots[i];
+            if (s.width < 0)
+                return -1;
+            if (s.hash == hash && s.size == text.size() && sameText(s, text))
+                return s.width;
+        }
+    }
+
+    void insert(const QString &text, quint64 hash, int width)
+    {
+        if (m_count >= kMaxEntries)
+            return;
+        if ((m_count + 1) * 4 > m_slots.size() * 3)
+            grow();
+        Slot s;
+        s.hash = hash;
+        s.width = width;
+        s.size = qint32(text.size());
+        if (text.size() <= kInline) {
+            std::memcpy(s.text.chars, text.constData(), size_t(text.size()) * sizeof(QChar));
+        } else {
+            s.text.longIndex = qint32(m_longTexts.size());
+            m_longTexts.push_back(text);
+        }
+        place(s);
+        ++m_count;
+    }
+
+private:
+    struct alignas(64) Slot {
+        quint64 hash = 0;
+        qint32 width = -1;   // -1: empty
+        qint32 size = 0;
+        union {
+            char16_t chars[kInline];
+            qint32 longIndex;
+        } text{};
+    };
+    static_assert(sizeof(Slot) == 64, "one slot, one cache line");
+
+    bool sameText(const Slot &s, const QString &text) const
+    {
+        if (s.size <= kInline)
+            return std::memcmp(s.text.chars, text.constData(), size_t(s.size) * sizeof(QChar)) == 0;
+        return m_longTexts[size_t(s.text.longIndex)] == text;
+    }
+    void place(const Slot &s)
+    {
+        const size_t mask = m_slots.size() - 1;
+        size_t i = s.hash & mask;
+        while (m_slots[i].width >= 0)
+            i = (i + 1) & mask;
+        m_slots[i] = s;
+    }
+    void grow()
+    {
+        std::vector<Slot> old(m_slots.empty() ? 0 : m_slots.size() * 2);
+        old.swap(m_slots);
+        if (m_slots.empty())
+            m_slots.resize(1024);
+        for (const Slot &s : old)
+            if (s.width >= 0)
+                place(s);
+    }
+
+    std::vector<Slot> m_slots;
+    std::vector<QString> m_longTexts;
+    size_t m_count = 0;
+};
+
 struct WidthCache {
     explicit WidthCache(const QFont &font) : metrics(font) {}
     QFontMetrics metrics;
-    QHash<TextKey, int> widths;
+    WidthTable widths;
 };
 
 std::shared_ptr<WidthCache> widthCache(const QFont &font)
@@ -81,14 +157,14 @@ TextWidth fontTextWidth(const QFont &font)
     // hashes it). Widths are asked on the GUI thread only, as the font metrics are.
     std::shared_ptr<WidthCache> cache = widthCache(font);
     return [cache](const QString &text) {
-        TextKey key{text, textHash(text)};
-        const auto it = cache->widths.constFind(key);
-        if (it != cache->widths.constEnd())
-            return *it;
+        const quint64 hash = textHash(text);
+        const int known = cache->widths.find(text, hash);
+        if (known >= 0)
+            return known;
         g_measured.fetch_add(1, std::memory_order_relaxed);
         const int w = ui::toTwips(cache->metrics.horizontalAdvance(text));
-        if (cache->widths.size() < 100000)
-            cache->widths.insert(std::move(key), w);
+        if (w >= 0)
+            cache->widths.insert(text, hash, w);
         return w;
     };
 }
@@ -121,13 +197,14 @@ ui::GridData gridFromLayout(const QString &layout, const TextWidth &width)
     return g;
 }
 
-void growColumnsToFit(ui::GridData &grid, int row, const TextWidth &width)
+void growColumnsToFit(ui::GridData &grid, int row, const TextWidth &width, int fittedRow)
 {
+    const bool compare = fittedRow >= 0 && fittedRow < grid.rows() && fittedRow != row;
     for (int c = 0; c < grid.cols(); ++c) {
         if (grid.colWidth(c) == 0)
             continue;   // hidden
         const QString &text = grid.text(row, c);
-        if (text.isEmpty())
+        if (text.isEmpty() || (compare && text == grid.text(fittedRow, c)))
             continue;
         const int needed = width(text) + kCellMarginTwips;
         if (needed > grid.colWidth(c))

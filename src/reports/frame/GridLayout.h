@@ -23,8 +23,10 @@ QFont reportFont();
 // widths: each column as wide as its header with its blanks plus the cell margin; the last column 0.
 ui::GridData gridFromLayout(const QString &layout, const TextWidth &width);
 
-// Widens every visible column of the row whose text (plus the cell margin) no longer fits.
-void growColumnsToFit(ui::GridData &grid, int row, const TextWidth &width);
+// Widens every visible column of the row whose text (plus the cell margin) no longer fits. A cell
+// whose text is that of the same column in `fittedRow` (a row fitted before) already fits and is not
+// measured again: sorted lists repeat their classifications row after row.
+void growColumnsToFit(ui::GridData &grid, int row, const TextWidth &width, int fittedRow = -1);
 
 // Margin added to a text's width to give the column width.
 constexpr int kCellMarginTwips = 90;

@@ -25,9 +25,17 @@ enum {
 QString projectListLoadLayout();
 QString projectListRunLayout();
 
+// A figure as db::format2 (2 decimals) or db::format4 (4 decimals) writes it, and the number that
+// text reads back as (db::cellNumber): the list writes six figures a row and sums what it wrote.
+struct WrittenNumber {
+    QString text;
+    double value = 0;
+};
+WrittenNumber writtenNumber(double v, int decimals);
+
 class ProjectListEngine {
 public:
-    explicit ProjectListEngine(TextWidth width) : m_width(std::move(width)) {}
+    explicit ProjectListEngine(TextWidth width);
 
     // The grid the window shows before its first run: the header row only.
     ui::GridData loadGrid() const;
@@ -38,6 +46,7 @@ public:
 
 private:
     TextWidth m_width;
+    ui::GridData m_runHeader;   // the run layout's header row, laid out once
 };
 
 } // namespace reports
