@@ -24,6 +24,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <atomic>
 #include <map>
 #include <memory>
@@ -61,12 +62,14 @@ Served &served(const QString &size, int shareSeconds)
     return *s;
 }
 
+// The cookie as a browser keeps it: the last of the response's lines for it wins.
 std::string cookieOf(const httplib::Result &r, const char *name)
 {
+    std::string value;
     for (auto it = r->headers.find("Set-Cookie"); it != r->headers.end() && it->first == "Set-Cookie"; ++it)
         if (it->second.rfind(std::string(name) + "=", 0) == 0)
-            return it->second.substr(0, it->second.find(';'));
-    return {};
+            value = it->second.substr(0, it->second.find(';'));
+    return value;
 }
 
 QString match(const std::string &body, const char *pattern)
@@ -80,6 +83,7 @@ public:
     explicit Session(int port) : m_client("127.0.0.1", port)
     {
         m_client.set_read_timeout(600, 0);
+        m_client.set_tcp_nodelay(true);   // as browsers send
         auto page = m_client.Get("/login");
         const std::string login = cookieOf(page, "ops_login");
         const QString token = match(page->body, "name=\"csrf\" value=\"([^\"]+)\"");
@@ -92,18 +96,38 @@ public:
         m_csrf = match(home->body, "name=\"csrf\" content=\"([^\"]+)\"").toStdString();
     }
 
+    // A connection the server closed after its idle time is opened again once, as browsers do; the
+    // number of such retries is reported.
+    template <class F>
+    httplib::Result retried(F send)
+    {
+        httplib::Result r = send();
+        if (!r && (r.error() == httplib::Error::Read || r.error() == httplib::Error::Write)) {
+            ++reconnects();
+            r = send();
+        }
+        return r;
+    }
+    static std::atomic<int> &reconnects()
+    {
+        static std::atomic<int> n{0};
+        return n;
+    }
+
     // A report page's run: asked for, waited for, its table fetched. False on any failure.
     bool runReport(const std::string &report, const std::string &query, size_t *tableBytes = nullptr)
     {
-        auto r = m_client.Post("/api/run", {{"Cookie", m_cookie}, {"X-CSRF-Token", m_csrf}}, "report=" + report + "&" + query,
-                               "application/x-www-form-urlencoded");
+        auto r = retried([&] {
+            return m_client.Post("/api/run", {{"Cookie", m_cookie}, {"X-CSRF-Token", m_csrf}}, "report=" + report + "&" + query,
+                                 "application/x-www-form-urlencoded");
+        });
         if (!r || r->status != 200)
-            return false;
+            return failed(r);
         const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(r->body)).object();
         if (!follow(o))
             return false;
-        auto table = m_client.Get(("/api/job/" + o.value(QStringLiteral("job")).toString().toStdString() + "/table").c_str(),
-                                  {{"Cookie", m_cookie}});
+        const std::string tablePath = "/api/job/" + o.value(QStringLiteral("job")).toString().toStdString() + "/table";
+        auto table = retried([&] { return m_client.Get(tablePath.c_str(), {{"Cookie", m_cookie}}); });
         if (tableBytes && table)
             *tableBytes = table->body.size();
         return table && table->status == 200 && table->body.find("</table>") != std::string::npos;
@@ -128,13 +152,22 @@ public:
     }
 
 private:
+    static bool failed(const httplib::Result &r)
+    {
+        if (r)
+            std::fprintf(stderr, "bench_web: status %d: %s\n", r->status, r->body.substr(0, 200).c_str());
+        else
+            std::fprintf(stderr, "bench_web: no answer (error %d)\n", int(r.error()));
+        return false;
+    }
+
     bool follow(const QJsonObject &started)
     {
         const std::string path = "/api/job/" + started.value(QStringLiteral("job")).toString().toStdString() + "?wait=2000";
         for (;;) {
-            auto r = m_client.Get(path.c_str(), {{"Cookie", m_cookie}});
+            auto r = retried([&] { return m_client.Get(path.c_str(), {{"Cookie", m_cookie}}); });
             if (!r || r->status != 200)
-                return false;
+                return failed(r);
             const QString state = QJsonDocument::fromJson(QByteArray::fromStdString(r->body)).object().value(QStringLiteral("state")).toString();
             if (state == QLatin1String("done"))
                 return true;
@@ -210,9 +243,17 @@ void BM_Dashboard(benchmark::State &state, QString size)
 {
     Served &s = served(size, 0);
     Session session(s.port);
+    QElapsedTimer t;
+    t.start();
     for (auto _ : state)
         if (!session.dashboard())
             state.SkipWithError("the 看板 failed");
+    // against its four reports' engines one after the other (the server runs them side by side)
+    double engines = 0;
+    for (const web::DashboardRun &d : web::dashboardRuns(QDate::currentDate()))
+        engines += engineSeconds()[d.report->name.toStdString() + "/" + size.toStdString()];
+    if (engines > 0)
+        state.counters["ratio_to_sum"] = t.nsecsElapsed() / 1e9 / double(state.iterations()) / engines;
 }
 
 double residentMb()
@@ -238,9 +279,10 @@ void BM_ManySessions(benchmark::State &state, QString size)
     for (int i = 0; i < sessions; ++i)
         users.push_back(std::make_unique<Session>(s.port));
     std::atomic<int> failed{0};
+    const int reconnectsBefore = Session::reconnects();
     std::vector<double> times;
     std::mutex timesLock;
-    double before = 0, after = 0;
+    std::vector<double> resident;
     for (auto _ : state) {
         std::vector<std::thread> threads;
         for (int i = 0; i < sessions; ++i)
@@ -257,31 +299,34 @@ void BM_ManySessions(benchmark::State &state, QString size)
             });
         for (std::thread &t : threads)
             t.join();
-        // memory after the first round of runs, and after the last: the cache is bounded
-        (before == 0 ? before : after) = residentMb();
+        // memory after each round of runs: after the first it holds the shared results and stays
+        resident.push_back(residentMb());
+        std::fprintf(stderr, "bench_web: %d sessions, round %zu: resident %.1f MB\n", sessions, resident.size(), resident.back());
     }
     std::sort(times.begin(), times.end());
     state.counters["failed"] = failed.load();
+    state.counters["reconnects"] = Session::reconnects() - reconnectsBefore;
     state.counters["pages"] = double(times.size());
     state.counters["p50_ms"] = times.empty() ? 0 : times[times.size() / 2];
     state.counters["p95_ms"] = times.empty() ? 0 : times[size_t(double(times.size() - 1) * 0.95)];
-    state.counters["rss_MB"] = after > 0 ? after : before;
-    state.counters["rss_growth_MB"] = after > 0 ? after - before : 0;
+    state.counters["rss_MB"] = resident.back();
+    state.counters["rss_growth_MB"] = resident.size() > 2 ? resident.back() - resident[1] : 0;
 }
 
 const bool registered = [] {
     for (const QString &size : bench::sizes()) {
         for (const reports::ReportDescription &r : reports::reportRegistry()) {
             const std::string tail = r.name.toStdString() + "/" + size.toStdString();
-            benchmark::RegisterBenchmark(("web_engine/" + tail).c_str(), BM_Engine, &r, size)->Unit(benchmark::kMillisecond)->UseRealTime();
-            benchmark::RegisterBenchmark(("web_page/" + tail).c_str(), BM_Page, &r, size)->Unit(benchmark::kMillisecond)->UseRealTime();
+            // at least a few runs of each, for the ratio of two one-second runs is otherwise noise
+            benchmark::RegisterBenchmark(("web_engine/" + tail).c_str(), BM_Engine, &r, size)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+            benchmark::RegisterBenchmark(("web_page/" + tail).c_str(), BM_Page, &r, size)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
             benchmark::RegisterBenchmark(("web_page_repeated/" + tail).c_str(), BM_PageRepeated, &r, size)->Unit(benchmark::kMillisecond)->UseRealTime();
         }
         benchmark::RegisterBenchmark(("web_dashboard/" + size.toStdString()).c_str(), BM_Dashboard, size)->Unit(benchmark::kMillisecond)->UseRealTime();
     }
     const QString largest = bench::sizes().contains(QStringLiteral("large")) ? QStringLiteral("large") : bench::sizes().constLast();
     benchmark::RegisterBenchmark(("web_sessions/" + largest.toStdString()).c_str(), BM_ManySessions, largest)
-        ->Arg(1)->Arg(50)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+        ->Arg(1)->Arg(50)->Iterations(6)->Unit(benchmark::kMillisecond)->UseRealTime();
     return true;
 }();
 

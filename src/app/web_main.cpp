@@ -132,9 +132,10 @@ int main(int argc, char **argv)
         return e.status;
     }
     // the database is reached and is this system's before anyone is let in
-    web::setThreadConnectionString(connectionString);
     try {
-        db::scalar(web::threadConnection(), QStringLiteral("Select Count(*) From 员工档案"));
+        db::Connection check;
+        check.open(connectionString);
+        db::scalar(check, QStringLiteral("Select Count(*) From 员工档案"));
     } catch (const db::DbError &e) {
         say(QStringLiteral("无法使用数据库（错误 %1）：%2").arg(e.number()).arg(e.description()));
         return 3;

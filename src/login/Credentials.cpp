@@ -36,6 +36,8 @@ QByteArray strictHex(const QString &text, int minBytes, int maxBytes)
     return QByteArray::fromHex(text.toLatin1());
 }
 
+} // namespace
+
 bool constantTimeEquals(const QByteArray &a, const QByteArray &b)
 {
     if (a.size() != b.size())
@@ -45,7 +47,6 @@ bool constantTimeEquals(const QByteArray &a, const QByteArray &b)
         diff |= static_cast<unsigned char>(a.at(i) ^ b.at(i));
     return diff == 0;
 }
-} // namespace
 
 QByteArray pbkdf2Sha256(const QByteArray &password, const QByteArray &salt, int iterations, int keyLength)
 {

@@ -6,6 +6,9 @@
 
 namespace login {
 
+// Compares without stopping at the first difference, so that the time taken tells nothing of a secret.
+bool constantTimeEquals(const QByteArray &a, const QByteArray &b);
+
 // PBKDF2 with HMAC-SHA256 (RFC 8018).
 QByteArray pbkdf2Sha256(const QByteArray &password, const QByteArray &salt, int iterations, int keyLength);
 

@@ -2,12 +2,12 @@
 
 #include "db/Connection.h"
 #include "db/DbError.h"
-#include "db/Sql.h"
+#include "db/ReadTransaction.h"
+#include "web/GridHtml.h"
 #include "web/SessionCookie.h"
 
 #include <QDateTime>
 #include <QSqlDriver>
-#include <QSqlQuery>
 
 #include <sqlite3.h>
 
@@ -31,6 +31,14 @@ QString jobKey(const reports::ReportDescription &report, const reports::ReportIn
     return key + QLatin1Char('\n') + projects.join(QLatin1Char('\x1f'));
 }
 
+std::shared_ptr<const std::string> ReportJob::tableHtml(bool cellIds)
+{
+    const std::lock_guard<std::mutex> lock(m_htmlLock);
+    if (!m_html)
+        m_html = std::make_shared<const std::string>(gridHtml(grid, cellIds).toStdString());
+    return m_html;
+}
+
 namespace {
 
 // The embedded database's handle, which another thread may interrupt.
@@ -44,32 +52,6 @@ sqlite3 *sqliteHandle(db::Connection &c)
     return *static_cast<sqlite3 *const *>(v.constData());
 }
 
-// One state of the database from the first statement to the last: a read transaction, as the tool holds.
-class ReadTransaction {
-public:
-    explicit ReadTransaction(db::Connection &c) : m_c(c)
-    {
-        if (c.backend() != db::Backend::Sqlite || c.isLockFree())
-            return;
-        QSqlDatabase d = c.database();
-        if (!d.transaction())
-            throw db::toDbError(d.lastError());
-        m_open = true;
-        QSqlQuery first(d);
-        if (!first.exec(QStringLiteral("Select Count(*) From sqlite_master")))
-            throw db::toDbError(first.lastError());
-    }
-    ~ReadTransaction()
-    {
-        if (m_open)
-            m_c.database().rollback();
-    }
-
-private:
-    db::Connection &m_c;
-    bool m_open = false;
-};
-
 void logLine(const QString &text)
 {
     std::fprintf(stderr, "ops-web: %s\n", text.toUtf8().constData());
@@ -77,8 +59,8 @@ void logLine(const QString &text)
 
 } // namespace
 
-ReportJobs::ReportJobs(const QString &connectionString, int workers, qint64 shareMs)
-    : m_connectionString(connectionString), m_shareMs(shareMs)
+ReportJobs::ReportJobs(const QString &connectionString, int workers, qint64 shareMs, qint64 unwatchedMs)
+    : m_connectionString(connectionString), m_shareMs(shareMs), m_unwatchedMs(unwatchedMs)
 {
     for (int i = 0; i < std::max(1, workers); ++i)
         m_threads.emplace_back([this] { work(); });
@@ -205,7 +187,7 @@ void ReportJobs::work()
             job = m_queue.front();
             m_queue.pop_front();
             const qint64 now = nowMs();
-            if (now - job->watched > kUnwatchedMs) {
+            if (now - job->watched > m_unwatchedMs) {
                 job->message = QStringLiteral("统计已取消（页面已关闭）。");
                 job->finished = now;
                 job->state = ReportJob::Cancelled;
@@ -224,7 +206,7 @@ void ReportJobs::work()
                 connection->open(m_connectionString);
             }
             job->interruptHandle = sqliteHandle(*connection);
-            const ReadTransaction read(*connection);
+            const db::ReadTransaction read(*connection);
             grid = job->report->run(*connection, job->projects, job->inputs);
             outcome = ReportJob::Done;
         } catch (const reports::ReportInputError &e) {
@@ -266,7 +248,7 @@ void ReportJobs::watchdog()
         m_finished.wait_for(lock, std::chrono::seconds(1));
         const qint64 now = nowMs();
         for (auto &[id, job] : m_byId)
-            if (job->state == ReportJob::Running && now - job->watched > kUnwatchedMs)
+            if (job->state == ReportJob::Running && now - job->watched > m_unwatchedMs)
                 if (void *h = job->interruptHandle.load())
                     sqlite3_interrupt(static_cast<sqlite3 *>(h));
     }

@@ -40,13 +40,20 @@ struct ReportJob {
 
     QSet<QString> owners;   // the logins that asked for it (under the queue's lock)
 
+    // The table's HTML, made once for everyone who shares the run.
+    std::shared_ptr<const std::string> tableHtml(bool cellIds);
+
     bool final() const { int s = state.load(); return s == Done || s == Failed || s == Cancelled; }
+
+private:
+    std::mutex m_htmlLock;
+    std::shared_ptr<const std::string> m_html;
 };
 
 class ReportJobs {
 public:
     // `workers` threads, each opening `connectionString` (read-only for the embedded database).
-    ReportJobs(const QString &connectionString, int workers, qint64 shareMs = kShareMs);
+    ReportJobs(const QString &connectionString, int workers, qint64 shareMs = kShareMs, qint64 unwatchedMs = kUnwatchedMs);
     ~ReportJobs();
     ReportJobs(const ReportJobs &) = delete;
     ReportJobs &operator=(const ReportJobs &) = delete;
@@ -73,7 +80,7 @@ private:
     void forget(qint64 now);
 
     QString m_connectionString;
-    qint64 m_shareMs;
+    qint64 m_shareMs, m_unwatchedMs;
     std::mutex m_lock;
     std::condition_variable m_queued, m_finished;
     std::deque<std::shared_ptr<ReportJob>> m_queue;

@@ -1,5 +1,7 @@
 #include "web/SessionCookie.h"
 
+#include "login/Credentials.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMessageAuthenticationCode>
@@ -9,17 +11,7 @@ namespace web {
 
 namespace {
 constexpr auto kBase64 = QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals;
-
-// Compares without stopping at the first difference, so that the time taken tells nothing.
-bool sameBytes(const QByteArray &a, const QByteArray &b)
-{
-    if (a.size() != b.size())
-        return false;
-    unsigned char diff = 0;
-    for (int i = 0; i < a.size(); ++i)
-        diff |= static_cast<unsigned char>(a.at(i) ^ b.at(i));
-    return diff == 0;
-}
+using login::constantTimeEquals;
 } // namespace
 
 QByteArray SessionSigner::mac(const QByteArray &data) const
@@ -44,7 +36,7 @@ std::optional<WebUser> SessionSigner::decode(const QByteArray &value, qint64 now
     if (dot <= 0)
         return std::nullopt;
     const QByteArray payload = value.left(dot);
-    if (!sameBytes(mac("session|" + payload).toBase64(kBase64), value.mid(dot + 1)))
+    if (!constantTimeEquals(mac("session|" + payload).toBase64(kBase64), value.mid(dot + 1)))
         return std::nullopt;
     const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromBase64(payload, kBase64)).object();
     WebUser u;
@@ -72,7 +64,7 @@ QByteArray SessionSigner::csrfToken(const QString &sessionId) const
 
 bool SessionSigner::csrfMatches(const QString &sessionId, const QByteArray &token) const
 {
-    return !sessionId.isEmpty() && sameBytes(csrfToken(sessionId), token);
+    return !sessionId.isEmpty() && constantTimeEquals(csrfToken(sessionId), token);
 }
 
 QString SessionSigner::randomId()

@@ -8,14 +8,10 @@
 
 #include <QSet>
 
-#include <memory>
-#include <mutex>
 
 namespace web {
 
 namespace {
-std::mutex g_stringLock;
-QString g_connectionString;
 
 WebUser userOf(const login::LoginState &s)
 {
@@ -29,28 +25,6 @@ WebUser userOf(const login::LoginState &s)
     return u;
 }
 } // namespace
-
-void setThreadConnectionString(const QString &connectionString)
-{
-    const std::lock_guard<std::mutex> lock(g_stringLock);
-    g_connectionString = connectionString;
-}
-
-db::Connection &threadConnection()
-{
-    thread_local std::unique_ptr<db::Connection> connection;
-    if (!connection || !connection->isOpen()) {
-        QString cs;
-        {
-            const std::lock_guard<std::mutex> lock(g_stringLock);
-            cs = g_connectionString;
-        }
-        auto c = std::make_unique<db::Connection>();
-        c->open(cs);
-        connection = std::move(c);
-    }
-    return *connection;
-}
 
 LoginResult checkLogin(db::Connection &c, const QString &user, const QString &password)
 {
@@ -122,20 +96,10 @@ QStringList chosenProjects(const QVector<reports::ProjectEntry> &visible, const 
         all << p.code;
     if (requested.isEmpty())
         return all;
-    QSet<QString> known, wanted;
-    for (const QString &code : all)
-        known.insert(db::serverTextKey(code));
-    for (const QString &code : requested) {
-        if (!known.contains(db::serverTextKey(code))) {
-            *error = QStringLiteral("管理处不存在或您无权查看：") + code;
-            return {};
-        }
-        wanted.insert(db::serverTextKey(code));
-    }
-    QStringList ordered;
-    for (const QString &code : all)
-        if (wanted.contains(db::serverTextKey(code)))
-            ordered << code;
+    QString unknown;
+    const QStringList ordered = reports::narrowToRequested(all, requested, &unknown);
+    if (!unknown.isNull())
+        *error = QStringLiteral("管理处不存在或您无权查看：") + unknown;
     return ordered;
 }
 

@@ -11,11 +11,6 @@ namespace db { class Connection; }
 
 namespace web {
 
-// The connection of the calling thread, opened on first use with the string given to
-// setThreadConnectionString (read-only for the embedded database). Throws db::DbError.
-db::Connection &threadConnection();
-void setThreadConnectionString(const QString &connectionString);
-
 struct PostOffer {
     QString code;   // trimmed
     QString text;   // "部门名称 岗位名称(主要)"

@@ -8,6 +8,7 @@
 #include "spreadsheet/Workbook.h"
 #include "web/ChartJson.h"
 #include "web/Dashboard.h"
+#include "web/DbTasks.h"
 #include "web/GridHtml.h"
 #include "web/ReportJobs.h"
 #include "web/SessionCookie.h"
@@ -27,6 +28,8 @@
 #include <QTemporaryDir>
 
 #include <chrono>
+#include <malloc.h>
+#include <sys/socket.h>
 #include <cstdio>
 #include <map>
 #include <mutex>
@@ -171,16 +174,24 @@ struct WebServer::Impl {
     WebSettings settings;
     SessionSigner signer;
     ReportJobs jobs;
+    DbTasks reads;
     LoginThrottle throttle;
+    // A login's projects as last read, for a few seconds: a page and the run it starts ask together.
+    std::mutex visibleLock;
+    std::map<QString, std::pair<qint64, QVector<reports::ProjectEntry>>> visible;
+    static constexpr qint64 kVisibleMs = 10 * 1000;
     std::unique_ptr<httplib::Server> server;
     int port = 0;
+    int listening = -1;   // the listening socket
 
     Impl(const WebSettings &s, const QString &connectionString)
         : settings(s), signer(s.sessionKey.isEmpty() ? SessionSigner::randomId().toUtf8() + SessionSigner::randomId().toUtf8()
                                                      : s.sessionKey),
-          jobs(connectionString, s.workers, qint64(s.shareSeconds) * 1000)
+          jobs(connectionString, s.workers, qint64(s.shareSeconds) * 1000), reads(connectionString, 2)
     {
-        setThreadConnectionString(connectionString);
+        // each request thread would otherwise keep an allocation arena of its own holding freed
+        // tables: a few arenas shared by all keep the memory of a busy server from creeping up
+        mallopt(M_ARENA_MAX, 4);
         if (s.tls())
             server = std::make_unique<httplib::SSLServer>(bytes(s.certificate).c_str(), bytes(s.privateKey).c_str());
         else
@@ -225,7 +236,21 @@ struct WebServer::Impl {
                                                               httplib::Response &res, bool json)
     {
         try {
-            std::optional<QVector<reports::ProjectEntry>> p = visibleProjects(threadConnection(), u, r.departmentClause);
+            const QString key = ownerOf(u) + QLatin1Char('\x1f') + u.deptCode + QLatin1Char('\x1f') + r.departmentClause;
+            {
+                const std::lock_guard<std::mutex> lock(visibleLock);
+                const auto it = visible.find(key);
+                if (it != visible.end() && nowMs() - it->second.first < kVisibleMs)
+                    return it->second.second;
+            }
+            std::optional<QVector<reports::ProjectEntry>> p;
+            reads.run([&](db::Connection &c) { p = visibleProjects(c, u, r.departmentClause); });
+            if (p) {
+                const std::lock_guard<std::mutex> lock(visibleLock);
+                if (visible.size() > 10000)
+                    visible.clear();
+                visible[key] = {nowMs(), *p};
+            }
             if (!p) {
                 res.set_header("Set-Cookie", cookieLine(kSessionCookie, "", 0));
                 const QString why = QStringLiteral("您已不在该岗位上，请重新登录。");
@@ -318,6 +343,12 @@ void WebServer::Impl::routes()
     s.new_task_queue = [] { return new httplib::ThreadPool(64); };
     s.set_payload_max_length(64 * 1024);
     s.set_keep_alive_max_count(100);
+    // small answers (a run's state, a page's script) go out at once, not after the peer's delayed ack
+    s.set_tcp_nodelay(true);
+    s.set_socket_options([this](socket_t sock) {
+        httplib::default_socket_options(sock);
+        listening = sock;
+    });
     s.set_read_timeout(30, 0);
     s.set_write_timeout(120, 0);
 
@@ -387,7 +418,8 @@ void WebServer::Impl::routes()
         res.set_header("Set-Cookie", cookieLine(kSessionCookie, "", 0));
         LoginResult r;
         try {
-            r = checkLogin(threadConnection(), user, param(req, "password"));
+            const QString password = param(req, "password");
+            reads.run([&](db::Connection &c) { r = checkLogin(c, user, password); });
         } catch (const db::DbError &e) {
             std::fprintf(stderr, "ops-web: 登录时数据库错误 %d：%s\n", e.number(), e.description().toUtf8().constData());
             sendHtml(res, loginPage(loginToken(res, nonce), QStringLiteral("无法连接数据库，请稍后再试（错误 %1）。").arg(e.number()), user), 503);
@@ -422,7 +454,8 @@ void WebServer::Impl::routes()
         }
         LoginResult r;
         try {
-            r = choosePost(threadConnection(), pending->employeeNo, param(req, "post"));
+            const QString post = param(req, "post");
+            reads.run([&](db::Connection &c) { r = choosePost(c, pending->employeeNo, post); });
         } catch (const db::DbError &e) {
             sendHtml(res, loginPage(loginToken(res, cookie(req, kLoginCookie)), QStringLiteral("无法连接数据库，请稍后再试（错误 %1）。").arg(e.number()), QString()), 503);
             return;
@@ -557,8 +590,11 @@ void WebServer::Impl::routes()
         if (job->state != ReportJob::Done)
             return sendJson(res, {{QStringLiteral("message"), job->message}}, 409);
         const reports::ReportDescription &r = *job->report;
-        if (what == "/table")
-            return sendHtml(res, gridHtml(job->grid, bool(r.detail)));
+        if (what == "/table") {
+            const std::shared_ptr<const std::string> html = job->tableHtml(bool(r.detail));
+            res.set_content(*html, "text/html; charset=utf-8");
+            return;
+        }
         if (what == "/chart") {
             if (!r.chart)
                 return sendJson(res, {});
@@ -572,8 +608,9 @@ void WebServer::Impl::routes()
         }
         if (what == "/detail" && r.detail) {
             try {
-                const std::optional<ui::GridData> lines =
-                    r.detail(threadConnection(), job->grid, param(req, "r").toInt(), param(req, "c").toInt(), job->inputs);
+                const int row = param(req, "r").toInt(), col = param(req, "c").toInt();
+                std::optional<ui::GridData> lines;
+                reads.run([&](db::Connection &c) { lines = r.detail(c, job->grid, row, col, job->inputs); });
                 if (!lines)
                     return sendJson(res, {}, 204);
                 return sendHtml(res, gridHtml(*lines, false));
@@ -630,8 +667,10 @@ void WebServer::Impl::download(const httplib::Request &req, httplib::Response &r
             written = r.writeWorkbook(job->grid, path, job->inputs);
         } else if (format == QLatin1String("pdf")) {
             QString note;
-            written = r.writeOwnPdf ? r.writeOwnPdf(threadConnection(), job->grid, path, job->inputs, &note)
-                                    : reports::writeReportPdf(job->grid, r.printHeading(job->inputs), path);
+            if (r.writeOwnPdf)
+                reads.run([&](db::Connection &c) { written = r.writeOwnPdf(c, job->grid, path, job->inputs, &note); });
+            else
+                written = reports::writeReportPdf(job->grid, r.printHeading(job->inputs), path);
         } else {
             written = reports::writeGridCsv(job->grid, path);
         }
@@ -693,6 +732,10 @@ bool WebServer::bind(QString *error)
         *error = QStringLiteral("无法在 %1:%2 上监听（地址无效或端口已被占用）。").arg(d->settings.address).arg(d->settings.port);
         return false;
     }
+    // the library listens with a queue of 5: when many browsers connect at once the rest would be
+    // dropped, so the queue is made as long as the system allows
+    if (d->listening >= 0)
+        ::listen(d->listening, SOMAXCONN);
     return true;
 }
 

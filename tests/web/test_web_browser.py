@@ -336,6 +336,43 @@ class WebBrowserTest(unittest.TestCase):
         _, _, headers = self.request("/login")
         self.assertIn("script-src 'self'", headers["Content-Security-Policy"])
 
+    def test_drill_down_refusal_and_logout(self):
+        self.login("1001", "1001")
+        b = self.browser
+        # a customer's figure opens its unpaid lines, as the window's drill-down lists them
+        b.get(self.page("unreceived"))
+        self.wait_table()
+        cell = b.find_element(By.CSS_SELECTOR, "#table td.drill")
+        customer = cell.find_element(By.XPATH, "..").find_elements(By.TAG_NAME, "td")[1].text
+        cell.click()
+        WebDriverWait(b, 30).until(lambda d: d.find_element(By.ID, "detail").is_displayed())
+        detail = b.find_element(By.ID, "detail")
+        self.assertGreater(len(detail.find_elements(By.CSS_SELECTOR, "tbody tr")), 0)
+        self.assertIn(customer, detail.text)
+        # a refused run shows the report's own message
+        b.get("%s/report/arrears?%s&p=9&run=1" % (self.base, urllib.parse.urlencode(RUNS["arrears"])))
+        WebDriverWait(b, 60).until(lambda d: "failed" in d.find_element(By.ID, "status").get_attribute("class"))
+        self.assertIn("无项目运营信息，无法统计欠费趋势！", b.find_element(By.ID, "status").text)
+        # logging out ends the session in this browser
+        b.find_element(By.ID, "logout").click()
+        WebDriverWait(b, 30).until(lambda d: d.current_url == self.base + "/login")
+        b.get(self.base + "/")
+        self.assertEqual(b.current_url, self.base + "/login")
+
+    def test_failed_logins_are_slowed_per_browser_address(self):
+        def attempt(address, password):
+            status, body, headers = self.request("/login", None, {"X-Forwarded-For": address})
+            nonce = headers["Set-Cookie"].split(";")[0]
+            token = body.decode().split('name="csrf" value="')[1].split('"')[0]
+            form = urllib.parse.urlencode({"user": "1001", "password": password, "csrf": token}).encode()
+            return self.request("/login", form, {"X-Forwarded-For": address, "Cookie": nonce})
+        for _ in range(5):
+            self.assertEqual(attempt("203.0.113.9", "wrong")[0], 401)
+        status, body, _ = attempt("203.0.113.9", "1001")   # even the right password waits now
+        self.assertEqual(status, 429)
+        self.assertIn("登录失败次数过多", body.decode())
+        self.assertEqual(attempt("203.0.113.10", "1001")[0], 303)   # another browser is not held up
+
     def test_paths_outside_the_fixed_files_are_not_served(self):
         for path in ("/static/../../../../etc/passwd", "/static/%2e%2e/%2e%2e/etc/passwd", "/static/app.js/../../etc/passwd",
                      "/etc/passwd", "/static/chart.min.js%00.png", "/download/..%2f..%2fetc%2fpasswd.csv"):

@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -131,6 +132,41 @@ TEST(ReportJobs, IdenticalRunsShareOneResultAndOnlyTheirOwners)
     // a job is found by its id only by the logins that asked for it
     EXPECT_TRUE(jobs.find(first->id, QStringLiteral("1003")));
     EXPECT_FALSE(jobs.find(other->id, QStringLiteral("1003")));
+}
+
+TEST(ReportJobs, ARunNobodyWaitsForAnyMoreIsDropped)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("empty.db"));
+    QFile(file).open(QIODevice::WriteOnly);
+    std::atomic<bool> release{false};
+    std::atomic<int> runs{0};
+    reports::ReportDescription r;
+    r.name = QStringLiteral("slow");
+    r.run = [&](db::Connection &, const QStringList &, const reports::ReportInputs &) {
+        ++runs;
+        while (!release)
+            QThread::msleep(5);
+        return ui::GridData();
+    };
+    // one worker; a run counts as left alone after 50 ms without a question about it
+    web::ReportJobs jobs(db::embeddedConnectionString(file), 1, web::ReportJobs::kShareMs, 50);
+    reports::ReportInputs in;
+    in.today = QDate(2026, 12, 13);
+    const auto first = jobs.submit(r, in, {QStringLiteral("A")}, QStringLiteral("1001"));
+    while (first->state == web::ReportJob::Queued)
+        QThread::msleep(5);
+    const auto queued = jobs.submit(r, in, {QStringLiteral("B")}, QStringLiteral("1001"));
+    EXPECT_EQ(jobs.queuePosition(queued), 1);
+    QThread::msleep(200);   // its page was closed: nobody asks
+    release = true;
+    while (!first->final())
+        jobs.wait(first, 1000);
+    while (!queued->final())
+        QThread::msleep(5);
+    EXPECT_EQ(first->state, web::ReportJob::Done);
+    EXPECT_EQ(queued->state, web::ReportJob::Cancelled);
+    EXPECT_EQ(runs, 1);
 }
 
 } // namespace

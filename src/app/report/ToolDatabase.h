@@ -2,6 +2,7 @@
 // ops-report's database: what --db names, the checks of an embedded file before SQLite opens it, the
 // messages of a failure, and the one state of the database a run reads.
 #include "db/Connection.h"
+#include "db/ReadTransaction.h"
 #include "db/Sql.h"
 
 #include "ToolError.h"
@@ -35,27 +36,10 @@ ToolError databaseFailed(const QString &file, const db::DbError &e);
 // checked instead, and a change during the run is a failure, not figures from two states.
 class ReadSnapshot {
 public:
-    ReadSnapshot(db::Connection &c, const QString &file) : m_c(c), m_file(file)
+    ReadSnapshot(db::Connection &c, const QString &file) : m_read(c), m_file(file)
     {
-        if (c.backend() != db::Backend::Sqlite)
-            return;
-        if (c.isLockFree()) {
+        if (c.backend() == db::Backend::Sqlite && c.isLockFree())
             m_state = fileState();
-            return;
-        }
-        QSqlDatabase d = c.database();
-        if (!d.transaction())
-            throw db::toDbError(d.lastError());
-        m_open = true;
-        // the transaction's state is fixed by its first read: now, not at the first report statement
-        QSqlQuery first(d);
-        if (!first.exec(QStringLiteral("Select Count(*) From sqlite_master")))
-            throw db::toDbError(first.lastError());
-    }
-    ~ReadSnapshot()
-    {
-        if (m_open)
-            m_c.database().rollback();   // nothing was written: ends the read
     }
     ReadSnapshot(const ReadSnapshot &) = delete;
     ReadSnapshot &operator=(const ReadSnapshot &) = delete;
@@ -88,10 +72,9 @@ private:
         return state;
     }
 
-    db::Connection &m_c;
+    db::ReadTransaction m_read;
     QString m_file;
     QByteArray m_state;
-    bool m_open = false;
 };
 
 } // namespace reporttool

@@ -81,24 +81,16 @@ QStringList selectedProjects(const reports::ReportDescription &report, const QSt
     }
     // codes match as the database compares them (letter case, trailing blanks); the tree's own
     // spelling is what the reports are run with
-    QSet<QString> wanted;
-    QSet<QString> known;
-    for (const QString &c : all)
-        known.insert(db::serverTextKey(c));
-    for (const QString &code : requested.split(QLatin1Char(','))) {
-        const QString c = code.trimmed();
-        if (c.isEmpty())
-            continue;
-        if (!known.contains(db::serverTextKey(c)))
-            throw ToolError{Usage, QStringLiteral("--projects：管理处不存在或该登录无权查看：") + shownValue(c)};
-        wanted.insert(db::serverTextKey(c));
-    }
+    QStringList wanted;
+    for (const QString &code : requested.split(QLatin1Char(',')))
+        if (const QString c = code.trimmed(); !c.isEmpty())
+            wanted << c;
     if (wanted.isEmpty())
         throw ToolError{Usage, QStringLiteral("请至少指定一个管理处（--projects）。")};
-    QStringList ordered;
-    for (const QString &c : all)
-        if (wanted.contains(db::serverTextKey(c)))
-            ordered << c;
+    QString unknown;
+    const QStringList ordered = reports::narrowToRequested(all, wanted, &unknown);
+    if (!unknown.isNull())
+        throw ToolError{Usage, QStringLiteral("--projects：管理处不存在或该登录无权查看：") + shownValue(unknown)};
     return ordered;
 }
 

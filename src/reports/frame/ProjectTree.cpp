@@ -1,6 +1,9 @@
 #include "reports/frame/ProjectTree.h"
 
+#include "db/ServerCollation.h"
 #include "db/Sql.h"
+
+#include <QSet>
 
 namespace reports {
 
@@ -31,6 +34,26 @@ QString codeFromKey(const QString &key)
 {
     const int g = key.indexOf(QLatin1Char('G'));
     return g < 0 ? QString() : key.mid(g + 1);
+}
+
+QStringList narrowToRequested(const QStringList &visible, const QStringList &requested, QString *unknown)
+{
+    QSet<QString> known, wanted;
+    for (const QString &c : visible)
+        known.insert(db::serverTextKey(c));
+    for (const QString &c : requested) {
+        const QString key = db::serverTextKey(c);
+        if (!known.contains(key)) {
+            *unknown = c;
+            return {};
+        }
+        wanted.insert(key);
+    }
+    QStringList ordered;
+    for (const QString &c : visible)
+        if (wanted.contains(db::serverTextKey(c)))
+            ordered << c;
+    return ordered;
 }
 
 } // namespace reports

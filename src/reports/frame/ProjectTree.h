@@ -25,6 +25,11 @@ inline QString periodDepartmentClause() { return QStringLiteral(" And 对应部�
 QVector<ProjectEntry> visibleProjects(db::Connection &c, bool specialAuditAllowed, const QString &deptCode,
                                       const QString &departmentClause = listDepartmentClause());
 
+// The codes of `visible` that `requested` names (compared as the database compares them: letter
+// case, width and trailing blanks do not count), in the tree's order and spelled as the tree spells
+// them. Empty, with `unknown` set to the first requested code that is not visible, when there is one.
+QStringList narrowToRequested(const QStringList &visible, const QStringList &requested, QString *unknown);
+
 // Tree keys: "Z" (在管) and "C" (撤管) for the roots, "G" + code for a project.
 inline QString underManagementKey() { return QStringLiteral("Z"); }
 inline QString withdrawnKey() { return QStringLiteral("C"); }
