@@ -284,6 +284,27 @@ TEST_F(PrintFixture, TheToolWritesThePagesTheWindowPreviews)
         QApplication::processEvents();
         preview->grab().save(shots + QStringLiteral("/print-preview-list.png"));
     }
+    // "print to file" in the print dialog: the PDF goes through the door every file goes through,
+    // so a link in its place is replaced, never followed into the file it points at
+    QTemporaryDir dir;
+    const QString kept = dir.filePath(QStringLiteral("kept.txt")), link = dir.filePath(QStringLiteral("list.pdf"));
+    {
+        QFile f(kept);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("keep");
+    }
+    ASSERT_TRUE(QFile::link(kept, link));
+    QPrinter toFile(QPrinter::HighResolution);
+    toFile.setOutputFormat(QPrinter::PdfFormat);
+    toFile.setOutputFileName(link);
+    emit preview->paintRequested(&toFile);
+    EXPECT_FALSE(QFileInfo(link).isSymLink());
+    QFile written(link), untouched(kept);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(written.read(5).startsWith("%PDF"));
+    ASSERT_TRUE(untouched.open(QIODevice::ReadOnly));
+    EXPECT_EQ(untouched.readAll(), QByteArray("keep"));
+    EXPECT_TRUE(dialogs.messages().isEmpty());
     preview->close();
     QApplication::processEvents();
 }

@@ -429,6 +429,11 @@ int paintReportPages(QPagedPaintDevice &device, const ui::GridData &grid, const 
 
 QString writeReportPdf(const ui::GridData &grid, const PrintHeading &heading, const QString &path)
 {
+    return writeReportPdf(grid, heading, path, reportPageLayout());
+}
+
+QString writeReportPdf(const ui::GridData &grid, const PrintHeading &heading, const QString &path, const QPageLayout &layout)
+{
     const QString target = output::absolutePath(path);
     // every failure names the file it concerns
     const auto fail = [&target](const QString &why) { return PrintError(output::OutputFailure{target, why}.message()); };
@@ -439,7 +444,7 @@ QString writeReportPdf(const ui::GridData &grid, const PrintHeading &heading, co
                 pdf.setCreator(QStringLiteral("项目运营管理"));
                 pdf.setTitle(heading.title);
                 pdf.setResolution(600);
-                if (!pdf.setPageLayout(reportPageLayout()))
+                if (!pdf.setPageLayout(layout))
                     throw PrintError(QStringLiteral("无法设置页面"));
                 paintReportPages(pdf, grid, heading);
             } catch (const PrintError &e) {

@@ -64,6 +64,8 @@ int paintReportPages(QPagedPaintDevice &device, const ui::GridData &grid, const 
 // Writes the pages as a PDF file, whole or not at all; returns the file written.
 // Throws PrintError when it cannot.
 QString writeReportPdf(const ui::GridData &grid, const PrintHeading &heading, const QString &path);
+// The same on the pages the user set up in the print dialog.
+QString writeReportPdf(const ui::GridData &grid, const PrintHeading &heading, const QString &path, const QPageLayout &layout);
 
 class PrintError : public std::runtime_error {
 public:

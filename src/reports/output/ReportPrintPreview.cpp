@@ -1,6 +1,7 @@
 #include "reports/output/ReportPrintPreview.h"
 
 #include "ui/Application.h"
+#include "ui/Dialogs.h"
 
 #include <QPrinter>
 
@@ -19,6 +20,16 @@ ReportPrintPreview::ReportPrintPreview(const ui::GridData &grid, const PrintHead
     setObjectName(QStringLiteral("PrintPreview"));
     setWindowTitle(QStringLiteral("打印预览 - ") + heading.title);
     connect(this, &QPrintPreviewDialog::paintRequested, this, ui::guarded([this](QPrinter *p) {
+                // a PDF file chosen in the print dialog is written as every file is (temporary file,
+                // renamed whole; a link replaced, not followed), not by the printer
+                if (p->outputFormat() == QPrinter::PdfFormat && !p->outputFileName().isEmpty()) {
+                    try {
+                        writeReportPdf(m_grid, m_heading, p->outputFileName(), p->pageLayout());
+                    } catch (const PrintError &e) {
+                        ui::dialogs().message(e.message(), QStringLiteral("系统提示"), ui::Icon::Warning);
+                    }
+                    return;
+                }
                 m_paintedPages = paintReportPages(*p, m_grid, m_heading);
             }));
 }

@@ -1,6 +1,9 @@
 #include "reports/reminders/NoticePrintPreview.h"
 
+#include "reports/output/ReportPrint.h"
+#include "reports/reminders/ReminderPrint.h"
 #include "ui/Application.h"
+#include "ui/Dialogs.h"
 
 #include <QPrinter>
 
@@ -19,6 +22,20 @@ NoticePrintPreview::NoticePrintPreview(const QVector<ReminderNotice> &notices, c
     setObjectName(QStringLiteral("NoticePreview"));
     setWindowTitle(QStringLiteral("打印预览 - 催缴通知单"));
     connect(this, &QPrintPreviewDialog::paintRequested, this, ui::guarded([this](QPrinter *p) {
+                // a PDF file chosen in the print dialog goes through the door every file goes through
+                if (p->outputFormat() == QPrinter::PdfFormat && !p->outputFileName().isEmpty()) {
+                    try {
+                        writeNoticesPdf(
+                            [this](const std::function<void(const ReminderNotice &)> &take) {
+                                for (const ReminderNotice &n : m_notices)
+                                    take(n);
+                            },
+                            m_issue, p->outputFileName());
+                    } catch (const PrintError &e) {
+                        ui::dialogs().message(e.message(), QStringLiteral("系统提示"), ui::Icon::Warning);
+                    }
+                    return;
+                }
                 m_paintedPages = paintNotices(*p, m_notices, m_issue);
             }));
 }
