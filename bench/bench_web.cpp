@@ -84,6 +84,7 @@ public:
     {
         m_client.set_read_timeout(600, 0);
         m_client.set_tcp_nodelay(true);   // as browsers send
+        m_client.set_keep_alive(true);    // and keep their connections
         auto page = m_client.Get("/login");
         const std::string login = cookieOf(page, "ops_login");
         const QString token = match(page->body, "name=\"csrf\" value=\"([^\"]+)\"");
@@ -124,7 +125,7 @@ public:
         if (!r || r->status != 200)
             return failed(r);
         const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(r->body)).object();
-        if (!follow(o))
+        if (o.value(QStringLiteral("state")).toString() != QLatin1String("done") && !follow(o))
             return false;
         const std::string tablePath = "/api/job/" + o.value(QStringLiteral("job")).toString().toStdString() + "/table";
         auto table = retried([&] { return m_client.Get(tablePath.c_str(), {{"Cookie", m_cookie}}); });

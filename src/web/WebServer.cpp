@@ -540,6 +540,9 @@ void WebServer::Impl::routes()
         if (chosen.isEmpty())
             return sendJson(res, {{QStringLiteral("message"), QStringLiteral("请选择管理处！")}}, 400);
         const std::shared_ptr<ReportJob> job = jobs.submit(*run.report, run.inputs, chosen, ownerOf(*u));
+        // a short run is answered at once, without a second request for its state
+        if (!job->final())
+            jobs.wait(job, 100);
         sendJson(res, jobStatus(job));
     });
     s.Post("/api/dashboard", [this](const httplib::Request &req, httplib::Response &res) {

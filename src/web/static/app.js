@@ -109,7 +109,7 @@
     setStatus('正在统计…');
     post('/api/run', 'report=' + encodeURIComponent(report) + (query ? '&' + query : '')).then(answer).then(function (o) {
       if (!o.ok) { setStatus(o.message, true); return; }
-      follow(o.job, function (s) {
+      (o.state === 'done' ? function (f) { f(o); } : function (f) { follow(o.job, f); })(function (s) {
         if (s.state !== 'done') return;
         get('/api/job/' + o.job + '/table').then(function (r) { return r.text(); }).then(function (html) {
           wrap.innerHTML = html; dressTable(wrap); setStatus('');
