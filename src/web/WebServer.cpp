@@ -383,7 +383,12 @@ void WebServer::Impl::routes()
     });
     // the journal gets the method, the path (never its query), the status and the time; no cookie
     s.set_logger([](const httplib::Request &req, const httplib::Response &res) {
-        std::fprintf(stderr, "ops-web: %s %s %d\n", req.method.c_str(), req.path.c_str(), res.status);
+        // a path is what the browser sent, decoded: a line feed in it must not start a line of its own
+        std::string path = req.path.substr(0, 200);
+        for (char &c : path)
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+                c = '?';
+        std::fprintf(stderr, "ops-web: %s %s %d\n", req.method.c_str(), path.c_str(), res.status);
     });
 
     // static files: a fixed list, no path from the request reaches the file system

@@ -134,6 +134,8 @@ class WebBrowserTest(unittest.TestCase):
         # the journal never holds a password, a cookie or a query
         for secret in ("password", "ops_session", "1001&", "csrf="):
             assert secret not in log, secret
+        # a line feed sent in a path does not forge a line of the journal
+        assert "\nforged" not in log
         shutil.rmtree(cls.dir, ignore_errors=True)
 
     # --- helpers -------------------------------------------------------------------------------
@@ -375,7 +377,8 @@ class WebBrowserTest(unittest.TestCase):
 
     def test_paths_outside_the_fixed_files_are_not_served(self):
         for path in ("/static/../../../../etc/passwd", "/static/%2e%2e/%2e%2e/etc/passwd", "/static/app.js/../../etc/passwd",
-                     "/etc/passwd", "/static/chart.min.js%00.png", "/download/..%2f..%2fetc%2fpasswd.csv"):
+                     "/etc/passwd", "/static/chart.min.js%00.png", "/download/..%2f..%2fetc%2fpasswd.csv",
+                     "/x%0aforged%20line"):
             with self.subTest(path=path):
                 status, body, _ = self.request(path)
                 self.assertIn(status, (303, 400, 404))
