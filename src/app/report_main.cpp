@@ -10,9 +10,9 @@
 #include "report/ToolLogin.h"
 #include "report/ToolOptions.h"
 #include "reports/output/GridCsv.h"
+#include "reports/registry/ReportFile.h"
 #include "reports/registry/ReportRegistry.h"
 #include "spreadsheet/OutputFile.h"
-#include "spreadsheet/Workbook.h"
 #include "ui/Application.h"
 #include "ui/ConsoleText.h"
 #include "ui/Dialogs.h"
@@ -23,7 +23,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -104,50 +103,6 @@ void writeStdout(const QByteArray &data)
         fail(error);
 }
 
-ToolError outputFailed(const QString &file, const QString &why)
-{
-    return ToolError{OutputFailed, output::OutputFailure{shownPath(file), why}.message()};
-}
-
-// Returns the file written (absolute), or an empty text for standard output.
-QString writeCsv(const ui::GridData &grid, const QString &out)
-{
-    if (out.isEmpty()) {
-        writeStdout(reports::gridToCsv(grid));
-        return QString();
-    }
-    try {
-        return reports::writeGridCsv(grid, out);
-    } catch (const output::OutputFailure &e) {
-        throw outputFailed(e.target, e.reason);
-    }
-}
-
-// The window's export names its file by cutting the chosen name at the first "."; the tool writes
-// exactly the file it is given. The export writes a pending file beside the target whose name it
-// keeps as it is ("~ops-report-XXXXXX.xlsx"), which then takes the target's place.
-QString writeWorkbookExactly(const std::function<QString(const QString &)> &exportTo, const QString &out)
-{
-    const QString target = output::absolutePath(out);
-    try {
-        output::PendingFile file(target, QStringLiteral("~ops-report-"), QStringLiteral(".xlsx"));
-        g_pendingOutput = file.path();
-        g_targetOutput = target;
-        try {
-            exportTo(file.path());
-        } catch (const sheet::SpreadsheetError &e) {
-            g_pendingOutput.clear();
-            QString why = e.message();
-            throw outputFailed(target, why.replace(file.path(), target));
-        }
-        g_pendingOutput.clear();
-        file.commit();
-    } catch (const output::FileError &e) {
-        throw outputFailed(target, e.reason);
-    }
-    return target;
-}
-
 int run(const QStringList &arguments)
 {
     reporttool::ToolArguments args = reporttool::parseArguments(arguments);
@@ -174,10 +129,7 @@ int run(const QStringList &arguments)
     const QString out = args.value(QStringLiteral("out"));
     if (args.has(QStringLiteral("out")) && out.isEmpty())
         throw ToolError{Usage, QStringLiteral("--out 不能为空（省略 --out 时 CSV 写到标准输出）。")};
-    const QString suffix = QFileInfo(out).suffix().toLower();
-    const bool workbook = suffix == QLatin1String("xlsx");
-    const bool pdf = suffix == QLatin1String("pdf");
-    if (!out.isEmpty() && !workbook && !pdf && suffix != QLatin1String("csv"))
+    if (!out.isEmpty() && !reports::reportFormatOf(out))
         throw ToolError{Usage, QStringLiteral("--out：输出文件须以 .xlsx、.pdf 或 .csv 结尾：") + shownValue(out)};
 
     const QString dbArg = args.value(QStringLiteral("db"));
@@ -221,22 +173,24 @@ int run(const QStringList &arguments)
     }();
     QString written, note;
     try {
-        if (workbook) {
-            written = writeWorkbookExactly(
-                [&](const QString &name) { return report.writeWorkbook(grid, name, args.inputs); }, out);
-        } else if (pdf) {
-            try {
-                written = report.writeOwnPdf ? report.writeOwnPdf(db::MainConnection(), grid, out, args.inputs, &note)
-                                             : reports::writeReportPdf(grid, report.printHeading(args.inputs), out);
-            } catch (const reports::PrintError &e) {
-                // it names the file and the reason
-                QString message = e.message();
-                const QString target = output::absolutePath(out);
-                throw ToolError{OutputFailed, message.replace(target, shownPath(target))};
-            }
+        if (out.isEmpty()) {
+            writeStdout(reports::gridToCsv(grid));
         } else {
-            written = writeCsv(grid, out);
+            const QString target = output::absolutePath(out);
+            // while a workbook is written under its pending name, messages name the file asked for
+            written = reports::writeReportFile(report, db::MainConnection(), grid, args.inputs, out, &note,
+                                               [&target](const QString &pending) {
+                                                   g_pendingOutput = pending;
+                                                   g_targetOutput = target;
+                                               });
         }
+    } catch (const output::OutputFailure &e) {
+        throw ToolError{OutputFailed, output::OutputFailure{shownPath(e.target), e.reason}.message()};
+    } catch (const reports::PrintError &e) {
+        // it names the file and the reason
+        QString message = e.message();
+        const QString target = output::absolutePath(out);
+        throw ToolError{OutputFailed, message.replace(target, shownPath(target))};
     } catch (const reports::ReportInputError &e) {
         throw refused(e);
     } catch (const reports::ReportNothingToSend &e) {

@@ -1,11 +1,11 @@
 #include "web/WebServer.h"
 
+#include "db/Connection.h"
 #include "db/DbError.h"
-#include "reports/output/GridCsv.h"
 #include "reports/output/ReportPrint.h"
+#include "reports/registry/ReportFile.h"
 #include "reports/registry/ReportRegistry.h"
 #include "spreadsheet/OutputFile.h"
-#include "spreadsheet/Workbook.h"
 #include "web/ChartJson.h"
 #include "web/Dashboard.h"
 #include "web/DbTasks.h"
@@ -183,6 +183,7 @@ struct WebServer::Impl {
     std::unique_ptr<httplib::Server> server;
     int port = 0;
     int listening = -1;   // the listening socket
+    bool chartJsFound = false;
 
     Impl(const WebSettings &s, const QString &connectionString)
         : settings(s), signer(s.sessionKey.isEmpty() ? SessionSigner::randomId().toUtf8() + SessionSigner::randomId().toUtf8()
@@ -219,6 +220,20 @@ struct WebServer::Impl {
             return std::nullopt;
         u->seen = nowSeconds();
         res.set_header("Set-Cookie", cookieLine(kSessionCookie, signer.encode(*u), kSessionMaxSeconds));
+        return u;
+    }
+
+    // The user of a request of the page's script, or none with the answer set: a session that ended,
+    // or (for a request that starts something) a page that is not this session's.
+    std::optional<WebUser> apiUser(const httplib::Request &req, httplib::Response &res, bool starts)
+    {
+        std::optional<WebUser> u = session(req, res);
+        if (!u)
+            sendJson(res, {{QStringLiteral("message"), QStringLiteral("登录已过期，请重新登录。")}}, 401);
+        else if (starts && !csrfOk(req, *u)) {
+            sendJson(res, {{QStringLiteral("message"), QStringLiteral("页面已过期，请刷新后再试。")}}, 403);
+            u.reset();
+        }
         return u;
     }
 
@@ -402,7 +417,9 @@ void WebServer::Impl::routes()
     };
     staticFile("/static/app.js", readResource(QStringLiteral(":/web/app.js")), "text/javascript; charset=utf-8");
     staticFile("/static/app.css", readResource(QStringLiteral(":/web/app.css")), "text/css; charset=utf-8");
-    staticFile("/static/chart.min.js", readResource(QStringLiteral(OPS_CHARTJS_FILE)), "text/javascript; charset=utf-8");
+    const QByteArray chartJs = readResource(QStringLiteral(OPS_CHARTJS_FILE));
+    chartJsFound = !chartJs.isEmpty();
+    staticFile("/static/chart.min.js", chartJs, "text/javascript; charset=utf-8");
 
     s.Get("/login", [this](const httplib::Request &req, httplib::Response &res) {
         sendHtml(res, loginPage(loginToken(res, cookie(req, kLoginCookie)), QString(), QString()));
@@ -508,9 +525,7 @@ void WebServer::Impl::routes()
         ReportForm f;
         f.report = run.report;
         f.projects = *projects;
-        f.values = run.report->startValues ? run.report->startValues(run.inputs) : QHash<QString, QString>();
-        for (auto it = run.inputs.values.cbegin(); it != run.inputs.values.cend(); ++it)
-            f.values.insert(it.key(), it.value());
+        f.values = reports::optionValues(*run.report, run.inputs);
         for (const reports::ReportOption &o : run.report->options)   // a refused value is shown as typed
             if (req.has_param(o.name.toUtf8().constData()) && !reports::isComparisonOption(o))
                 f.values.insert(o.name, param(req, o.name.toUtf8().constData()));
@@ -525,11 +540,9 @@ void WebServer::Impl::routes()
     });
 
     s.Post("/api/run", [this](const httplib::Request &req, httplib::Response &res) {
-        const std::optional<WebUser> u = session(req, res);
+        const std::optional<WebUser> u = apiUser(req, res, true);
         if (!u)
-            return sendJson(res, {{QStringLiteral("message"), QStringLiteral("登录已过期，请重新登录。")}}, 401);
-        if (!csrfOk(req, *u))
-            return sendJson(res, {{QStringLiteral("message"), QStringLiteral("页面已过期，请刷新后再试。")}}, 403);
+            return;
         RunRequest run = runRequest(req, param(req, "report"));
         if (!run.report)
             return sendJson(res, {{QStringLiteral("message"), QStringLiteral("没有这张报表。")}}, 404);
@@ -551,11 +564,9 @@ void WebServer::Impl::routes()
         sendJson(res, jobStatus(job));
     });
     s.Post("/api/dashboard", [this](const httplib::Request &req, httplib::Response &res) {
-        const std::optional<WebUser> u = session(req, res);
+        const std::optional<WebUser> u = apiUser(req, res, true);
         if (!u)
-            return sendJson(res, {{QStringLiteral("message"), QStringLiteral("登录已过期，请重新登录。")}}, 401);
-        if (!csrfOk(req, *u))
-            return sendJson(res, {{QStringLiteral("message"), QStringLiteral("页面已过期，请刷新后再试。")}}, 403);
+            return;
         QJsonArray runs;
         for (const DashboardRun &d : dashboardRuns(QDate::currentDate())) {
             const std::optional<QVector<reports::ProjectEntry>> projects = projectsFor(*d.report, *u, res, true);
@@ -582,9 +593,9 @@ void WebServer::Impl::routes()
 
     // a run's state; waits up to ?wait= milliseconds (at most 2 s) for it to finish
     s.Get(R"(/api/job/([A-Za-z0-9_-]+)(/[a-z]+)?)", [this](const httplib::Request &req, httplib::Response &res) {
-        const std::optional<WebUser> u = session(req, res);
+        const std::optional<WebUser> u = apiUser(req, res, false);
         if (!u)
-            return sendJson(res, {{QStringLiteral("message"), QStringLiteral("登录已过期，请重新登录。")}}, 401);
+            return;
         const std::shared_ptr<ReportJob> job = jobs.find(text(req.matches[1]), ownerOf(*u));
         if (!job)
             return sendJson(res, {{QStringLiteral("message"), QStringLiteral("统计结果已过期，请重新统计。")}}, 404);
@@ -668,39 +679,33 @@ void WebServer::Impl::download(const httplib::Request &req, httplib::Response &r
     if (!dir.isValid())
         return refuse(QStringLiteral("服务器无法建立临时文件夹。"), 500);
     const QString path = dir.filePath(QStringLiteral("report.") + format);
+    const QString failed = QStringLiteral("服务器写文件失败，请稍后再试。");
     QString written;
     try {
+        // as ops-report writes it; only a report's own PDF reads the database again
         const reports::ReportDescription &r = *run.report;
-        if (format == QLatin1String("xlsx")) {
-            written = r.writeWorkbook(job->grid, path, job->inputs);
-        } else if (format == QLatin1String("pdf")) {
-            QString note;
-            if (r.writeOwnPdf)
-                reads.run([&](db::Connection &c) { written = r.writeOwnPdf(c, job->grid, path, job->inputs, &note); });
-            else
-                written = reports::writeReportPdf(job->grid, r.printHeading(job->inputs), path);
+        if (reports::reportFormatOf(path) == reports::ReportFormat::Pdf && r.writeOwnPdf) {
+            reads.run([&](db::Connection &c) { written = reports::writeReportFile(r, c, job->grid, job->inputs, path); });
         } else {
-            written = reports::writeGridCsv(job->grid, path);
+            db::Connection unused;
+            written = reports::writeReportFile(r, unused, job->grid, job->inputs, path);
         }
     } catch (const reports::ReportNothingToSend &e) {
         return refuse(e.message, 409);
     } catch (const reports::ReportInputError &e) {
         return refuse(e.message, 400);
-    } catch (const sheet::SpreadsheetError &e) {
-        std::fprintf(stderr, "ops-web: %s\n", e.message().toUtf8().constData());
-        return refuse(QStringLiteral("服务器写文件失败，请稍后再试。"), 500);
     } catch (const reports::PrintError &e) {
         std::fprintf(stderr, "ops-web: %s\n", e.message().toUtf8().constData());
-        return refuse(QStringLiteral("服务器写文件失败，请稍后再试。"), 500);
+        return refuse(failed, 500);
     } catch (const output::OutputFailure &e) {
         std::fprintf(stderr, "ops-web: %s\n", e.message().toUtf8().constData());
-        return refuse(QStringLiteral("服务器写文件失败，请稍后再试。"), 500);
+        return refuse(failed, 500);
     } catch (const db::DbError &e) {
         return refuse(QStringLiteral("无法读取数据库，请稍后再试（错误 %1）。").arg(e.number()), 503);
     }
     QFile f(written);
     if (!f.open(QIODevice::ReadOnly))
-        return refuse(QStringLiteral("服务器写文件失败，请稍后再试。"), 500);
+        return refuse(failed, 500);
     const QByteArray content = f.readAll();
     static const std::map<QString, const char *> types{
         {QStringLiteral("xlsx"), "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"},
@@ -721,7 +726,7 @@ WebServer::~WebServer() = default;
 
 bool WebServer::bind(QString *error)
 {
-    if (readResource(QStringLiteral(OPS_CHARTJS_FILE)).isEmpty()) {
+    if (!d->chartJsFound) {
         *error = QStringLiteral("无法读取 Chart.js（%1）：请安装 libjs-chart.js。").arg(QStringLiteral(OPS_CHARTJS_FILE));
         return false;
     }

@@ -12,11 +12,18 @@ namespace reports {
 
 namespace {
 
+ReportOption monthsOption()
+{
+    return {QStringLiteral("months"), QStringLiteral("月数"), QStringLiteral("欠费趋势的月数 1 至 36（默认 12）。"),
+            QStringLiteral("[0-9]{1,2}"), QStringLiteral("一至两位数字"), QStringLiteral("月数无效（应为 1 至 %1）").arg(kArrearsMaxMonths),
+            [](const ReportInputs &) { return QString::number(kArrearsDefaultMonths); }};
+}
+
 // --months months ending with --year/--month.
 ArrearsPeriod arrearsPeriodOf(const ReportInputs &in)
 {
     const CutOff cut = cutOffOf(in);
-    const QString months = in.value(QStringLiteral("months"), QString::number(kArrearsDefaultMonths));
+    const QString months = in.value(monthsOption());
     QString error;
     const std::optional<ArrearsPeriod> p = parseArrearsPeriod(cut.yearText(0), cut.month, months, &error);
     if (!p)
@@ -33,10 +40,7 @@ ReportDescription arrearsReport()
     r.caption = QStringLiteral("项目欠费趋势表");
     r.summary = QStringLiteral("项目欠费趋势表（--year、--month 为最后一个月，--months 为月数）");
     r.departmentClause = periodDepartmentClause();
-    r.options = {yearOption(), cutOffMonthOption(),
-                 {QStringLiteral("months"), QStringLiteral("月数"), QStringLiteral("欠费趋势的月数 1 至 36（默认 12）。"),
-                  QStringLiteral("[0-9]{1,2}"), QStringLiteral("一至两位数字"),
-                  QStringLiteral("月数无效（应为 1 至 %1）").arg(kArrearsMaxMonths)}};
+    r.options = {yearOption(), cutOffMonthOption(), monthsOption()};
     r.window = [](QWidget *parent) -> QWidget * { return new ArrearsWindow(parent); };
     r.run = [](db::Connection &c, const QStringList &projects, const ReportInputs &in) {
         const ArrearsPeriod period = arrearsPeriodOf(in);
@@ -47,11 +51,6 @@ ReportDescription arrearsReport()
         return ExportArrearsSheet(grid, chosenName, arrearsPeriodOf(in), in.today);
     };
     r.printHeading = [](const ReportInputs &in) { return arrearsPrintHeading(arrearsPeriodOf(in), in.today); };
-    r.startValues = [](const ReportInputs &in) {
-        return QHash<QString, QString>{{QStringLiteral("year"), todayYear(in)},
-                                       {QStringLiteral("month"), todayMonth(in)},
-                                       {QStringLiteral("months"), QString::number(kArrearsDefaultMonths)}};
-    };
     r.chart = [](const ui::GridData &grid, const ReportInputs &in) { return arrearsChart(grid, arrearsPeriodOf(in)); };
     return r;
 }

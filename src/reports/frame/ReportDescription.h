@@ -21,6 +21,8 @@ namespace db { class Connection; }
 
 namespace reports {
 
+struct ReportInputs;
+
 // An option a report takes on the command line. Its value must be written exactly as `form` says (a
 // regular expression over the whole value: no blanks, no sign unless the form has one); the report then
 // checks the number itself (a month 1 to 12).
@@ -31,6 +33,8 @@ struct ReportOption {
     QString form;        // "[0-9]{4}"
     QString formText;    // what the form asks, for the help and the manual page: "四位数字"
     QString refusal;     // a value not of the form: "年份无效（应为四位数字）"
+    // The value the window starts with, taken when the option is not given; none: no value.
+    std::function<QString(const ReportInputs &)> start;
 };
 
 // The inputs of one run: the options given (by name, as typed, after the form was checked) and the date
@@ -41,6 +45,11 @@ struct ReportInputs {
 
     bool has(const QString &option) const { return values.contains(option); }
     QString value(const QString &option, const QString &byDefault) const { return values.value(option, byDefault); }
+    // The option's value as given, else its start value.
+    QString value(const ReportOption &option) const
+    {
+        return values.contains(option.name) ? values.value(option.name) : option.start ? option.start(*this) : QString();
+    }
 };
 
 // A value the report cannot take: the option it came from (empty: from today's date) and why.
@@ -80,8 +89,6 @@ struct ReportDescription {
     std::function<QString(db::Connection &, const ui::GridData &, const QString &path, const ReportInputs &,
                           QString *note)>
         writeOwnPdf;
-    // The values a window starts with for the options not given (the form's defaults), by option name.
-    std::function<QHash<QString, QString>(const ReportInputs &)> startValues;
     // The report's chart, read from the grid; none for a report without one.
     std::function<ReportChart(const ui::GridData &, const ReportInputs &)> chart;
     // The lines behind the figure in (row, col), as the window's drill-down lists them; none where the
@@ -98,6 +105,9 @@ ReportOption engineOption();        // --engine setbased|reference
 // True for an option that only serves to check one computation against another (--engine).
 bool isComparisonOption(const ReportOption &option);
 QString monthRefusal();             // a month not of its form
+
+// Every option's value: as given, else the start value (the form's defaults), by option name.
+QHash<QString, QString> optionValues(const ReportDescription &report, const ReportInputs &inputs);
 
 // The start values of a window for an option not given: the year and month of today.
 QString todayYear(const ReportInputs &inputs);

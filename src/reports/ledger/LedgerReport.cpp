@@ -12,13 +12,21 @@ namespace reports {
 
 namespace {
 
+ReportOption monthOption(const char *name, const QString &help)
+{
+    return {QString::fromLatin1(name), QStringLiteral("月"), help, QStringLiteral("[0-9]{1,2}"), QStringLiteral("一至两位数字"),
+            monthRefusal(), todayMonth};
+}
+ReportOption fromOption() { return monthOption("from", QStringLiteral("台账开始月份 01 至 12。")); }
+ReportOption toOption() { return monthOption("to", QStringLiteral("台账截止月份 01 至 12。")); }
+
 // The ledger's period: --year, --from and --to, by default the year and month of today (the window
 // opens on the current ones).
 LedgerPeriod ledgerPeriodOf(const ReportInputs &in)
 {
-    const QString year = in.value(QStringLiteral("year"), todayYear(in));
-    const QString from = in.value(QStringLiteral("from"), todayMonth(in));
-    const QString to = in.value(QStringLiteral("to"), todayMonth(in));
+    const QString year = in.value(yearOption());
+    const QString from = in.value(fromOption());
+    const QString to = in.value(toOption());
     // each value checked on its own, so that the message names the option that is wrong
     const std::pair<QString, std::array<QString, 3>> checks[] = {
         {QStringLiteral("year"), {year, QStringLiteral("1"), QStringLiteral("1")}},
@@ -52,12 +60,7 @@ ReportDescription ledgerReport()
     r.caption = QStringLiteral("项目经营分析台账");
     r.summary = QStringLiteral("项目经营分析台账（--year、--from、--to 为台账年月）");
     r.departmentClause = periodDepartmentClause();
-    r.options = {yearOption(),
-                 {QStringLiteral("from"), QStringLiteral("月"), QStringLiteral("台账开始月份 01 至 12。"),
-                  QStringLiteral("[0-9]{1,2}"), QStringLiteral("一至两位数字"), monthRefusal()},
-                 {QStringLiteral("to"), QStringLiteral("月"), QStringLiteral("台账截止月份 01 至 12。"),
-                  QStringLiteral("[0-9]{1,2}"), QStringLiteral("一至两位数字"), monthRefusal()},
-                 engineOption()};
+    r.options = {yearOption(), fromOption(), toOption(), engineOption()};
     r.window = [](QWidget *parent) -> QWidget * { return new LedgerWindow(parent); };
     r.run = [](db::Connection &c, const QStringList &projects, const ReportInputs &in) {
         const LedgerPeriod period = ledgerPeriodOf(in);
@@ -73,11 +76,6 @@ ReportDescription ledgerReport()
         return ExportLedgerSheet(grid, chosenName, ledgerPeriodOf(in), in.today);
     };
     r.printHeading = [](const ReportInputs &in) { return ledgerPrintHeading(ledgerPeriodOf(in), in.today); };
-    r.startValues = [](const ReportInputs &in) {
-        return QHash<QString, QString>{{QStringLiteral("year"), todayYear(in)},
-                                       {QStringLiteral("from"), todayMonth(in)},
-                                       {QStringLiteral("to"), todayMonth(in)}};
-    };
     r.chart = [](const ui::GridData &grid, const ReportInputs &in) { return ledgerChart(grid, ledgerPeriodOf(in)); };
     return r;
 }

@@ -24,7 +24,6 @@ ReportDescription listReport()
         return ExportProjectListSheet(grid, chosenName, in.today);
     };
     r.printHeading = [](const ReportInputs &in) { return projectListPrintHeading(in.today); };
-    r.startValues = [](const ReportInputs &) { return QHash<QString, QString>(); };
     r.chart = [](const ui::GridData &grid, const ReportInputs &in) { return projectListChart(grid, in.today); };
     return r;
 }

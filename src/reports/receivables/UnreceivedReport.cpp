@@ -12,8 +12,8 @@ namespace reports {
 
 CutOff cutOffOf(const ReportInputs &in)
 {
-    const QString year = in.value(QStringLiteral("year"), todayYear(in));
-    const QString month = in.value(QStringLiteral("month"), todayMonth(in));
+    const QString year = in.value(yearOption());
+    const QString month = in.value(cutOffMonthOption());
     QString error;
     if (!parseCutOff(year, QStringLiteral("1"), &error))
         throw ReportInputError{QStringLiteral("year"), error};
@@ -50,9 +50,6 @@ ReportDescription unreceivedReport()
         return ExportUnreceivedSheet(grid, chosenName, cutOffOf(in), in.today);
     };
     r.printHeading = [](const ReportInputs &in) { return unreceivedPrintHeading(cutOffOf(in), in.today); };
-    r.startValues = [](const ReportInputs &in) {
-        return QHash<QString, QString>{{QStringLiteral("year"), todayYear(in)}, {QStringLiteral("month"), todayMonth(in)}};
-    };
     r.chart = [](const ui::GridData &grid, const ReportInputs &in) { return unreceivedChart(grid, cutOffOf(in)); };
     r.detail = [](db::Connection &c, const ui::GridData &grid, int row, int col, const ReportInputs &in) {
         return unreceivedDrillDown(c, grid, row, col, cutOffOf(in));

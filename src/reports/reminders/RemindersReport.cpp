@@ -12,11 +12,26 @@ namespace reports {
 
 namespace {
 
+ReportOption minMonthsOption()
+{
+    return {QStringLiteral("min-months"), QStringLiteral("月数"), QStringLiteral("催缴：至少欠费的月数（默认 3）。"),
+            QStringLiteral("[0-9]{1,3}"), QStringLiteral("一至三位数字"), QStringLiteral("欠费月数无效（应为 1 至 999 的整数）"),
+            [](const ReportInputs &) { return QString::number(ReminderFilter::kDefaultMinMonths); }};
+}
+
+ReportOption minAmountOption()
+{
+    return {QStringLiteral("min-amount"), QStringLiteral("金额"), QStringLiteral("催缴：至少欠费的金额（默认 0.01）。"),
+            QStringLiteral("[0-9]{1,12}([.][0-9]{0,2})?"), QStringLiteral("金额，最多两位小数"),
+            QStringLiteral("欠费金额无效（应为不小于 0.01、至多两位小数的金额）"),
+            [](const ReportInputs &) { return QStringLiteral("0.01"); }};
+}
+
 // --min-months and --min-amount, by default the window's start values.
 ReminderFilter reminderFilterOf(const ReportInputs &in)
 {
-    const QString months = in.value(QStringLiteral("min-months"), QString::number(ReminderFilter::kDefaultMinMonths));
-    const QString amount = in.value(QStringLiteral("min-amount"), QStringLiteral("0.01"));
+    const QString months = in.value(minMonthsOption());
+    const QString amount = in.value(minAmountOption());
     QString error;
     if (!parseReminderFilter(months, QStringLiteral("1"), &error))
         throw ReportInputError{QStringLiteral("min-months"), error};
@@ -35,13 +50,7 @@ ReportDescription remindersReport()
     r.caption = QStringLiteral("催缴通知单");
     r.summary = QStringLiteral("催缴通知单（--year、--month 为截止年月；.pdf 为通知单，.xlsx、.csv 为登记表）");
     r.departmentClause = periodDepartmentClause();
-    r.options = {yearOption(), cutOffMonthOption(),
-                 {QStringLiteral("min-months"), QStringLiteral("月数"), QStringLiteral("催缴：至少欠费的月数（默认 3）。"),
-                  QStringLiteral("[0-9]{1,3}"), QStringLiteral("一至三位数字"),
-                  QStringLiteral("欠费月数无效（应为 1 至 999 的整数）")},
-                 {QStringLiteral("min-amount"), QStringLiteral("金额"), QStringLiteral("催缴：至少欠费的金额（默认 0.01）。"),
-                  QStringLiteral("[0-9]{1,12}([.][0-9]{0,2})?"), QStringLiteral("金额，最多两位小数"),
-                  QStringLiteral("欠费金额无效（应为不小于 0.01、至多两位小数的金额）")}};
+    r.options = {yearOption(), cutOffMonthOption(), minMonthsOption(), minAmountOption()};
     r.window = [](QWidget *parent) -> QWidget * { return new RemindersWindow(parent); };
     r.run = [](db::Connection &c, const QStringList &projects, const ReportInputs &in) {
         const CutOff cut = cutOffOf(in);
@@ -59,12 +68,6 @@ ReportDescription remindersReport()
     };
     r.printHeading = [](const ReportInputs &in) {
         return reminderRegisterPrintHeading(cutOffOf(in), reminderFilterOf(in), in.today);
-    };
-    r.startValues = [](const ReportInputs &in) {
-        return QHash<QString, QString>{{QStringLiteral("year"), todayYear(in)},
-                                       {QStringLiteral("month"), todayMonth(in)},
-                                       {QStringLiteral("min-months"), QString::number(ReminderFilter::kDefaultMinMonths)},
-                                       {QStringLiteral("min-amount"), QStringLiteral("0.01")}};
     };
     // the PDF holds the notices, one per customer of the register
     r.writeOwnPdf = [](db::Connection &c, const ui::GridData &grid, const QString &path, const ReportInputs &in,
