@@ -219,6 +219,9 @@ void ReportJobs::work()
             if (e.number() == SQLITE_INTERRUPT) {
                 outcome = ReportJob::Cancelled;
                 message = QStringLiteral("统计已取消（页面已关闭）。");
+            } else if (e.heldByAnotherUser()) {
+                // the server let the figures wait for another session's change longer than the lock time-out
+                message = QStringLiteral("部分数据正被其他用户修改（已锁定），等待超时，统计未完成。请稍后再试。");
             } else {
                 logLine(QStringLiteral("%1：数据库错误 %2：%3").arg(job->report->name).arg(e.number()).arg(e.description()));
                 message = QStringLiteral("读取数据库时出错，统计未完成。请稍后再试；仍然出错时请告知系统管理员（错误 %1）。")

@@ -1,5 +1,6 @@
 // The web front end's own rules, without a browser: the table's HTML, the choice of projects, the
 // signed sessions and the run queue's sharing.
+#include "db/DbError.h"
 #include "db/Schema.h"
 #include "reports/frame/ReportDescription.h"
 #include "web/GridHtml.h"
@@ -132,6 +133,34 @@ TEST(ReportJobs, IdenticalRunsShareOneResultAndOnlyTheirOwners)
     // a job is found by its id only by the logins that asked for it
     EXPECT_TRUE(jobs.find(first->id, QStringLiteral("1003")));
     EXPECT_FALSE(jobs.find(other->id, QStringLiteral("1003")));
+}
+
+TEST(ReportJobs, ARunBlockedByAnotherSessionsLockSaysSoAndTheNextRunGoesOn)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("empty.db"));
+    QFile(file).open(QIODevice::WriteOnly);
+    std::atomic<bool> locked{true};
+    reports::ReportDescription r;
+    r.name = QStringLiteral("locked");
+    r.run = [&](db::Connection &, const QStringList &, const reports::ReportInputs &) {
+        if (locked)
+            throw db::DbError(db::DbError::LockTimeout, QStringLiteral("Lock request time out period exceeded."));
+        return ui::GridData();
+    };
+    web::ReportJobs jobs(db::embeddedConnectionString(file), 1, 0);   // nothing shared
+    reports::ReportInputs in;
+    in.today = QDate(2026, 12, 13);
+    const auto blocked = jobs.submit(r, in, {QStringLiteral("A")}, QStringLiteral("1001"));
+    while (!blocked->final())
+        jobs.wait(blocked, 1000);
+    EXPECT_EQ(blocked->state, web::ReportJob::Failed);
+    EXPECT_EQ(blocked->message, QStringLiteral("部分数据正被其他用户修改（已锁定），等待超时，统计未完成。请稍后再试。"));
+    locked = false;
+    const auto again = jobs.submit(r, in, {QStringLiteral("A")}, QStringLiteral("1001"));
+    while (!again->final())
+        jobs.wait(again, 1000);
+    EXPECT_EQ(again->state, web::ReportJob::Done);
 }
 
 TEST(ReportJobs, ARunNobodyWaitsForAnyMoreIsDropped)
