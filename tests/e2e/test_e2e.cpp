@@ -43,6 +43,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QPrinter>
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -402,6 +403,27 @@ void reportPath(Walk &walk, QWidget *w)
     ASSERT_NE(preview, nullptr);
     EXPECT_TRUE(waitFor([preview] { return preview->isVisible() && preview->paintedPages() > 0; }));
     screenshot(preview, walk.user + QStringLiteral("-") + w->objectName() + QStringLiteral("-print"));
+    // "print to file" chosen in the print dialog: written through the output door, a link in its
+    // place replaced, not followed into the file it points at
+    {
+        QTemporaryDir files;
+        const QString kept = files.filePath(QStringLiteral("kept.txt")), link = files.filePath(QStringLiteral("report.pdf"));
+        QFile keep(kept);
+        ASSERT_TRUE(keep.open(QIODevice::WriteOnly));
+        keep.write("keep");
+        keep.close();
+        ASSERT_TRUE(QFile::link(kept, link));
+        QPrinter toFile(QPrinter::HighResolution);
+        toFile.setOutputFormat(QPrinter::PdfFormat);
+        toFile.setOutputFileName(link);
+        emit preview->paintRequested(&toFile);
+        EXPECT_FALSE(QFileInfo(link).isSymLink());
+        ASSERT_TRUE(keep.open(QIODevice::ReadOnly));
+        EXPECT_EQ(keep.readAll(), QByteArray("keep"));
+        QFile pdf(link);
+        ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(pdf.read(5).startsWith("%PDF"));
+    }
     QPointer<QWidget> previewGone = preview;
     preview->reject();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
