@@ -10,6 +10,7 @@
 
 #include "db/Connection.h"
 #include "db/Schema.h"
+#include "db/Sql.h"
 #include "db/ConnectionString.h"
 #include "demo/DemoData.h"
 #include "login/LoginState.h"
@@ -335,13 +336,22 @@ TEST(ServerReports, EveryReportGivesOverTheWireTheGridOfTheEmbeddedDatabase)
             projects << p.code;
         ASSERT_FALSE(projects.isEmpty());
         const ui::GridData local = r.run(embedded, projects, inputs);
-        const ui::GridData remote = r.run(wire, projects, inputs);
-        ASSERT_EQ(remote.rows(), local.rows());
-        ASSERT_EQ(remote.cols(), local.cols());
         EXPECT_GT(local.rows(), 2);
-        for (int row = 0; row < local.rows(); ++row)
-            for (int col = 0; col < local.cols(); ++col)
-                EXPECT_EQ(remote.text(row, col), local.text(row, col)) << "row " << row << ", column " << col;
+        // in one statement, and with the codes in slices as a company of more than 2,000 projects
+        // sends them: the server's padded codes must match in every slice
+        for (const int slice : {db::inListSliceSize(), 3}) {
+            SCOPED_TRACE(slice);
+            const int saved = db::inListSliceSize();
+            db::setInListSliceSize(slice);
+            const ui::GridData remote = r.run(wire, projects, inputs);
+            db::setInListSliceSize(saved);
+            ASSERT_EQ(remote.rows(), local.rows());
+            ASSERT_EQ(remote.cols(), local.cols());
+            for (int row = 0; row < local.rows(); ++row)
+                for (int col = 0; col < local.cols(); ++col)
+                    EXPECT_EQ(remote.text(row, col), local.text(row, col)) << "row " << row << ", column " << col;
+        }
+        const ui::GridData remote = r.run(wire, projects, inputs);
         // a report's own PDF (the notices) reads its lines on the server too
         if (r.writeOwnPdf) {
             const QString pdf = dir.filePath(r.name + QStringLiteral(".pdf"));
