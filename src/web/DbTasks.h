@@ -1,6 +1,6 @@
 #pragma once
-// The short reads of the pages (a login, the projects a login may see, a drill-down, the notices of
-// a download) on a few threads of their own, each with its own connection: a connection belongs to
+// Work of the pages on the database (a login, the projects a login may see, a drill-down, the notices
+// of a download) on a few threads of their own, each with its own connection: a connection belongs to
 // the thread that opened it, and the many threads that serve requests should not each hold one.
 #include <QString>
 

@@ -175,6 +175,7 @@ struct WebServer::Impl {
     SessionSigner signer;
     ReportJobs jobs;
     DbTasks reads;
+    DbTasks ownFiles;   // a report's own PDF reads the database while it writes: never in the way of a login
     LoginThrottle throttle;
     // A login's projects as last read, for a few seconds: a page and the run it starts ask together.
     std::mutex visibleLock;
@@ -188,7 +189,7 @@ struct WebServer::Impl {
     Impl(const WebSettings &s, const QString &connectionString)
         : settings(s), signer(s.sessionKey.isEmpty() ? SessionSigner::randomId().toUtf8() + SessionSigner::randomId().toUtf8()
                                                      : s.sessionKey),
-          jobs(connectionString, s.workers, qint64(s.shareSeconds) * 1000), reads(connectionString, 2)
+          jobs(connectionString, s.workers, qint64(s.shareSeconds) * 1000), reads(connectionString, 2), ownFiles(connectionString, 1)
     {
         // each request thread would otherwise keep an allocation arena of its own holding freed
         // tables: a few arenas shared by all keep the memory of a busy server from creeping up
@@ -685,7 +686,7 @@ void WebServer::Impl::download(const httplib::Request &req, httplib::Response &r
         // as ops-report writes it; only a report's own PDF reads the database again
         const reports::ReportDescription &r = *run.report;
         if (reports::reportFormatOf(path) == reports::ReportFormat::Pdf && r.writeOwnPdf) {
-            reads.run([&](db::Connection &c) { written = reports::writeReportFile(r, c, job->grid, job->inputs, path); });
+            ownFiles.run([&](db::Connection &c) { written = reports::writeReportFile(r, c, job->grid, job->inputs, path); });
         } else {
             db::Connection unused;
             written = reports::writeReportFile(r, unused, job->grid, job->inputs, path);
