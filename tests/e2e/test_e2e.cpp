@@ -6,6 +6,7 @@
 #include "e2e_collections.h"
 #include "FrozenGeometry.h"
 #include "ListedColumns.h"
+#include "OutputRules.h"
 #include "ScriptedDialogs.h"
 #include "XlsxReadBack.h"
 
@@ -403,27 +404,19 @@ void reportPath(Walk &walk, QWidget *w)
     ASSERT_NE(preview, nullptr);
     EXPECT_TRUE(waitFor([preview] { return preview->isVisible() && preview->paintedPages() > 0; }));
     screenshot(preview, walk.user + QStringLiteral("-") + w->objectName() + QStringLiteral("-print"));
-    // "print to file" chosen in the print dialog: written through the output door, a link in its
-    // place replaced, not followed into the file it points at
-    {
-        QTemporaryDir files;
-        const QString kept = files.filePath(QStringLiteral("kept.txt")), link = files.filePath(QStringLiteral("report.pdf"));
-        QFile keep(kept);
-        ASSERT_TRUE(keep.open(QIODevice::WriteOnly));
-        keep.write("keep");
-        keep.close();
-        ASSERT_TRUE(QFile::link(kept, link));
-        QPrinter toFile(QPrinter::HighResolution);
-        toFile.setOutputFormat(QPrinter::PdfFormat);
-        toFile.setOutputFileName(link);
-        emit preview->paintRequested(&toFile);
-        EXPECT_FALSE(QFileInfo(link).isSymLink());
-        ASSERT_TRUE(keep.open(QIODevice::ReadOnly));
-        EXPECT_EQ(keep.readAll(), QByteArray("keep"));
-        QFile pdf(link);
-        ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
-        EXPECT_TRUE(pdf.read(5).startsWith("%PDF"));
-    }
+    // "print to file" chosen in the print dialog: written by the rules of every output file (a link
+    // replaced, never followed; a write-protected file refused, naming it; nothing left half-written)
+    testing_support::checkOutputRules(
+        [&](const QString &path) {
+            const int before = int(walk.dialogs.messages().size());
+            QPrinter toFile(QPrinter::HighResolution);
+            toFile.setOutputFormat(QPrinter::PdfFormat);
+            toFile.setOutputFileName(path);
+            emit preview->paintRequested(&toFile);
+            const QStringList said = walk.dialogs.messages();
+            return testing_support::WriteOutcome{said.size() == before, said.size() > before ? said.last() : QString()};
+        },
+        QStringLiteral(".pdf"));
     QPointer<QWidget> previewGone = preview;
     preview->reject();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

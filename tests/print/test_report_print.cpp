@@ -1,5 +1,6 @@
 // Printed pages of the report grids: how a grid falls onto pages, the PDF read back with
 // poppler-utils, the print preview of the windows and ops-report --out .pdf.
+#include "OutputRules.h"
 #include "ReportTool.h"
 #include "ScriptedDialogs.h"
 #include "TestDb.h"
@@ -286,25 +287,17 @@ TEST_F(PrintFixture, TheToolWritesThePagesTheWindowPreviews)
     }
     // "print to file" in the print dialog: the PDF goes through the door every file goes through,
     // so a link in its place is replaced, never followed into the file it points at
-    QTemporaryDir dir;
-    const QString kept = dir.filePath(QStringLiteral("kept.txt")), link = dir.filePath(QStringLiteral("list.pdf"));
-    {
-        QFile f(kept);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("keep");
-    }
-    ASSERT_TRUE(QFile::link(kept, link));
-    QPrinter toFile(QPrinter::HighResolution);
-    toFile.setOutputFormat(QPrinter::PdfFormat);
-    toFile.setOutputFileName(link);
-    emit preview->paintRequested(&toFile);
-    EXPECT_FALSE(QFileInfo(link).isSymLink());
-    QFile written(link), untouched(kept);
-    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(written.read(5).startsWith("%PDF"));
-    ASSERT_TRUE(untouched.open(QIODevice::ReadOnly));
-    EXPECT_EQ(untouched.readAll(), QByteArray("keep"));
-    EXPECT_TRUE(dialogs.messages().isEmpty());
+    testing_support::checkOutputRules(
+        [&](const QString &path) {
+            const int before = int(dialogs.messages().size());
+            QPrinter toFile(QPrinter::HighResolution);
+            toFile.setOutputFormat(QPrinter::PdfFormat);
+            toFile.setOutputFileName(path);
+            emit preview->paintRequested(&toFile);
+            const QStringList said = dialogs.messages();
+            return testing_support::WriteOutcome{said.size() == before, said.size() > before ? said.last() : QString()};
+        },
+        QStringLiteral(".pdf"));
     preview->close();
     QApplication::processEvents();
 }
