@@ -417,6 +417,7 @@ void reportPath(Walk &walk, QWidget *w)
             return testing_support::WriteOutcome{said.size() == before, said.size() > before ? said.last() : QString()};
         },
         QStringLiteral(".pdf"));
+    walk.dialogs.clear();   // the refusals the rules asked for; the preview's own steps say nothing
     QPointer<QWidget> previewGone = preview;
     preview->reject();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
