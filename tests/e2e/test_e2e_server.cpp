@@ -352,6 +352,25 @@ TEST(ServerReports, EveryReportGivesOverTheWireTheGridOfTheEmbeddedDatabase)
                     EXPECT_EQ(remote.text(row, col), local.text(row, col)) << "row " << row << ", column " << col;
         }
         const ui::GridData remote = r.run(wire, projects, inputs);
+        // the lines behind the first figure that has them (the drill-down) read on the server too
+        if (r.detail) {
+            bool compared = false;
+            for (int row = 0; row < local.rows() && !compared; ++row)
+                for (int col = 0; col < local.cols() && !compared; ++col) {
+                    const std::optional<ui::GridData> here = r.detail(embedded, local, row, col, inputs);
+                    if (!here)
+                        continue;
+                    const std::optional<ui::GridData> there = r.detail(wire, remote, row, col, inputs);
+                    ASSERT_TRUE(there);
+                    ASSERT_EQ(there->rows(), here->rows());
+                    EXPECT_GT(here->rows(), 1);
+                    for (int i = 0; i < here->rows(); ++i)
+                        for (int j = 0; j < here->cols(); ++j)
+                            EXPECT_EQ(there->text(i, j), here->text(i, j)) << "detail row " << i << ", column " << j;
+                    compared = true;
+                }
+            EXPECT_TRUE(compared);
+        }
         // a report's own PDF (the notices) reads its lines on the server too
         if (r.writeOwnPdf) {
             const QString pdf = dir.filePath(r.name + QStringLiteral(".pdf"));
