@@ -219,13 +219,16 @@ void measureWindowRun(benchmark::State &state, reports::ReportFrame &w, const st
 
     Counters counters;
     int rows = 0;
-    double windowCpuMs = 0;
+    double windowCpuMs = 0, paintCpuMs = 0;
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         const double cpu = cpuMs();
         w.runClicked();
+        const double ran = cpuMs();
         w.repaint();   // what the user sees at the end of the run
-        windowCpuMs += cpuMs() - cpu;
+        const double painted = cpuMs();
+        windowCpuMs += painted - cpu;
+        paintCpuMs += painted - ran;
         rows = w.grid()->rows();
     }
     const double iterations = double(std::max<benchmark::IterationCount>(1, state.iterations()));
@@ -236,6 +239,8 @@ void measureWindowRun(benchmark::State &state, reports::ReportFrame &w, const st
     state.counters["window_cpu_ms"] = windowCpuMs / iterations;
     state.counters["ratio"] = msSince(start) / iterations / engineMs;
     state.counters["cpu_ratio"] = windowCpuMs / iterations / engineCpuMs;
+    state.counters["run_cpu_ratio"] = (windowCpuMs - paintCpuMs) / iterations / engineCpuMs;
+    state.counters["paint_cpu_ms"] = paintCpuMs / iterations;
 }
 
 } // namespace bench

@@ -84,7 +84,9 @@ private:
 // wait panel, the figures, the grid filled and the window painted once more, offscreen), against
 // `engineRun`, the engine's computation of the same figures alone (best of three, same process, just
 // before). Counters: "engine_ms"/"engine_cpu_ms", "window_cpu_ms", "ratio" (wall clock) and
-// "cpu_ratio" (processor time), "rows" of the window's grid, and those of Counters.
+// "cpu_ratio" (processor time), "rows" of the window's grid, and those of Counters; the processor
+// time split at the end of the click's handler: "run_cpu_ratio" (the click until the grid holds the
+// figures, against the engine) and "paint_cpu_ms" (painting the window afterwards).
 void measureWindowRun(benchmark::State &state, reports::ReportFrame &window, const std::function<void()> &engineRun);
 
 } // namespace bench
