@@ -371,8 +371,13 @@ void MainWindow::PaintBackground()
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_mdi->viewport() && event->type() == QEvent::Resize)
+    if (watched == m_mdi->viewport() && event->type() == QEvent::Resize) {
         PaintBackground();
+        // the client area has no scroll bars: a child the smaller area would cut is fitted again
+        for (QMdiSubWindow *sub : m_mdi->subWindowList())
+            if (sub->isVisible() && !sub->isMinimized())
+                fitIntoClientArea(sub);
+    }
     return QMainWindow::eventFilter(watched, event);
 }
 

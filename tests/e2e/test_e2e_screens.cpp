@@ -300,6 +300,37 @@ TEST_P(ScreenSizes, EveryMenuWindowIsPlacedWholeAndWithinReach)
     EXPECT_GE(looked, 15);
 }
 
+// A window opened on the large screen stays within reach when the main window is made smaller
+// afterwards (the client area has no scroll bars): its frame is fitted again, 退出 included.
+TEST_F(ScreenSizes, OpenWindowStaysWithinReachWhenTheMainWindowShrinks)
+{
+    const QRect avail = QGuiApplication::primaryScreen()->availableGeometry();
+    if (avail.width() < 1600 || avail.height() < 1000)
+        GTEST_SKIP() << "the screen is " << avail.width() << "×" << avail.height() << "; ctest's test_e2e_screens gives a larger one";
+    std::unique_ptr<client::Client> c = logIn(QStringLiteral("1001"), m_dialogs);
+    mainwin::MainWindow *mw = c->mainWindow();
+    ASSERT_NE(mw, nullptr);
+    mw->showNormal();
+    mw->setGeometry(QRect(avail.topLeft(), QSize(1600, 1000)));
+    ASSERT_TRUE(waitFor([&] { return mw->size() == QSize(1600, 1000); }));
+    QWidget *editor = openProjectEditor(*c);
+    ASSERT_NE(editor, nullptr);
+    QMdiSubWindow *sub = mw->mdiArea()->activeSubWindow();
+    // where a user may have dragged it: the right-hand side of the large client area
+    QWidget *viewport = mw->mdiArea()->viewport();
+    sub->move(viewport->width() - sub->width(), 0);
+    QApplication::processEvents();
+
+    mw->setGeometry(QRect(avail.topLeft(), QSize(1024, 768)));
+    ASSERT_TRUE(waitFor([&] { return mw->size() == QSize(1024, 768); }));
+    QApplication::processEvents();
+    screenshot(mw, QStringLiteral("shrunk-1024x768-") + editor->objectName());
+    const QRect clientArea(viewport->mapToGlobal(QPoint(0, 0)), viewport->size());
+    expectWholeAndWithinReach(editor, sub, clientArea, QStringLiteral("管理项目设置 after the main window shrank"));
+    sub->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 INSTANTIATE_TEST_SUITE_P(OfficeScreens, ScreenSizes, ::testing::Values(ScreenCase{1024, 768}, ScreenCase{1600, 1000}),
                          [](const ::testing::TestParamInfo<ScreenCase> &i) {
                              return "w" + std::to_string(i.param.width) + "h" + std::to_string(i.param.height);
