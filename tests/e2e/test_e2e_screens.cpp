@@ -301,7 +301,8 @@ TEST_P(ScreenSizes, EveryMenuWindowIsPlacedWholeAndWithinReach)
 }
 
 // A window opened on the large screen stays within reach when the main window is made smaller
-// afterwards (the client area has no scroll bars): its frame is fitted again, 退出 included.
+// afterwards (the client area has no scroll bars): its frame is fitted into the smaller area, and
+// its controls stay on screen or on its page that scrolls.
 TEST_F(ScreenSizes, OpenWindowStaysWithinReachWhenTheMainWindowShrinks)
 {
     const QRect avail = QGuiApplication::primaryScreen()->availableGeometry();
