@@ -5,8 +5,7 @@
 #include "ClientDriver.h"
 #include "ClientStart.h"
 #include "ScriptedDialogs.h"
-#include "TdsDatabase.h"
-#include "TdsEndpoint.h"
+#include "ServedCopy.h"
 
 #include "db/Connection.h"
 #include "db/Schema.h"
@@ -49,16 +48,11 @@ protected:
         ASSERT_TRUE(s_dir->isValid());
         const QString file = s_dir->filePath(QStringLiteral("demo.db"));
         demo::createDemoDatabase(file, demo::DemoSpec::demo());
-        s_server = std::make_shared<tds::Database>();
-        ASSERT_TRUE(s_server->isValid()) << s_server->error().toStdString();
-        s_server->copyFrom(file);
-        s_server->setNoCount(true);
-        s_server->setLongestWait(1500);
-        s_ep = std::make_unique<tds::Endpoint>();
-        s_ep->setDatabase(s_server);
-        ASSERT_TRUE(s_ep->start());
+        s_served = std::make_unique<tds::ServedCopy>(file);
+        ASSERT_TRUE(s_served->error().isEmpty()) << s_served->error().toStdString();
+        server().setLongestWait(1500);
         db::DbSettings s;
-        s.svr = QStringLiteral("127.0.0.1,%1").arg(s_ep->port());
+        s.svr = QStringLiteral("127.0.0.1,%1").arg(endpoint().port());
         s.uid = QStringLiteral("sa");
         s.pwd = QStringLiteral("pw");
         s.dbName = QStringLiteral("WYGL");
@@ -67,29 +61,26 @@ protected:
     static void TearDownTestSuite()
     {
         db::MainConnection().close();
-        if (s_ep)
-            s_ep->stop();
-        s_ep.reset();
-        s_server.reset();
+        s_served.reset();
         s_dir.reset();
     }
     void SetUp() override
     {
         m_oldHook = login::setEndProgramHook([this](int) { ++m_ends; });
-        s_ep->clearRequests();
+        endpoint().clearRequests();
     }
     void TearDown() override
     {
         // the walk went over the wire, not to some other database
-        EXPECT_GT(s_ep->statements().size(), 3);
-        for (const tds::Request &r : s_ep->statements())
+        EXPECT_GT(endpoint().statements().size(), 3);
+        for (const tds::Request &r : endpoint().statements())
             EXPECT_TRUE(r.faults.isEmpty()) << r.statement.toStdString() << ": " << r.faults.join(QLatin1Char('\n')).toStdString();
-        s_server->releaseLock();
+        server().releaseLock();
         login::setEndProgramHook(m_oldHook);
         EXPECT_EQ(m_ends, 0);
     }
 
-    static QVariant stored(const QString &sql, const QVariantList &params = {}) { return s_server->scalar(sql, params); }
+    static QVariant stored(const QString &sql, const QVariantList &params = {}) { return server().scalar(sql, params); }
 
 
 
@@ -129,15 +120,15 @@ protected:
     }
 
     static std::unique_ptr<QTemporaryDir> s_dir;
-    static std::shared_ptr<tds::Database> s_server;
-    static std::unique_ptr<tds::Endpoint> s_ep;
+    static tds::Database &server() { return s_served->database(); }
+    static tds::Endpoint &endpoint() { return s_served->endpoint(); }
+    static std::unique_ptr<tds::ServedCopy> s_served;
     testing_support::ScriptedDialogs m_dialogs;
     login::EndProgramHook m_oldHook;
     int m_ends = 0;
 };
 std::unique_ptr<QTemporaryDir> ServerWalk::s_dir;
-std::shared_ptr<tds::Database> ServerWalk::s_server;
-std::unique_ptr<tds::Endpoint> ServerWalk::s_ep;
+std::unique_ptr<tds::ServedCopy> ServerWalk::s_served;
 
 TEST_F(ServerWalk, ACodeTableAddsOneGeneratedCodeWithoutCounts)
 {
@@ -146,7 +137,7 @@ TEST_F(ServerWalk, ACodeTableAddsOneGeneratedCodeWithoutCounts)
     const int before = stored(QStringLiteral("Select count(*) From 运营_区域设置")).toInt();
     const qint64 serial = stored(QStringLiteral("Select Max(流水号) From 运营_区域设置")).toLongLong();
     // a runaway add stops here instead of filling the table
-    s_server->exec(QStringLiteral("Create Trigger runaway Before Insert On 运营_区域设置 When (Select count(*) From 运营_区域设置) >= %1 "
+    server().exec(QStringLiteral("Create Trigger runaway Before Insert On 运营_区域设置 When (Select count(*) From 运营_区域设置) >= %1 "
                                   "Begin Select Raise(Abort, 'runaway'); End")
                        .arg(before + 20));
     const bool &ran = whenModal(QStringLiteral("frm所属区域设置"), [&](QWidget *w) {
@@ -165,7 +156,7 @@ TEST_F(ServerWalk, ACodeTableAddsOneGeneratedCodeWithoutCounts)
     });
     client->mainWindow()->findChild<QAction *>(QStringLiteral("所属区域设置"))->trigger();
     EXPECT_TRUE(ran);
-    s_server->exec(QStringLiteral("Drop Trigger runaway"));
+    server().exec(QStringLiteral("Drop Trigger runaway"));
 }
 
 TEST_F(ServerWalk, TheProjectEditorSavesAndRefusesAConcurrentChangeWithoutCounts)
@@ -182,7 +173,7 @@ TEST_F(ServerWalk, TheProjectEditorSavesAndRefusesAConcurrentChangeWithoutCounts
     EXPECT_EQ(stored(QStringLiteral("Select GYD_tel From 设置管理处 Where GYD_DH = ?"), {code}).toString(), QStringLiteral("021-66668888"));
 
     // another operator saves the same project meanwhile: this save is refused, the other's value stays
-    s_server->exec(QStringLiteral("Update 设置管理处 Set GYD_tel = '010-1', Updatedate = '2030-01-01 00:00:00' Where GYD_DH = ?"), {code});
+    server().exec(QStringLiteral("Update 设置管理处 Set GYD_tel = '010-1', Updatedate = '2030-01-01 00:00:00' Where GYD_DH = ?"), {code});
     retype(tel, QStringLiteral("021-7"));
     saveAnsweringYes(w);
     EXPECT_NE(m_dialogs.lastText(), QStringLiteral("管理项目保存成功！"));
@@ -244,7 +235,7 @@ TEST_F(ServerWalk, ARecordHeldByAnotherConnectionIsNotReportedSaved)
     ASSERT_FALSE(code.isEmpty());
     const QString before = stored(QStringLiteral("Select GYD_fzrName From 设置管理处 Where GYD_DH = ?"), {code}).toString();
     auto *manager = child<QLineEdit>(w, QStringLiteral("Text9_3"));
-    s_server->holdLock();
+    server().holdLock();
     retype(manager, QStringLiteral("锁定时的经理"));
     saveAnsweringYes(w);
     EXPECT_NE(m_dialogs.lastText(), QStringLiteral("管理项目保存成功！")) << "a blocked save was reported as saved";
@@ -253,7 +244,7 @@ TEST_F(ServerWalk, ARecordHeldByAnotherConnectionIsNotReportedSaved)
     EXPECT_EQ(manager->text(), QStringLiteral("锁定时的经理")) << "the typing was lost";
     EXPECT_TRUE(db::MainConnection().isOpen());
     // the other connection is done: the same typing saves
-    s_server->releaseLock();
+    server().releaseLock();
     if (manager->text() != QStringLiteral("锁定时的经理"))
         retype(manager, QStringLiteral("锁定时的经理"));
     saveAnsweringYes(w);
@@ -268,7 +259,7 @@ TEST_F(ServerWalk, ACodeTableAndTheOperationsEntryUnderAnotherConnectionsLockSav
     ASSERT_NE(client->mainWindow(), nullptr);
     const int regions = stored(QStringLiteral("Select count(*) From 运营_区域设置")).toInt();
     const bool &ranCodes = whenModal(QStringLiteral("frm所属区域设置"), [&](QWidget *w) {
-        s_server->holdLock();
+        server().holdLock();
         click(button(w, "Command1"));
         typeText(child<QLineEdit>(w, QStringLiteral("Text2")), QStringLiteral("锁定区"));
         m_dialogs.clear();
@@ -276,7 +267,7 @@ TEST_F(ServerWalk, ACodeTableAndTheOperationsEntryUnderAnotherConnectionsLockSav
         EXPECT_EQ(stored(QStringLiteral("Select count(*) From 运营_区域设置")).toInt(), regions);
         EXPECT_TRUE(m_dialogs.messages().join(QLatin1Char('|')).contains(ui::heldByAnotherUserMessage()))
             << "a save that did not happen went without its reason: " << m_dialogs.messages().join(QLatin1Char('|')).toStdString();
-        s_server->releaseLock();
+        server().releaseLock();
         click(button(w, "Command4"));
     });
     client->mainWindow()->findChild<QAction *>(QStringLiteral("所属区域设置"))->trigger();
@@ -290,14 +281,14 @@ TEST_F(ServerWalk, ACodeTableAndTheOperationsEntryUnderAnotherConnectionsLockSav
     const int before = contracts();
     const bool &ranEntry = whenModal(QStringLiteral("frm运营信息录入"), [&](QWidget *w) {
         typeNewContract(w, QStringLiteral("锁定时的合同"));
-        s_server->holdLock();
+        server().holdLock();
         m_dialogs.clear();
         m_dialogs.answers << true;
         click(button(w, "Command2"));
         EXPECT_FALSE(m_dialogs.lastText().startsWith(QStringLiteral("项目经营数据已保存！"))) << "a blocked save was reported as saved";
         EXPECT_TRUE(m_dialogs.lastText().contains(ui::heldByAnotherUserMessage())) << m_dialogs.messages().join(QLatin1Char('|')).toStdString();
         EXPECT_EQ(contracts(), before);
-        s_server->releaseLock();
+        server().releaseLock();
         m_dialogs.threeWayAnswers << ui::Answer::No;
         click(button(w, "Command1"));
     });
@@ -316,13 +307,9 @@ TEST(ServerReports, EveryReportGivesOverTheWireTheGridOfTheEmbeddedDatabase)
     ASSERT_TRUE(dir.isValid());
     const QString file = dir.filePath(QStringLiteral("demo.db"));
     demo::createDemoDatabase(file, demo::DemoSpec::demo());
-    auto server = std::make_shared<tds::Database>();
-    ASSERT_TRUE(server->isValid()) << server->error().toStdString();
-    server->copyFrom(file);
-    server->setNoCount(true);
-    tds::Endpoint ep;
-    ep.setDatabase(server);
-    ASSERT_TRUE(ep.start());
+    tds::ServedCopy served(file);
+    ASSERT_TRUE(served.error().isEmpty()) << served.error().toStdString();
+    tds::Endpoint &ep = served.endpoint();
     db::Connection wire;
     wire.open(ep.connectionString());
     db::Connection embedded;

@@ -1,8 +1,7 @@
 // ops-web on the server's side of the wire: the company's tables and rules (char(n) codes padded,
 // no row counts), through FreeTDS and the ODBC driver from several threads at once. Every page's
 // table is the one the same report gives on the embedded database the server's copy was made from.
-#include "TdsDatabase.h"
-#include "TdsEndpoint.h"
+#include "ServedCopy.h"
 #include "db/Connection.h"
 #include "db/Schema.h"
 #include "demo/DemoData.h"
@@ -83,13 +82,9 @@ TEST(WebOverTheWire, LoginsRightsAndEveryReportAsOnTheEmbeddedDatabase)
     ASSERT_TRUE(dir.isValid());
     const QString file = dir.filePath(QStringLiteral("demo.db"));
     demo::createDemoDatabase(file, demo::DemoSpec::demo());
-    auto server = std::make_shared<tds::Database>();
-    ASSERT_TRUE(server->isValid()) << server->error().toStdString();
-    server->copyFrom(file);
-    server->setNoCount(true);
-    tds::Endpoint ep;
-    ep.setDatabase(server);
-    ASSERT_TRUE(ep.start());
+    tds::ServedCopy served(file);
+    ASSERT_TRUE(served.error().isEmpty()) << served.error().toStdString();
+    tds::Endpoint &ep = served.endpoint();
 
     web::WebSettings settings;
     settings.port = 0;
