@@ -150,9 +150,7 @@ bool CodeTableEditor::eventFilter(QObject *watched, QEvent *event)
 
 void CodeTableEditor::closeEvent(QCloseEvent *event)
 {
-    bool mayClose = true;
-    ui::guarded([this, &mayClose] { mayClose = mayDropChanges(); })();
-    if (!mayClose) {
+    if (!ui::mayCloseAfterAsking([this] { return mayDropChanges(); })) {
         event->ignore();
         return;
     }

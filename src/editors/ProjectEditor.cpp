@@ -286,12 +286,7 @@ void ProjectEditor::showEvent(QShowEvent *e)
 
 void ProjectEditor::closeEvent(QCloseEvent *e)
 {
-    bool mayClose = true;
-    ui::guarded([this, &mayClose] { mayClose = mayDropChanges(); })();
-    if (mayClose)
-        e->accept();
-    else
-        e->ignore();
+    e->setAccepted(ui::mayCloseAfterAsking([this] { return mayDropChanges(); }));
 }
 
 QSize ProjectEditor::sizeHint() const

@@ -260,9 +260,7 @@ bool OperationsEntryWindow::mayDropChanges()
 
 void OperationsEntryWindow::closeEvent(QCloseEvent *event)
 {
-    bool mayClose = true;
-    ui::guarded([this, &mayClose] { mayClose = mayDropChanges(); })();
-    if (!mayClose) {
+    if (!ui::mayCloseAfterAsking([this] { return mayDropChanges(); })) {
         event->ignore();
         return;
     }

@@ -2,6 +2,7 @@
 // Texts shared by the windows that edit rows.
 #include "db/DbError.h"
 
+#include "ui/Application.h"
 #include "ui/Dialogs.h"
 
 #include <QString>
@@ -52,6 +53,15 @@ inline bool saveOrDropChanges(const QString &what, const std::function<bool()> &
         break;
     }
     return false;
+}
+
+// For a window's close event: true when `mayDrop` (its question about unsaved typing) lets it close.
+// An error the question did not trap is shown as every untrapped one is, and the window closes.
+inline bool mayCloseAfterAsking(const std::function<bool()> &mayDrop)
+{
+    bool mayClose = true;
+    guarded([&] { mayClose = mayDrop(); })();
+    return mayClose;
 }
 
 } // namespace ui
