@@ -99,6 +99,34 @@ double bestOfThree(F &&f, double *cpuBest = nullptr)
     return best;
 }
 
+// Runs `run` (the rows it gives) as the benchmark's body, against `reference` (best of three just before):
+// counters "ref_ms"/"ratio" by wall clock and "ref_cpu_ms"/"cpu_ratio" by processor time, and those of
+// Counters. Returns the rows of the last run.
+template <class Reference, class Run>
+int measureAgainstReference(benchmark::State &state, Reference &&reference, Run &&run)
+{
+    double refCpuMs = 0;
+    const double refMs = bestOfThree(reference, &refCpuMs);
+    bench::resetPeakMemory();
+    bench::Counters counters;
+    int rows = 0;
+    const auto start = Clock::now();
+    const double cpu = bench::cpuMs();
+    for (auto _ : state) {
+        rows = run();
+        benchmark::DoNotOptimize(rows);
+    }
+    const double iterations = double(std::max<benchmark::IterationCount>(1, state.iterations()));
+    const double runMs = msSince(start) / iterations;
+    const double runCpuMs = (bench::cpuMs() - cpu) / iterations;
+    counters.report(state);
+    state.counters["ref_ms"] = refMs;
+    state.counters["ratio"] = runMs / refMs;
+    state.counters["ref_cpu_ms"] = refCpuMs;
+    state.counters["cpu_ratio"] = runCpuMs / refCpuMs;
+    return rows;
+}
+
 void BM_TrendReference(benchmark::State &state, QString size)
 {
     bench::openDatabase(size);
@@ -117,26 +145,10 @@ void BM_Trend(benchmark::State &state, QString size)
     bench::openDatabase(size);
     const QStringList codes = allProjects();
     const reports::ArrearsPeriod period = trendPeriod();
-    double refCpuMs = 0;
-    const double refMs = bestOfThree([&] { return trendReference(codes, period); }, &refCpuMs);
     const reports::ArrearsEngine engine(reports::fontTextWidth(reports::reportFont()));
-    bench::resetPeakMemory();
-    bench::Counters counters;
-    int rows = 0;
-    const auto start = Clock::now();
-    const double cpu = bench::cpuMs();
-    for (auto _ : state) {
-        rows = engine.run(db::MainConnection(), codes, period).rows();
-        benchmark::DoNotOptimize(rows);
-    }
-    const double runMs = msSince(start) / double(std::max<benchmark::IterationCount>(1, state.iterations()));
-    const double runCpuMs = (bench::cpuMs() - cpu) / double(std::max<benchmark::IterationCount>(1, state.iterations()));
-    counters.report(state);
-    state.counters["rows"] = rows;
-    state.counters["ref_ms"] = refMs;
-    state.counters["ratio"] = runMs / refMs;
-    state.counters["ref_cpu_ms"] = refCpuMs;
-    state.counters["cpu_ratio"] = runCpuMs / refCpuMs;
+    state.counters["rows"] = measureAgainstReference(
+        state, [&] { return trendReference(codes, period); },
+        [&] { return engine.run(db::MainConnection(), codes, period).rows(); });
 }
 
 void BM_RegisterReference(benchmark::State &state, QString size)
@@ -157,27 +169,13 @@ void BM_Register(benchmark::State &state, QString size)
     bench::openDatabase(size);
     const QStringList codes = allProjects();
     const reports::CutOff cut = latestCutOff();
-    double refCpuMs = 0;
-    const double refMs = bestOfThree([&] { return registerReference(codes, cut); }, &refCpuMs);
-    bench::resetPeakMemory();
-    bench::Counters counters;
-    int rows = 0;
-    const auto start = Clock::now();
-    const double cpu = bench::cpuMs();
-    for (auto _ : state) {
-        const ui::GridData g = reports::reminderRegister(
-            reports::selectReminders(db::MainConnection(), codes, cut, reports::ReminderFilter{}));
-        rows = g.rows() - 1;
-        benchmark::DoNotOptimize(rows);
-    }
-    const double runMs = msSince(start) / double(std::max<benchmark::IterationCount>(1, state.iterations()));
-    const double runCpuMs = (bench::cpuMs() - cpu) / double(std::max<benchmark::IterationCount>(1, state.iterations()));
-    counters.report(state);
-    state.counters["notices"] = rows;
-    state.counters["ref_ms"] = refMs;
-    state.counters["ratio"] = runMs / refMs;
-    state.counters["ref_cpu_ms"] = refCpuMs;
-    state.counters["cpu_ratio"] = runCpuMs / refCpuMs;
+    state.counters["notices"] = measureAgainstReference(
+        state, [&] { return registerReference(codes, cut); },
+        [&] {
+            return reports::reminderRegister(
+                       reports::selectReminders(db::MainConnection(), codes, cut, reports::ReminderFilter{}))
+                       .rows() - 1;
+        });
 }
 
 // The windows' whole runs of 统计 on every project at the bench cut-off, against their engines alone.
