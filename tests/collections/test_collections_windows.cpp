@@ -79,6 +79,16 @@ struct Windows : ::testing::Test {
     }
 };
 
+// The reminders window 催缴通知 opened (a window of its own).
+reports::RemindersWindow *handedOverTo()
+{
+    reports::RemindersWindow *r = nullptr;
+    for (QWidget *t : QApplication::topLevelWidgets())
+        if (auto *rw = qobject_cast<reports::RemindersWindow *>(t))
+            r = rw;
+    return r;
+}
+
 } // namespace
 
 TEST_F(Windows, TrendWindowRunsHidesTheCodeAndExportsIt)
@@ -229,10 +239,7 @@ TEST_F(Windows, ReceivablesHandTheirRunToTheReminders)
     setCutOff(u, 2024, "03");
     dialogs.clear();
     click(u, "催缴通知");
-    reports::RemindersWindow *r = nullptr;
-    for (QWidget *t : QApplication::topLevelWidgets())
-        if (auto *rw = qobject_cast<reports::RemindersWindow *>(t))
-            r = rw;
+    reports::RemindersWindow *r = handedOverTo();
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(r->cutOff().key(), QStringLiteral("202406"));
     EXPECT_EQ(r->CheckedProjectList(), QStringList{QStringLiteral("P2")});
@@ -261,10 +268,7 @@ TEST_F(Windows, TheRemindersTreeShowsTheHandedOverTicksOnItsRootsAndSelectAll)
         click(u, "Command5");
         dialogs.clear();
         click(u, "催缴通知");
-        reports::RemindersWindow *r = nullptr;
-        for (QWidget *t : QApplication::topLevelWidgets())
-            if (auto *rw = qobject_cast<reports::RemindersWindow *>(t))
-                r = rw;
+        reports::RemindersWindow *r = handedOverTo();
         ASSERT_NE(r, nullptr);
         QStringList projects;
         int rootsWithProjects = 0;
