@@ -38,6 +38,26 @@ ui::GridData table(int fixedRows, int cols, const QList<QList<QPair<int, QString
     return g;
 }
 
+// Ledger rows of three projects, one of them with nothing billed (no rate), and the totals row.
+ui::GridData ledgerRates()
+{
+    return table(1, 16, {
+        {{0, "1"}, {1, "住宅"}, {3, "甲园(在管)"}, {4, "85.05%"}, {5, "1000.00"}, {6, "850.50"}},
+        {{0, "2"}, {1, "商业"}, {3, "乙苑(在管)"}, {4, ""}, {5, ""}, {6, ""}},   // nothing billed: no rate
+        {{0, "3"}, {1, "住宅"}, {3, "丙府(撤管)"}, {4, "0.00%"}, {5, "3000.00"}},
+        {{1, "合计"}, {5, "4000.00"}, {6, "850.50"}},
+    });
+}
+
+reports::LedgerPeriod firstHalf2024()
+{
+    reports::LedgerPeriod p;
+    p.year = 2024;
+    p.fromMonth = QStringLiteral("01");
+    p.toMonth = QStringLiteral("06");
+    return p;
+}
+
 QVector<GridCell> column(const QVector<int> &rows, int col)
 {
     QVector<GridCell> out;
@@ -91,17 +111,8 @@ TEST(ChartSeries, ReceivablesStackEachProjectsSubtotalByAgeAndTakeTheCompanyTota
 
 TEST(ChartSeries, LedgerRatesPerProjectAndTheCompanyRateFromTheTotalsRow)
 {
-    const ui::GridData g = table(1, 16, {
-        {{0, "1"}, {1, "住宅"}, {3, "甲园(在管)"}, {4, "85.05%"}, {5, "1000.00"}, {6, "850.50"}},
-        {{0, "2"}, {1, "商业"}, {3, "乙苑(在管)"}, {4, ""}, {5, ""}, {6, ""}},   // nothing billed: no rate
-        {{0, "3"}, {1, "住宅"}, {3, "丙府(撤管)"}, {4, "0.00%"}, {5, "3000.00"}},
-        {{1, "合计"}, {5, "4000.00"}, {6, "850.50"}},
-    });
-    reports::LedgerPeriod p;
-    p.year = 2024;
-    p.fromMonth = QStringLiteral("01");
-    p.toMonth = QStringLiteral("06");
-    const reports::ReportChart chart = reports::ledgerChart(g, p);
+    const ui::GridData g = ledgerRates();
+    const reports::ReportChart chart = reports::ledgerChart(g, firstHalf2024());
     EXPECT_TRUE(chart.title.contains(QStringLiteral("2024年01月至06月")));
     ASSERT_EQ(chart.panels.size(), 1);
     const ChartPanel &panel = chart.panels.at(0);
@@ -125,7 +136,7 @@ TEST(ChartSeries, LedgerRatesPerProjectAndTheCompanyRateFromTheTotalsRow)
     // nothing billed in the whole period: the company rate is 0, not a division by zero
     ui::GridData none = g;
     none.setText(4, 5, QStringLiteral("0.00"));
-    EXPECT_EQ(reports::ledgerChart(none, p).panels.at(0).series.at(1).values, (QVector<double>{0, 0, 0}));
+    EXPECT_EQ(reports::ledgerChart(none, firstHalf2024()).panels.at(0).series.at(1).values, (QVector<double>{0, 0, 0}));
 }
 
 TEST(ChartSeries, ProjectListCountsRowsByValidityAndByTheStateAfterTheName)
@@ -208,17 +219,8 @@ TEST(ChartSeries, AProjectIsNamedOneWayOnTheAxisAndInTheTip)
 
 TEST(ChartSeries, ABlankRateIsNoFigureInTheWorkbooksChartNorInItsTable)
 {
-    const ui::GridData g = table(1, 16, {
-        {{0, "1"}, {1, "住宅"}, {3, "甲园(在管)"}, {4, "85.05%"}, {5, "1000.00"}, {6, "850.50"}},
-        {{0, "2"}, {1, "商业"}, {3, "乙苑(在管)"}, {4, ""}, {5, ""}, {6, ""}},   // nothing billed: no rate
-        {{0, "3"}, {1, "住宅"}, {3, "丙府(撤管)"}, {4, "0.00%"}, {5, "3000.00"}},
-        {{1, "合计"}, {5, "4000.00"}, {6, "850.50"}},
-    });
-    reports::LedgerPeriod p;
-    p.year = 2024;
-    p.fromMonth = QStringLiteral("01");
-    p.toMonth = QStringLiteral("06");
-    const reports::ReportChart chart = reports::ledgerChart(g, p);
+    const ui::GridData g = ledgerRates();
+    const reports::ReportChart chart = reports::ledgerChart(g, firstHalf2024());
     ASSERT_TRUE(chart.panels.at(0).series.at(0).isMissing(1));
 
     QTemporaryDir dir;
