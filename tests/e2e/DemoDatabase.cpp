@@ -10,15 +10,22 @@
 
 namespace e2e {
 
-DemoDatabase::DemoDatabase() : m_dir(std::make_unique<QTemporaryDir>())
+void nameInSettings(const QString &embeddedFile)
 {
-    EXPECT_TRUE(m_dir->isValid());
-    m_file = m_dir->filePath(QStringLiteral("demo.db"));
-    demo::createDemoDatabase(m_file, demo::DemoSpec::demo());
     db::DbSettings s;
     s.provider = QStringLiteral("SQLite");
-    s.svr = m_file;
+    s.svr = embeddedFile;
     db::writeDbSettings(s);
+}
+
+DemoDatabase::DemoDatabase(const QString &existing) : m_dir(std::make_unique<QTemporaryDir>()), m_file(existing)
+{
+    EXPECT_TRUE(m_dir->isValid());
+    if (m_file.isEmpty()) {
+        m_file = m_dir->filePath(QStringLiteral("demo.db"));
+        demo::createDemoDatabase(m_file, demo::DemoSpec::demo());
+    }
+    nameInSettings(m_file);
 }
 
 DemoDatabase::~DemoDatabase()

@@ -8,11 +8,14 @@ class QTemporaryDir;
 
 namespace e2e {
 
-// Made and named in the client's settings (as the first-start dialog would name it); the shared
-// connection is closed when it goes.
+// Names an embedded database file in the client's settings, as the first-start dialog would.
+void nameInSettings(const QString &embeddedFile);
+
+// Made and named in the client's settings; given `existing`, that file is named instead (the pictures of a
+// larger company). The shared connection is closed when it goes.
 class DemoDatabase {
 public:
-    DemoDatabase();
+    explicit DemoDatabase(const QString &existing = QString());
     ~DemoDatabase();
     DemoDatabase(const DemoDatabase &) = delete;
     DemoDatabase &operator=(const DemoDatabase &) = delete;

@@ -1,6 +1,7 @@
 // The whole client as its users drive it: started as ops-client starts it, on a fresh demo database,
 // logged in through the login window, every menu item opened through the main window's menus.
 #include "ClientDriver.h"
+#include "DemoDatabase.h"
 #include "HelpMenuCases.h"
 #include "ClientStart.h"
 #include "e2e_collections.h"
@@ -646,10 +647,7 @@ public:
             demo::createDemoDatabase(file, demo::DemoSpec::demo());
         }
         s_listedColumns = listedColumns;
-        db::DbSettings s;
-        s.provider = QStringLiteral("SQLite");
-        s.svr = file;
-        db::writeDbSettings(s);
+        nameInSettings(file);
         // a charge item as the billing program may name one: a quote and Chinese
         db::Connection c;
         c.open(db::embeddedConnectionString(file));

@@ -4,11 +4,9 @@
 // enough for both sizes.
 #include "ClientDriver.h"
 #include "ClientStart.h"
+#include "DemoDatabase.h"
 #include "ScriptedDialogs.h"
 
-#include "db/Connection.h"
-#include "db/ConnectionString.h"
-#include "demo/DemoData.h"
 #include "login/LoginWindow.h"
 #include "login/ProgramEnd.h"
 #include "mainwin/MainWindow.h"
@@ -32,7 +30,6 @@
 #include <QScrollArea>
 #include <QStyle>
 #include <QStyleOptionButton>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -183,23 +180,10 @@ class ScreenSizes : public ::testing::TestWithParam<ScreenCase> {
 public:
     static void SetUpTestSuite()
     {
-        s_dir = std::make_unique<QTemporaryDir>();
         // OPS_SCREENS_DB names a database to look at instead (the pictures of 300 projects)
-        QString file = qEnvironmentVariable("OPS_SCREENS_DB");
-        if (file.isEmpty()) {
-            file = s_dir->filePath(QStringLiteral("demo.db"));
-            demo::createDemoDatabase(file, demo::DemoSpec::demo());
-        }
-        db::DbSettings s;
-        s.provider = QStringLiteral("SQLite");
-        s.svr = file;
-        db::writeDbSettings(s);
+        s_db = std::make_unique<DemoDatabase>(qEnvironmentVariable("OPS_SCREENS_DB"));
     }
-    static void TearDownTestSuite()
-    {
-        db::MainConnection().close();
-        s_dir.reset();
-    }
+    static void TearDownTestSuite() { s_db.reset(); }
 
 protected:
     void SetUp() override
@@ -208,11 +192,11 @@ protected:
     }
     void TearDown() override { login::setEndProgramHook(m_oldHook); }
 
-    static std::unique_ptr<QTemporaryDir> s_dir;
+    static std::unique_ptr<DemoDatabase> s_db;
     testing_support::ScriptedDialogs m_dialogs;
     login::EndProgramHook m_oldHook;
 };
-std::unique_ptr<QTemporaryDir> ScreenSizes::s_dir;
+std::unique_ptr<DemoDatabase> ScreenSizes::s_db;
 
 TEST_P(ScreenSizes, EveryMenuWindowIsPlacedWholeAndWithinReach)
 {
